@@ -1,0 +1,37 @@
+# Helpers that keep every folder's CMakeLists.txt a few lines long.
+
+# zr_glob_sources(<out-var> <dir>): the .cpp/.c files below <dir>, re-globbed on each build.
+function(zr_glob_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# zr_platform_library(<folder> [LIBS ...]): the stand-in library zr_platform_<folder> from the
+# sources of platform/<folder>, registered for shared/ and the tests.
+function(zr_platform_library folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  zr_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  set(target zr_platform_${folder})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${ZR_SOURCE_ROOT})
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY ZR_PLATFORM_LIBS ${target})
+endfunction()
+
+# zr_test_suite(<name> [LIBS ...] [ENV k=v ...]): one GoogleTest executable from every .cpp below the
+# calling folder, each test registered with CTest.
+function(zr_test_suite name)
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  zr_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${ZR_SOURCE_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
+  # A folder whose tests need an application object or global set-up brings its own main.cpp.
+  if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    ZR_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GST_PLUGIN_FEATURE_RANK=dfbvideosink:NONE;${ARG_ENV}")
+endfunction()

@@ -1,0 +1,190 @@
+#include "platform/system/profile_ini.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace zr::system {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The section name of a "[name]" line, if it is one.
+std::optional<std::string_view> SectionOf(std::string_view line) {
+  line = Trim(line);
+  if (line.size() < 2 || line.front() != '[') return std::nullopt;
+  const auto close = line.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Trim(line.substr(1, close - 1));
+}
+
+// The key of a "key=value" line, if it is one.
+std::optional<std::string_view> KeyOf(std::string_view line) {
+  const auto eq = line.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  std::string_view trimmed = Trim(line);
+  if (trimmed.empty() || trimmed.front() == ';') return std::nullopt;
+  return Trim(line.substr(0, eq));
+}
+
+std::string ValueOf(std::string_view line) {
+  std::string_view value = Trim(line.substr(line.find('=') + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    value = value.substr(1, value.size() - 2);
+  }
+  return std::string(value);
+}
+
+// Index range [begin, end) of the lines of `section` (after its header), or nothing.
+struct SectionRange {
+  std::size_t header;
+  std::size_t end;
+};
+
+std::optional<SectionRange> FindSection(const std::vector<std::string>& lines, std::string_view name) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto section = SectionOf(lines[i]);
+    if (!section || !Same(*section, name)) continue;
+    std::size_t end = i + 1;
+    while (end < lines.size() && !SectionOf(lines[end])) ++end;
+    return SectionRange{i, end};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CProfileIni::CProfileIni(std::filesystem::path file) : file_(std::move(file)) {}
+
+std::vector<std::string> CProfileIni::ReadLines() const {
+  std::ifstream in(file_, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool CProfileIni::WriteLines(const std::vector<std::string>& lines) const {
+  std::ostringstream text;
+  for (const auto& line : lines) text << line << "\r\n";
+  // Written beside the file and renamed over it, so a failed write never leaves half a file.
+  std::filesystem::path temp = file_;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << text.str();
+    out.flush();
+    if (!out) return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, file_, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> CProfileIni::Find(std::string_view section, std::string_view key) const {
+  const auto lines = ReadLines();
+  const auto range = FindSection(lines, section);
+  if (!range) return std::nullopt;
+  for (std::size_t i = range->header + 1; i < range->end; ++i) {
+    auto name = KeyOf(lines[i]);
+    if (name && Same(*name, key)) return ValueOf(lines[i]);
+  }
+  return std::nullopt;
+}
+
+std::string CProfileIni::GetString(std::string_view section, std::string_view key,
+                                   std::string_view fallback) const {
+  auto value = Find(section, key);
+  return value ? *value : std::string(fallback);
+}
+
+long CProfileIni::GetInt(std::string_view section, std::string_view key, long fallback) const {
+  auto value = Find(section, key);
+  if (!value || value->empty()) return fallback;
+  const char* begin = value->c_str();
+  char* end = nullptr;
+  long number = std::strtol(begin, &end, 10);
+  return end == begin ? fallback : number;
+}
+
+bool CProfileIni::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  auto lines = ReadLines();
+  const std::string entry = std::string(key) + "=" + std::string(value);
+  auto range = FindSection(lines, section);
+  if (!range) {
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(entry);
+    return WriteLines(lines);
+  }
+  std::size_t insert_at = range->end;
+  for (std::size_t i = range->header + 1; i < range->end; ++i) {
+    auto name = KeyOf(lines[i]);
+    if (name && Same(*name, key)) {
+      lines[i] = entry;
+      return WriteLines(lines);
+    }
+  }
+  // New keys go after the section's last non-blank line, before any blank separator lines.
+  while (insert_at > range->header + 1 && Trim(lines[insert_at - 1]).empty()) --insert_at;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), entry);
+  return WriteLines(lines);
+}
+
+bool CProfileIni::DeleteKey(std::string_view section, std::string_view key) {
+  auto lines = ReadLines();
+  auto range = FindSection(lines, section);
+  if (!range) return true;
+  for (std::size_t i = range->header + 1; i < range->end; ++i) {
+    auto name = KeyOf(lines[i]);
+    if (name && Same(*name, key)) {
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+      return WriteLines(lines);
+    }
+  }
+  return true;
+}
+
+bool CProfileIni::DeleteSection(std::string_view section) {
+  auto lines = ReadLines();
+  auto range = FindSection(lines, section);
+  if (!range) return true;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(range->header),
+              lines.begin() + static_cast<std::ptrdiff_t>(range->end));
+  return WriteLines(lines);
+}
+
+std::vector<std::string> CProfileIni::Keys(std::string_view section) const {
+  const auto lines = ReadLines();
+  std::vector<std::string> keys;
+  auto range = FindSection(lines, section);
+  if (!range) return keys;
+  for (std::size_t i = range->header + 1; i < range->end; ++i) {
+    if (auto name = KeyOf(lines[i])) keys.emplace_back(*name);
+  }
+  return keys;
+}
+
+}  // namespace zr::system

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/system/message_box.h"
+#include "platform/system/profile_ini.h"
+#include "platform/system/program_folder.h"
+#include "platform/system/text_codec.h"
+
+namespace fs = std::filesystem;
+using namespace zr;
+
+namespace {
+
+fs::path FreshFolder(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("zr_system_test_" + name + "_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(TextCodec, RoundTripsBetweenUtf16GbkAndUtf8) {
+  const std::u16string song = u"月亮代表我的心 (Live) Ａ";
+  const std::string gbk = text::Utf16ToGbk(song);
+  // 月 is D4C2 in GBK; ASCII stays one byte.
+  EXPECT_EQ(static_cast<unsigned char>(gbk[0]), 0xD4);
+  EXPECT_EQ(static_cast<unsigned char>(gbk[1]), 0xC2);
+  EXPECT_EQ(text::GbkToUtf16(gbk), song);
+  EXPECT_EQ(text::Utf8ToUtf16(text::Utf16ToUtf8(song)), song);
+  EXPECT_EQ(text::GbkToUtf8(text::Utf8ToGbk("歌手 A")), "歌手 A");
+}
+
+TEST(TextCodec, ReplacesWhatCannotBeConverted) {
+  // U+1F600 is outside GBK; a lone lead byte 0x81 at the end is a truncated GBK sequence.
+  EXPECT_EQ(text::Utf16ToGbk(u"a\U0001F600b"), "a??b");
+  EXPECT_EQ(text::GbkToUtf16(std::string("ab\x81", 3)), u"ab?");
+  const char16_t buffer[4] = {u'a', u'b', u'c', u'd'};
+  EXPECT_EQ(text::BoundedLength(buffer, 4), 4u);
+  EXPECT_EQ(text::BoundedLength(u"ab\0cd", 5), 2u);
+}
+
+TEST(ProfileIni, UpdatesInPlaceKeepsOtherLinesAndWritesCrlf) {
+  const fs::path dir = FreshFolder("ini");
+  const fs::path file = dir / "a.ini";
+  std::ofstream(file, std::ios::binary) << "; comment\n[One]\nA = 1\nb=\"quoted\"\n\n[Two]\nC=3\n";
+  system::CProfileIni ini(file);
+  EXPECT_EQ(ini.GetString("one", "a"), "1");
+  EXPECT_EQ(ini.GetString("ONE", "B"), "quoted");
+  EXPECT_EQ(ini.GetString("One", "missing", "dflt"), "dflt");
+  EXPECT_EQ(ini.GetInt("Two", "C", -1), 3);
+  EXPECT_EQ(ini.GetInt("Two", "none", -1), -1);
+
+  ASSERT_TRUE(ini.WriteString("one", "a", "10"));
+  ASSERT_TRUE(ini.WriteString("One", "New", "x"));
+  ASSERT_TRUE(ini.WriteString("Three", "D", "\xB8\xE8"));  // 8-bit text passes unchanged
+  EXPECT_EQ(ReadAll(file),
+            "; comment\r\n[One]\r\na=10\r\nb=\"quoted\"\r\nNew=x\r\n\r\n[Two]\r\nC=3\r\n[Three]\r\nD=\xB8\xE8\r\n");
+  EXPECT_EQ(ini.Keys("one"), (std::vector<std::string>{"a", "b", "New"}));
+
+  ASSERT_TRUE(ini.DeleteKey("One", "b"));
+  ASSERT_TRUE(ini.DeleteSection("two"));
+  EXPECT_FALSE(ini.Find("One", "b"));
+  EXPECT_FALSE(ini.Find("Two", "C"));
+  EXPECT_EQ(ini.GetString("Three", "D"), "\xB8\xE8");
+  fs::remove_all(dir);
+}
+
+TEST(ProgramFolder, FollowsTheEnvironmentWithATrailingSlash) {
+  ::setenv("ZR_PROGRAM_FOLDER", "/srv/venue", 1);
+  EXPECT_EQ(system::ProgramFolder(), "/srv/venue/");
+  ::unsetenv("ZR_PROGRAM_FOLDER");
+  const std::string own = system::ProgramFolder();
+  EXPECT_EQ(own.back(), '/');
+  EXPECT_TRUE(fs::exists(own));
+}
+
+TEST(ProgramFolder, MapsStoredWindowsPaths) {
+  ::setenv("ZR_DRIVE_D", "/data/songs-d", 1);
+  EXPECT_EQ(system::MapStoredPath("D:\\Songs\\a.zrv"), "/data/songs-d/Songs/a.zrv");
+  EXPECT_EQ(system::MapStoredPath("d:\\"), "/data/songs-d/");
+  ::unsetenv("ZR_DRIVE_D");
+  EXPECT_EQ(system::MapStoredPath("E:\\x"), "/mnt/e/x");
+  EXPECT_EQ(system::MapStoredPath("Song\\0001.zrd"), "Song/0001.zrd");
+  EXPECT_EQ(system::MapStoredPath("/already/local"), "/already/local");
+}
+
+TEST(ProgramFolder, FindsFilesIgnoringCase) {
+  const fs::path dir = FreshFolder("case");
+  fs::create_directories(dir / "Song");
+  std::ofstream(dir / "Song" / "900001.ZRV") << "x";
+  EXPECT_EQ(system::FindIgnoringCase(dir / "song" / "900001.zrv"), dir / "Song" / "900001.ZRV");
+  EXPECT_EQ(system::FindIgnoringCase(dir / "Song" / "900001.ZRV"), dir / "Song" / "900001.ZRV");
+  EXPECT_TRUE(system::FindIgnoringCase(dir / "song" / "900002.zrv").empty());
+  fs::remove_all(dir);
+}
+
+TEST(MessageBox, RecordsRequestsWhileARecorderIsInstalled) {
+  {
+    system::RecordingMessageBoxes boxes(system::kIdNo);
+    EXPECT_EQ(system::ShowMessageBox(u"删除?", u"提示", system::kMbYesNo), system::kIdNo);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, u"删除?");
+    EXPECT_EQ(boxes.Requests()[0].style, system::kMbYesNo);
+  }
+  // The default sink answers with the box's default button.
+  EXPECT_EQ(system::ShowMessageBox(u"x", u"", system::kMbYesNo), system::kIdYes);
+}
