@@ -1,3 +1,15 @@
+# zr_add_subfolders(<root>): add_subdirectory for each folder below <root> with a CMakeLists.txt.
+function(zr_add_subfolders root)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${root}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${root}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${root}/${child}/CMakeLists.txt)
+      add_subdirectory(${root}/${child})
+    endif()
+  endforeach()
+endfunction()
+
 # Helpers that keep every folder's CMakeLists.txt a few lines long.
 
 # zr_glob_sources(<out-var> <dir>): the .cpp/.c files below <dir>, re-globbed on each build.
@@ -23,6 +35,7 @@ endfunction()
 function(zr_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
   zr_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  list(FILTER sources EXCLUDE REGEX "/bench/")
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${ZR_SOURCE_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)
@@ -34,4 +47,28 @@ function(zr_test_suite name)
     ZR_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GST_PLUGIN_FEATURE_RANK=dfbvideosink:NONE;${ARG_ENV}")
+endfunction()
+
+# zr_benchmarks(LIBS ...): every bench/<name>.cpp below the calling folder becomes the program
+# <name> (Google Benchmark or a timed main of its own). Benchmarks are built, never run by CTest.
+function(zr_benchmarks)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  find_package(benchmark REQUIRED)
+  foreach(bench ${benches})
+    get_filename_component(bench_name ${bench} NAME_WE)
+    add_executable(${bench_name} ${bench})
+    target_include_directories(${bench_name} PRIVATE ${ZR_SOURCE_ROOT})
+    target_link_libraries(${bench_name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+    target_compile_definitions(${bench_name} PRIVATE ZR_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  endforeach()
+endfunction()
+
+# zr_tool(<name> [LIBS ...]): the program <name> from the sources of the calling folder.
+function(zr_tool name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  zr_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
+  add_executable(${name} ${sources})
+  target_include_directories(${name} PRIVATE ${ZR_SOURCE_ROOT})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} Threads::Threads)
 endfunction()
