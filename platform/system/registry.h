@@ -1,0 +1,28 @@
+// Registry values, kept in one INI file instead of the Windows registry: each key is a section
+// named after its root and path ("HKEY_LOCAL_MACHINE\SOFTWARE\..."), each value a line in it.
+// Key and value names match without case, as in the registry. Values are UTF-8 text.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zr::system {
+
+enum class RegistryRoot { kLocalMachine, kCurrentUser };
+
+/// The file that holds the values: $XDG_CONFIG_HOME/zr-karaoke/registry.ini, with
+/// $HOME/.config in place of an unset or relative $XDG_CONFIG_HOME.
+std::filesystem::path RegistryFile();
+
+/// The text of `value` under `key`; nothing when the key or the value is missing. An empty
+/// value name is the key's default value.
+std::optional<std::string> ReadRegistryString(RegistryRoot root, std::string_view key, std::string_view value);
+/// Creates the key when needed and sets the value. False when the file cannot be written or
+/// a name or the data holds what the file cannot keep (line breaks, "]" in a key, "=" in a name).
+bool WriteRegistryString(RegistryRoot root, std::string_view key, std::string_view value, std::string_view data);
+/// Removes the value (nothing happens when it is missing). False when the file cannot be written.
+bool DeleteRegistryValue(RegistryRoot root, std::string_view key, std::string_view value);
+
+}  // namespace zr::system
