@@ -1,0 +1,89 @@
+#include "scanner/scan/browse_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace zr::scanner {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+bool Matches(std::string_view pattern, const std::string& name) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  return ::fnmatch(std::string(pattern).c_str(), name.c_str(), FNM_CASEFOLD) == 0;
+}
+
+enum class Kind { kFile, kFolder, kOther };
+
+Kind KindOf(DIR* dir, const dirent* entry) {
+  unsigned char type = entry->d_type;
+  if (type == DT_UNKNOWN) {
+    struct stat status {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return Kind::kOther;
+    if (S_ISDIR(status.st_mode)) return Kind::kFolder;
+    return S_ISLNK(status.st_mode) ? Kind::kOther : Kind::kFile;
+  }
+  if (type == DT_DIR) return Kind::kFolder;
+  // A link is neither: following links could lead back into the tree, or out of it.
+  return type == DT_LNK ? Kind::kOther : Kind::kFile;
+}
+
+}  // namespace
+
+std::string WithTrailingSlash(std::string_view folder) {
+  std::string out(folder);
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  return out;
+}
+
+bool CBrowseDir::SetRootFolder(std::string_view folder) {
+  rootFolder_ = WithTrailingSlash(folder);
+  return DirHandle(::opendir(rootFolder_.c_str())) != nullptr;
+}
+
+bool CBrowseDir::WalkFolder(const std::string& folder, std::string_view pattern) {
+  std::vector<std::string> files, folders;
+  {
+    DirHandle dir(::opendir(folder.c_str()));
+    if (!dir) return true;  // a folder that cannot be listed has nothing to offer
+    while (const dirent* entry = ::readdir(dir.get())) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      switch (KindOf(dir.get(), entry)) {
+        case Kind::kFile:
+          if (Matches(pattern, name)) files.push_back(name);
+          break;
+        case Kind::kFolder:
+          folders.push_back(name);
+          break;
+        case Kind::kOther:
+          break;
+      }
+    }
+  }
+  // Listings come in name order, as on the venue's NTFS disks, not in the hash order of the
+  // Linux file system: song numbers are given in walk order.
+  std::sort(files.begin(), files.end());
+  std::sort(folders.begin(), folders.end());
+  for (const std::string& name : files) {
+    if (!OnFileFound(name)) return false;
+  }
+  for (const std::string& name : folders) {
+    const std::string path = folder + name + "/";
+    OnFolderFound(path, folder, name);
+    if (!WalkFolder(path, pattern)) return false;
+  }
+  return true;
+}
+
+}  // namespace zr::scanner
