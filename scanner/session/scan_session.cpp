@@ -1,0 +1,86 @@
+#include "scanner/session/scan_session.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "platform/system/message_box.h"
+#include "platform/system/text_codec.h"
+#include "scanner/export/song_list_writer.h"
+
+namespace zr::scanner {
+namespace {
+
+// The scanner's boxes are the class library's plain ones, which add the warning sign.
+void Say(const std::string& utf8) {
+  system::ShowMessageBox(text::Utf8ToUtf16(utf8), CScanSession::kCaption, system::kMbIconWarning);
+}
+
+}  // namespace
+
+std::string CScanSession::FolderChoice(std::string_view picked) {
+  if (picked.size() <= 1) return {};
+  return WithTrailingSlash(picked);
+}
+
+std::optional<int> CScanSession::ParseInteger(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+void CScanSession::ReportNotAnInteger() {
+  system::ShowMessageBox(u"Please enter an integer.", kCaption, system::kMbIconWarning);
+}
+
+bool CScanSession::Scan(const std::string& root) {
+  scan_.reset();  // the previous result goes first, as a new scan replaces it whatever happens
+  scan_ = std::make_unique<CKTVDir>(root);
+  return scan_->Scan();
+}
+
+void CScanSession::ReportCounts() const {
+  char message[96];
+  std::snprintf(message, sizeof message, "找到%d位歌手\n%d首有效歌曲", scan_->SingerCount(), scan_->SongCount());
+  Say(message);
+}
+
+void CScanSession::BrowseRoot(const std::string& folder) {
+  if (folder.empty()) return;
+  if (Scan(folder)) ReportCounts();
+}
+
+void CScanSession::Rescan(const std::string& typed) {
+  if (typed.empty()) return;
+  if (!Scan(typed)) {
+    Say("目录不存在");
+    return;
+  }
+  ReportCounts();
+}
+
+void CScanSession::ExportSongList(int startNumber, const std::function<std::string()>& chooseFile) {
+  if (!scan_ || scan_->SongCount() == 0) {
+    Say("没有有效歌曲");
+    return;
+  }
+  const std::string chosen = chooseFile();
+  if (chosen.empty()) return;
+  const std::string file = SongListFileName(chosen);
+  switch (WriteSongList(file, scan_->Entries(), startNumber)) {
+    case SongListResult::kWritten:
+      break;
+    case SongListResult::kNumberTooWide:
+      Say("歌曲编号超出6位数字,请修改ZRS文件起始编号");
+      break;
+    case SongListResult::kCannotWrite:
+      Say("ZRS文件写入失败:\n" + file);
+      break;
+  }
+}
+
+}  // namespace zr::scanner
