@@ -1,0 +1,605 @@
+#include "platform/media/graph.h"
+
+#include <gst/video/videooverlay.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "platform/media/gst_runtime.h"
+#include "platform/media/parts.h"
+
+namespace media {
+
+namespace {
+
+constexpr GstClockTime kPrerollTimeout = 20 * GST_SECOND;
+
+std::string PadName(GstPad* pad) {
+  gchar* name = gst_pad_get_name(pad);
+  std::string text = name ? name : "";
+  g_free(name);
+  return text;
+}
+
+std::string CapsName(GstPad* pad) {
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+  std::string name;
+  if (caps && !gst_caps_is_empty(caps) && !gst_caps_is_any(caps))
+    name = gst_structure_get_name(gst_caps_get_structure(caps, 0));
+  if (caps) gst_caps_unref(caps);
+  return name;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+Graph::Graph(Renderers renderers) : renderers_(std::move(renderers)) {
+  EnsureGstreamer();
+  pipeline_ = gst_pipeline_new(nullptr);
+  gst_object_ref_sink(pipeline_);
+  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+  gst_bus_set_sync_handler(bus, BusSync, this, nullptr);
+  gst_object_unref(bus);
+}
+
+Graph::~Graph() {
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+  gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+  gst_object_unref(bus);
+  for (auto& [instance, id] : handlers_) g_signal_handler_disconnect(instance, id);
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& part : parts_) part->graph_ = nullptr;
+    parts_.clear();
+  }
+  gst_object_unref(pipeline_);
+}
+
+// ---- parts ----
+
+HResult Graph::AddPart(std::shared_ptr<Part> part, std::string_view name) {
+  if (!part || !part->Element() || part->graph_) return kFail;
+  std::lock_guard lock(mutex_);
+  std::string chosen(name);
+  if (chosen.empty()) chosen = "Part " + std::to_string(++helperSerial_);
+  if (FindPart(chosen)) return kFail;
+  if (!gst_bin_add(GST_BIN(pipeline_), part->Element())) return kFail;
+  part->name_ = chosen;
+  part->graph_ = this;
+  parts_.push_back(part);
+  part->Joined(*this);
+  if (auto* video = dynamic_cast<VideoRenderer*>(part.get())) {
+    video->SetOwner(windowOwner_ ? windowOwner_ : renderers_.videoOwner);
+  }
+  if (auto* audio = dynamic_cast<AudioRenderer*>(part.get())) audio->SetVolume(volume_);
+  return kOk;
+}
+
+std::shared_ptr<Part> Graph::FindPart(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& part : parts_)
+    if (part->name_ == name) return part;
+  return nullptr;
+}
+
+HResult Graph::RemovePart(const Part& part) {
+  std::shared_ptr<Part> held;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = std::find_if(parts_.begin(), parts_.end(), [&](const auto& p) { return p.get() == &part; });
+    if (found == parts_.end()) return kFail;
+    held = *found;
+    parts_.erase(found);
+  }
+  gst_element_set_state(held->Element(), GST_STATE_NULL);
+  gst_bin_remove(GST_BIN(pipeline_), held->Element());
+  held->graph_ = nullptr;
+  return kOk;
+}
+
+std::vector<std::string> Graph::PartNames() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> names;
+  for (const auto& part : parts_) names.push_back(part->name_);
+  return names;
+}
+
+AudioSwitcher* Graph::Switcher() const {
+  return dynamic_cast<AudioSwitcher*>(FindPart("Audio Switcher").get());
+}
+
+// ---- building ----
+
+void Graph::Connect(gpointer instance, const char* signal, GCallback callback, gpointer data) {
+  handlers_.emplace_back(instance, g_signal_connect(instance, signal, callback, data));
+}
+
+GstElement* Graph::AddHelper(const char* factory, const char* name) {
+  GstElement* element = gst_element_factory_make(factory, name);
+  if (element) gst_bin_add(GST_BIN(pipeline_), element);
+  return element;
+}
+
+namespace {
+// A name not yet taken: the name itself, then "name 0001", "name 0002" ...
+std::string FreeName(const Graph& graph, const std::string& name) {
+  if (!graph.FindPart(name)) return name;
+  for (int i = 1;; ++i) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, " %04d", i);
+    if (!graph.FindPart(name + suffix)) return name + suffix;
+  }
+}
+
+void HaveType(GstElement* typefind, guint, GstCaps* caps, gpointer self) {
+  static_cast<Graph*>(self)->HandleType(typefind, caps);
+}
+}  // namespace
+
+HResult Graph::Render(Part& source) {
+  if (source.graph_ != this) return kFail;
+  GstPad* output = gst_element_get_static_pad(source.Element(), "src");
+  if (!output) return kFail;
+  const bool linked = gst_pad_is_linked(output);
+  if (linked) {
+    gst_object_unref(output);
+    return kFail;
+  }
+  GstElement* typefind;
+  {
+    std::lock_guard lock(mutex_);
+    ++pendingChains_;
+    typefind = AddHelper("typefind");
+    Connect(typefind, "have-type", G_CALLBACK(HaveType), this);
+  }
+  GstPad* input = gst_element_get_static_pad(typefind, "sink");
+  const bool ok = gst_pad_link(output, input) == GST_PAD_LINK_OK;
+  gst_object_unref(input);
+  gst_object_unref(output);
+  if (!ok) return kFail;
+  gst_element_sync_state_with_parent(typefind);
+  return Preroll();
+}
+
+HResult Graph::RenderFile(const std::string& path) {
+  auto source = std::make_shared<FileSource>(path);
+  if (!Succeeded(AddPart(source, FreeName(*this, path)))) return kFail;
+  return Render(*source);
+}
+
+void Graph::HandleType(GstElement* typefind, GstCaps* caps) {
+  std::lock_guard lock(mutex_);
+  const GstStructure* structure = gst_caps_get_structure(caps, 0);
+  const std::string type = gst_structure_get_name(structure);
+  std::shared_ptr<Part> next;
+  gboolean system = FALSE;
+  if (type == "video/x-msvideo") {
+    // A splitter the engine put in the graph for this stream is used first.
+    auto named = std::dynamic_pointer_cast<Splitter>(FindPart("AVI Splitter"));
+    if (named && !named->Used()) {
+      next = named;
+    } else {
+      next = std::make_shared<Splitter>("avidemux");
+      AddPart(next, FreeName(*this, "Avi Splitter"));
+    }
+  } else if (type == "video/mpeg" && gst_structure_get_boolean(structure, "systemstream", &system) && system) {
+    int version = 1;
+    gst_structure_get_int(structure, "mpegversion", &version);
+    next = std::make_shared<Splitter>("mpegpsdemux");
+    AddPart(next, FreeName(*this, version >= 2 ? "Mpeg2 Splitter" : "Mpeg Splitter"));
+  } else {
+    next = std::make_shared<Decoder>("stream " + std::to_string(++helperSerial_));
+    AddPart(next, FreeName(*this, "Decoder"));
+  }
+  if (auto* splitter = dynamic_cast<Splitter*>(next.get())) splitter->MarkUsed();
+  ++pendingChains_;
+  if (!gst_element_link(typefind, next->Element())) renderFailed_ = true;
+  else gst_element_sync_state_with_parent(next->Element());
+  ChainDone();  // the typefinder's part is done
+}
+
+void Graph::ChainDone() {
+  {
+    std::lock_guard lock(mutex_);
+    if (pendingChains_ > 0) --pendingChains_;
+  }
+  chainsSettled_.notify_all();
+}
+
+void Graph::RouteDemuxedPad(GstPad* pad, const std::string& origin) {
+  const std::string name = PadName(pad);
+  if (!StartsWith(name, "video") && !StartsWith(name, "audio")) {
+    LinkToNothing(pad);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  // A queue per stream keeps one stream's full sink from starving the others at preroll.
+  GstElement* queue = AddHelper("queue");
+  g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
+               static_cast<guint64>(3 * GST_SECOND), nullptr);
+  auto decoder = std::make_shared<Decoder>(origin);
+  ++pendingChains_;
+  AddPart(decoder, FreeName(*this, "Decoder"));
+  gst_element_link(queue, decoder->Element());
+  GstPad* queueInput = gst_element_get_static_pad(queue, "sink");
+  gst_pad_link(pad, queueInput);
+  gst_object_unref(queueInput);
+  gst_element_sync_state_with_parent(decoder->Element());
+  gst_element_sync_state_with_parent(queue);
+}
+
+void Graph::RouteDecodedPad(GstPad* pad, const std::string& origin) {
+  const std::string type = CapsName(pad);
+  if (StartsWith(type, "audio/x-raw")) {
+    LinkToAudio(pad, origin);
+  } else if (StartsWith(type, "video/x-raw")) {
+    LinkToVideo(pad);
+  } else {
+    LinkToNothing(pad);
+  }
+}
+
+void Graph::LinkToAudio(GstPad* pad, const std::string& origin) {
+  std::lock_guard lock(mutex_);
+  auto renderer = FindPart("Audio Renderer");
+  AudioSwitcher* switcher = Switcher();
+  if (!renderer) {
+    renderer = std::make_shared<AudioRenderer>(renderers_);
+    AddPart(renderer, "Audio Renderer");
+    if (switcher) {
+      GstPad* out = switcher->Output();
+      GstPad* in = gst_element_get_static_pad(renderer->Element(), "sink");
+      gst_pad_link(out, in);
+      gst_object_unref(in);
+      gst_object_unref(out);
+    }
+    gst_element_sync_state_with_parent(renderer->Element());
+  } else if (!switcher) {
+    LinkToNothing(pad);  // without a switcher only the first audio stream plays
+    return;
+  }
+  GstPad* input = switcher ? switcher->AddInput(origin) : gst_element_get_static_pad(renderer->Element(), "sink");
+  if (gst_pad_link(pad, input) != GST_PAD_LINK_OK) renderFailed_ = true;
+  if (!switcher) gst_object_unref(input);
+}
+
+void Graph::LinkToVideo(GstPad* pad) {
+  std::lock_guard lock(mutex_);
+  if (FindPart("Video Renderer")) {
+    LinkToNothing(pad);
+    return;
+  }
+  auto renderer = std::make_shared<VideoRenderer>(renderers_, windowOwner_ ? windowOwner_ : renderers_.videoOwner);
+  AddPart(renderer, "Video Renderer");
+  GstPad* input = gst_element_get_static_pad(renderer->Element(), "sink");
+  if (gst_pad_link(pad, input) != GST_PAD_LINK_OK) renderFailed_ = true;
+  gst_object_unref(input);
+  gst_element_sync_state_with_parent(renderer->Element());
+}
+
+void Graph::LinkToNothing(GstPad* pad) {
+  std::lock_guard lock(mutex_);
+  GstElement* sink = MakeDiscardSink();
+  gst_bin_add(GST_BIN(pipeline_), sink);
+  GstPad* input = gst_element_get_static_pad(sink, "sink");
+  gst_pad_link(pad, input);
+  gst_object_unref(input);
+  gst_element_sync_state_with_parent(sink);
+}
+
+HResult Graph::Preroll() {
+  GstState current = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+  gst_element_get_state(pipeline_, &current, &pending, 0);
+  if (current < GST_STATE_PAUSED || pending != GST_STATE_VOID_PENDING) {
+    if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return kFail;
+  }
+  {
+    // Streams appear on streaming threads; wait until every splitter and decoder has shown
+    // its streams (or something failed), then for the renderers to preroll.
+    std::unique_lock lock(mutex_);
+    chainsSettled_.wait_for(lock, std::chrono::seconds(10), [&] { return pendingChains_ == 0 || renderFailed_; });
+    if (renderFailed_) return kFail;
+  }
+  const GstStateChangeReturn result = gst_element_get_state(pipeline_, &current, nullptr, kPrerollTimeout);
+  if (result == GST_STATE_CHANGE_FAILURE || result == GST_STATE_CHANGE_ASYNC) return kFail;
+  std::lock_guard lock(mutex_);
+  if (renderFailed_) return kFail;
+  return FindPart("Audio Renderer") || FindPart("Video Renderer") ? kOk : kFail;
+}
+
+// ---- media control ----
+
+HResult Graph::Run() {
+  stopped_ = false;
+  return gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
+}
+
+HResult Graph::Pause() {
+  stopped_ = false;
+  return gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
+}
+
+HResult Graph::Stop() {
+  // Going below paused would tear down the splitters' streams; the graph stays built instead.
+  stopped_ = true;
+  return gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
+}
+
+HResult Graph::GetState(long timeoutMs, GraphState* state) {
+  GstState current = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+  const GstStateChangeReturn result =
+      gst_element_get_state(pipeline_, &current, &pending, static_cast<GstClockTime>(timeoutMs) * GST_MSECOND);
+  if (result == GST_STATE_CHANGE_FAILURE) return kFail;
+  GstState shown = result == GST_STATE_CHANGE_ASYNC && pending != GST_STATE_VOID_PENDING ? pending : current;
+  if (state) {
+    if (stopped_ || shown < GST_STATE_PAUSED) *state = GraphState::Stopped;
+    else if (shown == GST_STATE_PAUSED) *state = GraphState::Paused;
+    else *state = GraphState::Running;
+  }
+  return result == GST_STATE_CHANGE_ASYNC ? kFalse : kOk;
+}
+
+// ---- events ----
+
+GstBusSyncReply Graph::BusSync(GstBus*, GstMessage* message, gpointer data) {
+  auto* self = static_cast<Graph*>(data);
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+      self->Queue({kEventComplete, 0, 0});
+      break;
+    case GST_MESSAGE_ERROR: {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      // A video sink whose own window was closed reports it as a missing resource.
+      GstElement* sink = self->VideoSink();
+      const bool fromSink = sink && GST_MESSAGE_SRC(message) == GST_OBJECT(sink);
+      const bool closed = fromSink && error && error->domain == GST_RESOURCE_ERROR &&
+                          error->code == GST_RESOURCE_ERROR_NOT_FOUND;
+      self->Queue({closed ? kEventUserAbort : kEventErrorAbort, error ? error->code : 0, 0});
+      {
+        std::lock_guard lock(self->mutex_);
+        self->renderFailed_ = true;  // only Render looks at it
+      }
+      self->chainsSettled_.notify_all();
+      if (error) g_error_free(error);
+      break;
+    }
+    case GST_MESSAGE_ELEMENT:
+      if (gst_is_video_overlay_prepare_window_handle_message(message)) {
+        std::lock_guard lock(self->mutex_);
+        IOwnerWindow* owner = self->windowOwner_ ? self->windowOwner_ : self->renderers_.videoOwner;
+        if (owner && owner->NativeWindow() != 0)
+          gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message)), owner->NativeWindow());
+      }
+      break;
+    default:
+      break;
+  }
+  return GST_BUS_DROP;
+}
+
+void Graph::Queue(Event event) {
+  IOwnerWindow* owner;
+  unsigned message;
+  std::intptr_t instance;
+  {
+    std::lock_guard lock(eventMutex_);
+    events_.push_back(event);
+    owner = notifyOwner_;
+    message = notifyMessage_;
+    instance = notifyInstance_;
+  }
+  eventArrived_.notify_all();
+  if (owner) owner->PostMessage(message, static_cast<std::uintptr_t>(event.code), instance);
+}
+
+HResult Graph::SetNotifyWindow(IOwnerWindow* owner, unsigned message, std::intptr_t instance) {
+  std::vector<Event> waiting;
+  {
+    std::lock_guard lock(eventMutex_);
+    notifyOwner_ = owner;
+    notifyMessage_ = message;
+    notifyInstance_ = instance;
+    if (owner) waiting.assign(events_.begin(), events_.end());
+  }
+  // Events already queued are announced too, so none waits unseen.
+  for (const Event& event : waiting) owner->PostMessage(message, static_cast<std::uintptr_t>(event.code), instance);
+  return kOk;
+}
+
+HResult Graph::GetEvent(long* code, std::intptr_t* param1, std::intptr_t* param2, long timeoutMs) {
+  std::unique_lock lock(eventMutex_);
+  if (!eventArrived_.wait_for(lock, std::chrono::milliseconds(std::max(0L, timeoutMs)),
+                              [&] { return !events_.empty(); }))
+    return kFalse;
+  const Event event = events_.front();
+  events_.pop_front();
+  if (code) *code = event.code;
+  if (param1) *param1 = event.param1;
+  if (param2) *param2 = event.param2;
+  return kOk;
+}
+
+// ---- seeking ----
+
+HResult Graph::GetDuration(ReferenceTime* duration) {
+  gint64 value = 0;
+  if (!duration || !gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &value) || value < 0) return kFail;
+  *duration = value / kNanosecondsPerUnit;
+  return kOk;
+}
+
+HResult Graph::GetCurrentPosition(ReferenceTime* position) {
+  gint64 value = 0;
+  if (!position || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &value) || value < 0) return kFail;
+  *position = value / kNanosecondsPerUnit;
+  return kOk;
+}
+
+HResult Graph::SetCurrentPosition(ReferenceTime position) {
+  if (position < 0) position = 0;
+  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, position * kNanosecondsPerUnit) ? kOk : kFail;
+}
+
+HResult Graph::GetDurationSeconds(double* seconds) {
+  ReferenceTime value = 0;
+  if (!seconds || !Succeeded(GetDuration(&value))) return kFail;
+  *seconds = static_cast<double>(value) / kUnitsPerSecond;
+  return kOk;
+}
+
+HResult Graph::GetCurrentSeconds(double* seconds) {
+  ReferenceTime value = 0;
+  if (!seconds || !Succeeded(GetCurrentPosition(&value))) return kFail;
+  *seconds = static_cast<double>(value) / kUnitsPerSecond;
+  return kOk;
+}
+
+HResult Graph::PutCurrentSeconds(double seconds) {
+  return SetCurrentPosition(static_cast<ReferenceTime>(seconds * kUnitsPerSecond));
+}
+
+bool Graph::CanSeekBackward() {
+  GstQuery* query = gst_query_new_seeking(GST_FORMAT_TIME);
+  gboolean seekable = FALSE;
+  if (gst_element_query(pipeline_, query)) gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
+  gst_query_unref(query);
+  return seekable;
+}
+
+// ---- basic audio and video ----
+
+HResult Graph::PutVolume(long volume) {
+  if (volume < kVolumeSilent || volume > kVolumeFull) return kFail;
+  std::lock_guard lock(mutex_);
+  volume_ = volume;
+  auto* renderer = dynamic_cast<AudioRenderer*>(FindPart("Audio Renderer").get());
+  if (!renderer) return kFail;
+  renderer->SetVolume(volume);
+  return kOk;
+}
+
+HResult Graph::GetVolume(long* volume) {
+  std::lock_guard lock(mutex_);
+  if (!volume || !FindPart("Audio Renderer")) return kFail;
+  *volume = volume_;
+  return kOk;
+}
+
+HResult Graph::GetVideoSize(long* width, long* height) {
+  auto* renderer = dynamic_cast<VideoRenderer*>(FindPart("Video Renderer").get());
+  if (!renderer || !width || !height) return kFail;
+  return renderer->GetSize(width, height) ? kOk : kFail;
+}
+
+GstElement* Graph::VideoSink() const {
+  auto* renderer = dynamic_cast<VideoRenderer*>(FindPart("Video Renderer").get());
+  return renderer ? renderer->Sink() : nullptr;
+}
+
+// ---- video window ----
+
+void Graph::WindowChanged() {
+  IOwnerWindow* owner;
+  VideoWindowState state;
+  {
+    std::lock_guard lock(mutex_);
+    owner = windowOwner_;
+    state = window_;
+  }
+  if (owner) owner->VideoWindowChanged(state);
+}
+
+#define ZR_NEED_VIDEO()                                                                    \
+  auto* renderer = dynamic_cast<VideoRenderer*>(FindPart("Video Renderer").get());        \
+  if (!renderer) return kFail
+
+HResult Graph::PutOwner(IOwnerWindow* owner) {
+  ZR_NEED_VIDEO();
+  {
+    std::lock_guard lock(mutex_);
+    windowOwner_ = owner;
+  }
+  renderer->SetOwner(owner);
+  WindowChanged();
+  return kOk;
+}
+
+HResult Graph::PutAutoShow(bool on) {
+  ZR_NEED_VIDEO();
+  autoShow_ = on;
+  return kOk;
+}
+
+HResult Graph::SetWindowPosition(long left, long top, long width, long height) {
+  ZR_NEED_VIDEO();
+  {
+    std::lock_guard lock(mutex_);
+    window_.left = left;
+    window_.top = top;
+    window_.width = width;
+    window_.height = height;
+  }
+  renderer->SetRectangle(left, top, width, height);
+  WindowChanged();
+  return kOk;
+}
+
+HResult Graph::PutVisible(bool visible) {
+  ZR_NEED_VIDEO();
+  {
+    std::lock_guard lock(mutex_);
+    window_.visible = visible;
+  }
+  renderer->SetVisible(visible);
+  WindowChanged();
+  return kOk;
+}
+
+HResult Graph::HideCursor(bool hide) {
+  ZR_NEED_VIDEO();
+  {
+    std::lock_guard lock(mutex_);
+    window_.cursorHidden = hide;
+  }
+  WindowChanged();
+  return kOk;
+}
+
+HResult Graph::PutFullScreenMode(bool on) {
+  ZR_NEED_VIDEO();
+  {
+    std::lock_guard lock(mutex_);
+    window_.fullScreen = on;
+  }
+  WindowChanged();
+  return kOk;
+}
+
+HResult Graph::GetFullScreenMode(bool* on) {
+  ZR_NEED_VIDEO();
+  std::lock_guard lock(mutex_);
+  if (!on) return kFail;
+  *on = window_.fullScreen;
+  return kOk;
+}
+
+HResult Graph::SetWindowForeground() {
+  ZR_NEED_VIDEO();
+  WindowChanged();
+  return kOk;
+}
+
+VideoWindowState Graph::State() const {
+  std::lock_guard lock(mutex_);
+  return window_;
+}
+
+#undef ZR_NEED_VIDEO
+
+}  // namespace media

@@ -1,0 +1,482 @@
+#include "platform/media/parts.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/audio/audio.h>
+#include <gst/video/video.h>
+#include <gst/video/videooverlay.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "platform/media/async_source_element.h"
+#include "platform/media/gst_runtime.h"
+
+namespace media {
+
+namespace {
+
+GstElement* Make(const char* factory, const char* name = nullptr) {
+  return gst_element_factory_make(factory, name);
+}
+
+// A bin around a chain of elements with ghost pads at its ends (either may be absent).
+GstElement* ChainBin(std::initializer_list<GstElement*> chain, bool sinkPad, bool srcPad) {
+  GstElement* bin = gst_bin_new(nullptr);
+  GstElement* previous = nullptr;
+  GstElement* first = nullptr;
+  for (GstElement* element : chain) {
+    gst_bin_add(GST_BIN(bin), element);
+    if (previous) gst_element_link(previous, element);
+    if (!first) first = element;
+    previous = element;
+  }
+  if (sinkPad) {
+    GstPad* target = gst_element_get_static_pad(first, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", target));
+    gst_object_unref(target);
+  }
+  if (srcPad) {
+    GstPad* target = gst_element_get_static_pad(previous, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", target));
+    gst_object_unref(target);
+  }
+  return bin;
+}
+
+GstElement* Caps(const char* text) {
+  GstElement* filter = Make("capsfilter");
+  GstCaps* caps = gst_caps_from_string(text);
+  g_object_set(filter, "caps", caps, nullptr);
+  gst_caps_unref(caps);
+  return filter;
+}
+
+std::map<std::string, std::function<std::shared_ptr<Part>()>, std::less<>>& Catalog() {
+  // The catalog of installed parts, as the system's filter registry.
+  static std::map<std::string, std::function<std::shared_ptr<Part>()>, std::less<>> catalog;
+  return catalog;
+}
+
+std::mutex& CatalogMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+// ---- Part ----
+
+Part::Part(GstElement* element) : element_(element) {
+  if (element_) gst_object_ref_sink(element_);
+}
+
+void Part::Adopt(GstElement* element) {
+  if (element_) gst_object_unref(element_);
+  element_ = element;
+  if (element_) gst_object_ref_sink(element_);
+}
+
+Part::~Part() {
+  if (element_) {
+    gst_element_set_state(element_, GST_STATE_NULL);
+    gst_object_unref(element_);
+  }
+}
+
+std::shared_ptr<Part> CreatePart(std::string_view name) {
+  EnsureGstreamer();
+  if (name == "Audio Switcher") return std::make_shared<AudioSwitcher>();
+  if (name == "AVI Splitter") return std::make_shared<Splitter>("avidemux");
+  std::function<std::shared_ptr<Part>()> maker;
+  {
+    std::lock_guard lock(CatalogMutex());
+    auto found = Catalog().find(name);
+    if (found == Catalog().end()) return nullptr;
+    maker = found->second;
+  }
+  return maker();
+}
+
+void RegisterPart(std::string name, std::function<std::shared_ptr<Part>()> maker) {
+  std::lock_guard lock(CatalogMutex());
+  Catalog()[std::move(name)] = std::move(maker);
+}
+
+GstElement* MakeDiscardSink() {
+  GstElement* sink = Make("fakesink");
+  g_object_set(sink, "sync", FALSE, "async", FALSE, nullptr);
+  return sink;
+}
+
+// ---- sources ----
+
+AsyncReader::AsyncReader(IAsyncStream& stream, StreamSubtype subtype)
+    : Part((EnsureGstreamer(), MakeAsyncSourceElement(stream))), subtype_(subtype) {}
+
+FileSource::FileSource(const std::string& path) : Part((EnsureGstreamer(), Make("filesrc"))) {
+  g_object_set(Element(), "location", path.c_str(), nullptr);
+}
+
+// ---- splitter ----
+
+Splitter::Splitter(const char* factory) : Part(Make(factory)) {}
+
+void Splitter::Joined(Graph& graph) {
+  g_signal_connect(Element(), "pad-added", G_CALLBACK(PadAdded), this);
+  g_signal_connect(Element(), "no-more-pads", G_CALLBACK(NoMorePads), this);
+}
+
+void Splitter::NoMorePads(GstElement*, gpointer data) {
+  auto* self = static_cast<Splitter*>(data);
+  if (self->Owner()) self->Owner()->ChainDone();
+}
+
+void Splitter::PadAdded(GstElement*, GstPad* pad, gpointer data) {
+  auto* self = static_cast<Splitter*>(data);
+  gchar* name = gst_pad_get_name(pad);
+  std::string padName = name;
+  g_free(name);
+  if (padName.rfind("audio", 0) == 0) self->AddAudioStream(padName);
+  if (self->Owner()) self->Owner()->RouteDemuxedPad(pad, self->Origin(padName));
+}
+
+void Splitter::AddAudioStream(const std::string& padName) {
+  std::lock_guard lock(mutex_);
+  audioPads_.insert(std::lower_bound(audioPads_.begin(), audioPads_.end(), padName), padName);
+}
+
+long Splitter::Count() {
+  std::lock_guard lock(mutex_);
+  return static_cast<long>(audioPads_.size());
+}
+
+bool Splitter::IsEnabled(long index) {
+  std::string origin;
+  {
+    std::lock_guard lock(mutex_);
+    if (index < 0 || index >= static_cast<long>(audioPads_.size())) return false;
+    origin = Origin(audioPads_[index]);
+  }
+  AudioSwitcher* switcher = Owner() ? Owner()->Switcher() : nullptr;
+  if (!switcher) return index == 0;
+  const long input = switcher->IndexOf(origin);
+  return input >= 0 && switcher->IsEnabled(input);
+}
+
+HResult Splitter::Enable(long index) {
+  std::string origin;
+  {
+    std::lock_guard lock(mutex_);
+    if (index < 0 || index >= static_cast<long>(audioPads_.size())) return kFail;
+    origin = Origin(audioPads_[index]);
+  }
+  AudioSwitcher* switcher = Owner() ? Owner()->Switcher() : nullptr;
+  if (!switcher) return kFail;
+  const long input = switcher->IndexOf(origin);
+  return input >= 0 ? switcher->Enable(input) : kFail;
+}
+
+// ---- decoder ----
+
+Decoder::Decoder(std::string origin) : Part(Make("decodebin")), origin_(std::move(origin)) {}
+
+void Decoder::NoMorePads(GstElement*, gpointer data) {
+  auto* self = static_cast<Decoder*>(data);
+  if (self->Owner()) self->Owner()->ChainDone();
+}
+
+void Decoder::Joined(Graph& graph) {
+  g_signal_connect(Element(), "pad-added", G_CALLBACK(PadAdded), this);
+  g_signal_connect(Element(), "no-more-pads", G_CALLBACK(NoMorePads), this);
+  g_signal_connect(Element(), "autoplug-select", G_CALLBACK(AutoplugSelect), this);
+}
+
+void Decoder::PadAdded(GstElement*, GstPad* pad, gpointer data) {
+  auto* self = static_cast<Decoder*>(data);
+  gchar* name = gst_pad_get_name(pad);
+  std::string origin = self->origin_ + "#" + name;
+  g_free(name);
+  if (self->Owner()) self->Owner()->RouteDecodedPad(pad, origin);
+}
+
+gint Decoder::AutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
+  // mpeg2dec stops on some encoder's streams; the libav decoder plays them.
+  constexpr gint kTry = 0, kSkip = 2;
+  return g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "mpeg2dec") == 0 ? kSkip : kTry;
+}
+
+// ---- audio switcher ----
+
+AudioSwitcher::AudioSwitcher() : Part(gst_bin_new(nullptr)) {
+  selector_ = Make("input-selector");
+  GstElement* convert = Make("audioconvert");
+  GstElement* format = Caps("audio/x-raw,format=F32LE,channels=2,layout=interleaved");
+  matrix_ = Make("audiomixmatrix");
+  output_ = Make("audioconvert");
+  g_object_set(matrix_, "in-channels", 2u, "out-channels", 2u, "channel-mask", G_GUINT64_CONSTANT(0x3), nullptr);
+  ApplyMatrix();
+  gst_bin_add_many(GST_BIN(Element()), selector_, convert, format, matrix_, output_, nullptr);
+  gst_element_link_many(selector_, convert, format, matrix_, output_, nullptr);
+  GstPad* target = gst_element_get_static_pad(output_, "src");
+  gst_element_add_pad(Element(), gst_ghost_pad_new("src", target));
+  gst_object_unref(target);
+}
+
+GstPad* AudioSwitcher::Output() const { return gst_element_get_static_pad(Element(), "src"); }
+
+GstPad* AudioSwitcher::AddInput(const std::string& origin) {
+  std::lock_guard lock(mutex_);
+  GstPad* selectorPad = gst_element_request_pad_simple(selector_, "sink_%u");
+  Input input{origin, selectorPad};
+  auto at = std::lower_bound(inputs_.begin(), inputs_.end(), origin,
+                             [](const Input& i, const std::string& o) { return i.origin < o; });
+  const bool first = at == inputs_.begin();
+  inputs_.insert(at, input);
+  GstPad* ghost = gst_ghost_pad_new(nullptr, selectorPad);
+  gst_pad_set_active(ghost, TRUE);
+  gst_element_add_pad(Element(), ghost);
+  gst_object_unref(selectorPad);  // the selector keeps its own reference
+  // The first input in origin order plays until the engine chooses.
+  if (first) g_object_set(selector_, "active-pad", selectorPad, nullptr);
+  return ghost;
+}
+
+long AudioSwitcher::IndexOf(const std::string& origin) {
+  std::lock_guard lock(mutex_);
+  // A stream decoded on its way here is known by its origin followed by '#' and the decoder's pad.
+  for (std::size_t i = 0; i < inputs_.size(); ++i) {
+    const std::string& o = inputs_[i].origin;
+    if (o == origin || (o.size() > origin.size() && o.compare(0, origin.size(), origin) == 0 && o[origin.size()] == '#'))
+      return static_cast<long>(i);
+  }
+  return -1;
+}
+
+long AudioSwitcher::Count() {
+  std::lock_guard lock(mutex_);
+  return static_cast<long>(inputs_.size());
+}
+
+bool AudioSwitcher::IsEnabled(long index) {
+  std::lock_guard lock(mutex_);
+  if (index < 0 || index >= static_cast<long>(inputs_.size())) return false;
+  GstPad* active = nullptr;
+  g_object_get(selector_, "active-pad", &active, nullptr);
+  const bool enabled = active == inputs_[index].selectorPad;
+  if (active) gst_object_unref(active);
+  return enabled;
+}
+
+HResult AudioSwitcher::Enable(long index) {
+  std::lock_guard lock(mutex_);
+  if (index < 0 || index >= static_cast<long>(inputs_.size())) return kFail;
+  g_object_set(selector_, "active-pad", inputs_[index].selectorPad, nullptr);
+  return kOk;
+}
+
+HResult AudioSwitcher::GetInputCount(long* count) {
+  if (!count) return kFail;
+  *count = Count();
+  return kOk;
+}
+
+HResult AudioSwitcher::GetSpeakerConfig(bool* custom, SpeakerMap* map) {
+  std::lock_guard lock(mutex_);
+  if (custom) *custom = custom_;
+  if (map) *map = map_;
+  return kOk;
+}
+
+HResult AudioSwitcher::SetSpeakerConfig(bool custom, const SpeakerMap& map) {
+  std::lock_guard lock(mutex_);
+  custom_ = custom;
+  map_ = map;
+  ApplyMatrix();
+  return kOk;
+}
+
+long AudioSwitcher::GetNumberOfInputChannels() {
+  std::lock_guard lock(mutex_);
+  GstPad* active = nullptr;
+  g_object_get(selector_, "active-pad", &active, nullptr);
+  if (!active) return 0;
+  long channels = 0;
+  if (GstCaps* caps = gst_pad_get_current_caps(active)) {
+    GstAudioInfo info;
+    if (gst_audio_info_from_caps(&info, caps)) channels = GST_AUDIO_INFO_CHANNELS(&info);
+    gst_caps_unref(caps);
+  }
+  gst_object_unref(active);
+  return channels;
+}
+
+HResult AudioSwitcher::SetTimeShift(ReferenceTime shift) {
+  std::lock_guard lock(mutex_);
+  shift_ = shift;
+  GstPad* pad = gst_element_get_static_pad(output_, "src");
+  gst_pad_set_offset(pad, shift * kNanosecondsPerUnit);
+  gst_object_unref(pad);
+  return kOk;
+}
+
+void AudioSwitcher::ApplyMatrix() {
+  // The input is made two-channel before the matrix; a custom map applies its two-channel row
+  // (row 1): output speaker j plays the input channels whose bits are set in its mask.
+  GValue rows = G_VALUE_INIT;
+  gst_value_array_init(&rows, 2);
+  for (int out = 0; out < 2; ++out) {
+    GValue row = G_VALUE_INIT;
+    gst_value_array_init(&row, 2);
+    const std::uint32_t mask = map_[kSpeakerColumns + out];
+    for (int in = 0; in < 2; ++in) {
+      const bool on = custom_ ? ((mask >> in) & 1u) != 0 : in == out;
+      GValue cell = G_VALUE_INIT;
+      g_value_init(&cell, G_TYPE_DOUBLE);
+      g_value_set_double(&cell, on ? 1.0 : 0.0);
+      gst_value_array_append_and_take_value(&row, &cell);
+    }
+    gst_value_array_append_and_take_value(&rows, &row);
+  }
+  g_object_set_property(G_OBJECT(matrix_), "matrix", &rows);
+  g_value_unset(&rows);
+}
+
+// ---- audio renderer ----
+
+AudioRenderer::AudioRenderer(const Renderers& renderers)
+    : Part(nullptr), volume_(Make("volume")), tap_(renderers.audioTap) {
+  GstElement* sink;
+  if (renderers.output == Renderers::Output::Headless) {
+    sink = Make("fakeaudiosink");
+  } else {
+    sink = Make("autoaudiosink");
+  }
+  GstElement* tapFormat = Caps("audio/x-raw,format=F32LE,layout=interleaved");
+  GstElement* bin = ChainBin({Make("audioconvert"), Make("audioresample"), volume_, Make("audioconvert"),
+                              tapFormat, Make("audioconvert"), sink},
+                             true, false);
+  GstPad* tapPad = gst_element_get_static_pad(tapFormat, "src");
+  gst_pad_add_probe(tapPad, GST_PAD_PROBE_TYPE_BUFFER, Tap, this, nullptr);
+  gst_object_unref(tapPad);
+  Adopt(bin);
+  SetVolume(kVolumeFull);
+}
+
+void AudioRenderer::SetVolume(long hundredthsDb) {
+  const long clamped = std::clamp(hundredthsDb, kVolumeSilent, kVolumeFull);
+  const double linear = clamped <= kVolumeSilent ? 0.0 : std::pow(10.0, clamped / 2000.0);
+  g_object_set(volume_, "volume", linear, nullptr);
+}
+
+GstPadProbeReturn AudioRenderer::Tap(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  auto* self = static_cast<AudioRenderer*>(data);
+  if (!self->tap_) return GST_PAD_PROBE_OK;
+  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  GstAudioInfo audio;
+  const bool known = caps && gst_audio_info_from_caps(&audio, caps);
+  if (caps) gst_caps_unref(caps);
+  GstMapInfo map;
+  if (known && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    self->tap_(std::span<const float>(reinterpret_cast<const float*>(map.data), map.size / sizeof(float)),
+               GST_AUDIO_INFO_CHANNELS(&audio), GST_AUDIO_INFO_RATE(&audio));
+    gst_buffer_unmap(buffer, &map);
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+// ---- video renderer ----
+
+VideoRenderer::VideoRenderer(const Renderers& renderers, IOwnerWindow* owner)
+    : Part(nullptr), owner_(owner), tap_(renderers.videoFrameTap) {
+  GstElement* bin = nullptr;
+  if (renderers.output == Renderers::Output::Headless) {
+    sink_ = Make("fakevideosink");
+    bin = ChainBin({Make("videoconvert"), sink_}, true, false);
+  } else if (owner && owner->NativeWindow() != 0) {
+    for (const char* factory : {"xvimagesink", "ximagesink", "glimagesink"}) {
+      if ((sink_ = Make(factory))) break;
+    }
+    overlay_ = sink_ != nullptr;
+    if (!sink_) sink_ = Make("fakevideosink");
+    if (overlay_) {
+      g_object_set(sink_, "force-aspect-ratio", FALSE, nullptr);
+      gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink_), owner->NativeWindow());
+    }
+    bin = ChainBin({Make("videoconvert"), sink_}, true, false);
+  } else {
+    // No native window: pictures go to the owner, who draws them.
+    sink_ = Make("appsink");
+    g_object_set(sink_, "emit-signals", TRUE, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, nullptr);
+    g_signal_connect(sink_, "new-sample", G_CALLBACK(NewSample), this);
+    bin = ChainBin({Make("videoconvert"), Caps("video/x-raw,format=BGRx"), sink_}, true, false);
+  }
+  GstPad* sinkPad = gst_element_get_static_pad(sink_, "sink");
+  gst_pad_add_probe(sinkPad, GST_PAD_PROBE_TYPE_BUFFER, Tap, this, nullptr);
+  gst_object_unref(sinkPad);
+  Adopt(bin);
+}
+
+void VideoRenderer::SetOwner(IOwnerWindow* owner) {
+  std::lock_guard lock(mutex_);
+  owner_ = owner;
+  if (overlay_ && owner && owner->NativeWindow() != 0)
+    gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink_), owner->NativeWindow());
+}
+
+void VideoRenderer::SetVisible(bool visible) {
+  std::lock_guard lock(mutex_);
+  visible_ = visible;
+}
+
+void VideoRenderer::SetRectangle(long left, long top, long width, long height) {
+  std::lock_guard lock(mutex_);
+  if (overlay_ && width > 0 && height > 0) {
+    gst_video_overlay_set_render_rectangle(GST_VIDEO_OVERLAY(sink_), left, top, width, height);
+    gst_video_overlay_expose(GST_VIDEO_OVERLAY(sink_));
+  }
+}
+
+bool VideoRenderer::GetSize(long* width, long* height) const {
+  GstPad* pad = gst_element_get_static_pad(Element(), "sink");
+  GstCaps* caps = pad ? gst_pad_get_current_caps(pad) : nullptr;
+  if (pad) gst_object_unref(pad);
+  if (!caps) return false;
+  GstVideoInfo info;
+  const bool known = gst_video_info_from_caps(&info, caps);
+  gst_caps_unref(caps);
+  if (!known) return false;
+  *width = GST_VIDEO_INFO_WIDTH(&info);
+  *height = GST_VIDEO_INFO_HEIGHT(&info);
+  return true;
+}
+
+GstPadProbeReturn VideoRenderer::Tap(GstPad*, GstPadProbeInfo*, gpointer data) {
+  auto* self = static_cast<VideoRenderer*>(data);
+  if (self->tap_) self->tap_();
+  return GST_PAD_PROBE_OK;
+}
+
+GstFlowReturn VideoRenderer::NewSample(GstElement* appsink, gpointer data) {
+  auto* self = static_cast<VideoRenderer*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(GST_APP_SINK(appsink));
+  if (!sample) return GST_FLOW_EOS;
+  std::lock_guard lock(self->mutex_);
+  GstVideoInfo info;
+  GstCaps* caps = gst_sample_get_caps(sample);
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstMapInfo map;
+  if (self->owner_ && self->visible_ && caps && gst_video_info_from_caps(&info, caps) &&
+      gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    VideoFrame frame{GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                     GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), std::span<const std::uint8_t>(map.data, map.size)};
+    self->owner_->ShowFrame(frame);
+    gst_buffer_unmap(buffer, &map);
+  }
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+}  // namespace media
