@@ -1,0 +1,65 @@
+// A file opened for positioned reads and writes (pread/pwrite), closed by its destructor. Several
+// threads may read one open file at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+namespace zr::container {
+
+class CContainerFile {
+ public:
+  CContainerFile() = default;
+  ~CContainerFile();
+  CContainerFile(CContainerFile&& other) noexcept;
+  CContainerFile& operator=(CContainerFile&& other) noexcept;
+  CContainerFile(const CContainerFile&) = delete;
+  CContainerFile& operator=(const CContainerFile&) = delete;
+
+  /// Opens an existing file for reading.
+  bool OpenRead(const std::filesystem::path& path);
+  /// Creates (or empties) a file for reading and writing.
+  bool Create(const std::filesystem::path& path);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  /// Reads up to `count` bytes at `offset`, retrying short reads; the bytes read (fewer only at the
+  /// end of the file), or -1 on an error.
+  std::int64_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+  /// Writes all `count` bytes at `offset`; false on any error or short write.
+  bool WriteAt(std::uint64_t offset, const void* buffer, std::size_t count);
+  /// Sets the file's length (growing with zero bytes).
+  bool Resize(std::uint64_t length);
+  /// The file's size, or -1.
+  std::int64_t Size() const;
+  /// Flushes written data to the disk.
+  bool Sync();
+
+ private:
+  int fd_ = -1;
+};
+
+/// A file written under a temporary name beside its target and renamed over the target only when
+/// Commit is called; otherwise the temporary file is removed, so no half-written file is left.
+class CAtomicOutput {
+ public:
+  explicit CAtomicOutput(std::filesystem::path target);
+  ~CAtomicOutput();
+  CAtomicOutput(const CAtomicOutput&) = delete;
+  CAtomicOutput& operator=(const CAtomicOutput&) = delete;
+
+  /// Creates the temporary file; false when it cannot be created.
+  bool Create();
+  CContainerFile& File() { return file_; }
+  /// Flushes, closes and renames the temporary file to the target.
+  bool Commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  CContainerFile file_;
+  bool committed_ = false;
+};
+
+}  // namespace zr::container

@@ -1,0 +1,145 @@
+#include "shared/container/container_formats.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zr::container {
+
+namespace {
+
+constexpr std::uint8_t kZrvMagic[7] = {'Z', 'R', 'V', '0', '0', '1', 0};
+constexpr std::uint8_t kZrd1Magic[7] = {'Z', 'R', 'D', '0', '0', '1', 0};
+constexpr std::uint8_t kZrd2Magic[7] = {'Z', 'R', 'D', '0', '0', '2', 0};
+
+constexpr std::uint32_t kPackStart = 0xBA010000;      // 00 00 01 BA read little-endian
+constexpr std::uint32_t kSequenceStart = 0xB3010000;  // 00 00 01 B3
+
+// Start positions that the piece rules touch: 0..63,995, and only whole groups.
+std::size_t GroupPositions(std::size_t length) {
+  if (length < 4) return 0;
+  return std::min(length - 3, kZrdPieceLastGroup + 1);
+}
+
+void Exchange(std::uint8_t* piece, std::size_t length, std::uint32_t from1, std::uint32_t to1,
+              std::uint32_t from2, std::uint32_t to2) {
+  const std::size_t positions = GroupPositions(length);
+  for (std::size_t i = 0; i < positions; ++i) {
+    std::uint8_t* g = piece + i;
+    if (LoadLe32(g) == from1) StoreLe32(g, to1);
+    if (LoadLe32(g) == from2) StoreLe32(g, to2);
+  }
+}
+
+}  // namespace
+
+FileKind ClassifyMagic(std::span<const std::uint8_t> head) {
+  if (head.size() < 7) return FileKind::kPlain;
+  if (std::memcmp(head.data(), kZrvMagic, 7) == 0) return FileKind::kZrv;
+  if (std::memcmp(head.data(), kZrd1Magic, 7) == 0) return FileKind::kZrd1;
+  if (std::memcmp(head.data(), kZrd2Magic, 7) == 0) return FileKind::kZrd2;
+  return FileKind::kPlain;
+}
+
+void StoreMagic(std::uint8_t* out8, FileKind kind) {
+  std::memset(out8, 0, 8);
+  const std::uint8_t* magic = kind == FileKind::kZrv    ? kZrvMagic
+                              : kind == FileKind::kZrd2 ? kZrd2Magic
+                                                        : kZrd1Magic;
+  std::memcpy(out8, magic, 7);
+}
+
+ZrvStreamTable ZrvStreamTable::Parse(const std::uint8_t* in) {
+  ZrvStreamTable t;
+  for (int i = 0; i < 3; ++i) {
+    t.kinds[i] = in[i];
+    t.offsets[i] = LoadLe32(in + 4 + 8 * i);
+    t.lengths[i] = LoadLe32(in + 8 + 8 * i);
+  }
+  t.layoutMarker = LoadLe32(in + 32);
+  return t;
+}
+
+void ZrvStreamTable::Serialize(std::uint8_t* out) const {
+  std::memset(out, 0, kZrvTableSize);
+  for (int i = 0; i < 3; ++i) {
+    out[i] = kinds[i];
+    StoreLe32(out + 4 + 8 * i, offsets[i]);
+    StoreLe32(out + 8 + 8 * i, lengths[i]);
+  }
+  StoreLe32(out + 32, layoutMarker);
+}
+
+ZrvAviBlockHeader ZrvAviBlockHeader::Parse(const std::uint8_t* in) {
+  ZrvAviBlockHeader h;
+  std::uint32_t* fields[] = {&h.storedLength, &h.rebuiltSize,    &h.headSize,
+                             &h.packedHeadSize, &h.movieStart,   &h.movieSize,
+                             &h.indexPosition,  &h.indexChunkSize, &h.packedIndexSize};
+  for (std::size_t i = 0; i < 9; ++i) *fields[i] = LoadLe32(in + 4 * i);
+  return h;
+}
+
+void ZrvAviBlockHeader::Serialize(std::uint8_t* out) const {
+  const std::uint32_t fields[] = {storedLength, rebuiltSize,    headSize,
+                                  packedHeadSize, movieStart,   movieSize,
+                                  indexPosition,  indexChunkSize, packedIndexSize};
+  for (std::size_t i = 0; i < 9; ++i) StoreLe32(out + 4 * i, fields[i]);
+}
+
+bool ZrvAviBlockHeader::SizesAgree() const {
+  return std::uint64_t(headSize) + movieSize + indexChunkSize == rebuiltSize;
+}
+
+ZrdCodes ZrdCodes::Parse(const std::uint8_t* plain) {
+  return ZrdCodes{LoadLe32(plain), LoadLe32(plain + 4), LoadLe32(plain + 8)};
+}
+
+void ZrdCodes::Serialize(std::uint8_t* out) const {
+  std::memset(out, 0, 24);
+  StoreLe32(out, filler);
+  StoreLe32(out + 4, code1);
+  StoreLe32(out + 8, code2);
+}
+
+void ReplaceStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes) {
+  Exchange(piece, length, kPackStart, codes.code1, kSequenceStart, codes.code2);
+}
+
+void RestoreStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes) {
+  Exchange(piece, length, codes.code1, kPackStart, codes.code2, kSequenceStart);
+}
+
+std::uint8_t ZrdMask(const ZrdCodes& codes) {
+  return std::uint8_t((codes.code1 ^ codes.code2) & 0xFF);
+}
+
+void ApplyMask(std::uint8_t* data, std::size_t length, std::uint8_t mask) {
+  for (std::size_t i = 0; i < length; ++i) data[i] ^= mask;
+}
+
+bool FindPrivateStream1(std::span<const std::uint8_t> d) {
+  for (std::size_t i = 0; i + 21 <= d.size(); ++i) {
+    if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1 || d[i + 3] != 0xBD) continue;
+    for (std::size_t k = 17; k <= 20; ++k) {
+      const std::uint8_t sub = d[i + k];
+      if ((sub >= 0x80 && sub <= 0x87) || (sub >= 0xA0 && sub <= 0xA7)) return true;
+    }
+  }
+  return false;
+}
+
+int FirstSequenceHeaderWidth(std::span<const std::uint8_t> d) {
+  for (std::size_t i = 0; i + 21 <= d.size(); ++i) {
+    if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1 || d[i + 3] != 0xB3) continue;
+    const int width = 16 * d[i + 4] + d[i + 5] / 16;
+    const int height = 256 * (d[i + 5] % 16) + d[i + 6];
+    if (width > 100 && width < 2000 && height > 100 && height < 2000) return width;
+  }
+  return -1;
+}
+
+int SniffPlainDvdFlag(std::span<const std::uint8_t> data) {
+  if (FindPrivateStream1(data)) return 1;
+  return FirstSequenceHeaderWidth(data) >= 700 ? 1 : 0;
+}
+
+}  // namespace zr::container

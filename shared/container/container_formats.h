@@ -1,0 +1,117 @@
+// Byte layouts of the song containers (.zrv, .zrd) and the small pieces of their algorithms that the
+// reader, the writers and the maintenance tool must share: every field is read and written here,
+// little-endian, at its offset.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace zr::container {
+
+// ---- shared constants --------------------------------------------------------------------------
+
+inline constexpr std::size_t kZrvHeaderSize = 48;       // magic (8) + enciphered stream table (40)
+inline constexpr std::size_t kZrvTableOffset = 8;
+inline constexpr std::size_t kZrvTableSize = 40;
+inline constexpr std::size_t kAviBlockHeaderSize = 36;
+inline constexpr std::uint32_t kZrvLayoutMarker = 50;    // table byte 32: the character '2'
+
+inline constexpr std::size_t kZrdHeaderSize = 28;        // data offset of a .zrd
+inline constexpr std::size_t kZrdHeaderCodesSize = 20;   // header bytes 8-27 as enciphered
+inline constexpr std::size_t kZrdHeadLength = 64000;     // the enciphered first block of data
+inline constexpr std::size_t kZrdPieceSize = 64000;      // start-code grid after the first block
+inline constexpr std::size_t kZrdPieceLastGroup = 63995; // last start position replaced in a piece
+
+/// Length of the enciphered head of every WAV track in a .zrv: the writer enciphers exactly these
+/// bytes and the reader deciphers and serves exactly these bytes.
+inline constexpr std::size_t kAudioHeadLength = 4096;
+
+/// Bytes the DvdFlag sniff looks at in a plain file and after a .zrd head.
+inline constexpr std::size_t kDvdSniffLength = 384000;
+
+// Stream kinds of the .zrv stream table.
+enum StreamKind : std::uint8_t { kKindVideo = 1, kKindTrack1 = 2, kKindTrack2 = 3 };
+
+enum class FileKind { kPlain, kZrv, kZrd1, kZrd2 };
+
+// ---- little-endian fields -------------------------------------------------------------------
+
+inline std::uint32_t LoadLe32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = std::uint8_t(v);
+  p[1] = std::uint8_t(v >> 8);
+  p[2] = std::uint8_t(v >> 16);
+  p[3] = std::uint8_t(v >> 24);
+}
+
+/// The kind a file's first bytes name (the first 7 bytes of the magic are compared).
+FileKind ClassifyMagic(std::span<const std::uint8_t> head);
+/// Writes the 8-byte magic field ("ZRV001", "ZRD001", "ZRD002" and two zero bytes).
+void StoreMagic(std::uint8_t* out8, FileKind kind);
+
+// ---- .zrv records -----------------------------------------------------------------------------
+
+/// The 40-byte stream table, as deciphered.
+struct ZrvStreamTable {
+  std::uint8_t kinds[3] = {0, 0, 0};
+  std::uint32_t offsets[3] = {0, 0, 0};
+  std::uint32_t lengths[3] = {0, 0, 0};
+  std::uint32_t layoutMarker = kZrvLayoutMarker;
+
+  static ZrvStreamTable Parse(const std::uint8_t* in40);
+  void Serialize(std::uint8_t* out40) const;
+};
+
+/// The 36-byte block header in front of the packed AVI head.
+struct ZrvAviBlockHeader {
+  std::uint32_t storedLength = 0;     // packed head + movie + packed index
+  std::uint32_t rebuiltSize = 0;      // head + movie + index chunk
+  std::uint32_t headSize = 0;
+  std::uint32_t packedHeadSize = 0;
+  std::uint32_t movieStart = 0;       // written equal to headSize; readers ignore it
+  std::uint32_t movieSize = 0;
+  std::uint32_t indexPosition = 0;    // where the idx1 chunk stands in the rebuilt file
+  std::uint32_t indexChunkSize = 0;   // idx1 size + its 8-byte chunk head
+  std::uint32_t packedIndexSize = 0;
+
+  static ZrvAviBlockHeader Parse(const std::uint8_t* in36);
+  void Serialize(std::uint8_t* out36) const;
+  /// head + movie + index chunk == rebuilt size, computed without 32-bit overflow.
+  bool SizesAgree() const;
+};
+
+// ---- .zrd pieces ------------------------------------------------------------------------------
+
+/// The values carried (enciphered) in header bytes 8-27.
+struct ZrdCodes {
+  std::uint32_t filler = 0;
+  std::uint32_t code1 = 0;  // stands for 00 00 01 BA
+  std::uint32_t code2 = 0;  // stands for 00 00 01 B3
+
+  static ZrdCodes Parse(const std::uint8_t* plain20);
+  void Serialize(std::uint8_t* out24) const;  // 24 bytes: three whole cipher blocks
+};
+
+/// ZRD001 writer step on one grid piece: 00 00 01 BA -> code 1, then 00 00 01 B3 -> code 2, at each
+/// start position 0..63,995 whose group lies inside the piece.
+void ReplaceStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes);
+/// ZRD001 reader step on one grid piece: the inverse replacement over the same positions.
+void RestoreStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes);
+/// ZRD002 byte mask: low byte of code 1 xor low byte of code 2.
+std::uint8_t ZrdMask(const ZrdCodes& codes);
+void ApplyMask(std::uint8_t* data, std::size_t length, std::uint8_t mask);
+
+// ---- DvdFlag sniffing -------------------------------------------------------------------------
+
+/// Private stream 1 with an AC-3 or LPCM substream id somewhere in `data`.
+bool FindPrivateStream1(std::span<const std::uint8_t> data);
+/// Width of the first plausible sequence header (both sides in 101..1999), or -1 when none.
+int FirstSequenceHeaderWidth(std::span<const std::uint8_t> data);
+/// DvdFlag of a plain file's first bytes: private stream 1 first, then the sequence header rule.
+int SniffPlainDvdFlag(std::span<const std::uint8_t> data);
+
+}  // namespace zr::container
