@@ -1,0 +1,104 @@
+// Round trips on real media made by ffmpeg: the rebuilt AVI, both WAV tracks and the restored
+// MPEG-2 stream, in threaded and direct mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "shared/container/container_file.h"
+#include "shared/container/song_file_reader.h"
+#include "shared/container/zrv_writer.h"
+#include "tests/shared/fixtures/media_fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace zr::container;
+using namespace zr::fixtures;
+
+namespace {
+
+class MediaRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
+    media = &MediaFixtures();
+    ASSERT_FALSE(media->zrv.empty());
+  }
+  const MediaFixtureSet* media = nullptr;
+};
+
+template <typename Get>
+std::vector<std::uint8_t> ReadAll(std::uint64_t size, std::uint32_t step, Get get) {
+  std::vector<std::uint8_t> out(size);
+  for (std::uint64_t p = 0; p < size; p += step) {
+    std::uint32_t got = 0;
+    const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(step, size - p));
+    EXPECT_EQ(get(p, n, out.data() + p, &got), 1);
+    if (got != n) {
+      ADD_FAILURE() << "short read at " << p;
+      break;
+    }
+  }
+  return out;
+}
+
+// The source AVI with every byte no idx1 entry covers set to zero.
+std::vector<std::uint8_t> ExpectedRebuilt(const fs::path& avi) {
+  const std::vector<std::uint8_t> src = ReadFileBytes(avi);
+  CContainerFile file;
+  EXPECT_TRUE(file.OpenRead(avi));
+  AviLayout layout;
+  EXPECT_TRUE(FindAviLayout(file, layout));
+  std::vector<std::uint8_t> out(src.begin(), src.begin() + std::ptrdiff_t(layout.headSize));
+  out.resize(layout.headSize + layout.movieSize, 0);
+  const std::uint8_t* index = src.data() + layout.indexOffset;
+  for (std::size_t e = 8; e + 16 <= layout.indexChunkSize; e += 16) {
+    const std::size_t offset = LoadLe32(index + e + 8), size = LoadLe32(index + e + 12);
+    const std::size_t at = layout.movieDataOffset + offset - 4;
+    std::copy_n(src.begin() + std::ptrdiff_t(at), size + 8, out.begin() + std::ptrdiff_t(at));
+  }
+  out.insert(out.end(), src.begin() + std::ptrdiff_t(layout.indexOffset),
+             src.begin() + std::ptrdiff_t(layout.indexOffset + layout.indexChunkSize));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(MediaRoundTrip, ZrvGivesBackTheAviAndEachTrack) {
+  const std::vector<std::uint8_t> expected = ExpectedRebuilt(media->avi);
+  const std::vector<std::uint8_t> wav1 = ReadFileBytes(media->wav440);
+  const std::vector<std::uint8_t> wav2 = ReadFileBytes(media->wav880);
+  for (bool threaded : {true, false}) {
+    SCOPED_TRACE(threaded ? "threaded" : "direct");
+    CSongFileReader reader;
+    reader.SetContainerKey(media->key);
+    reader.SetThreaded(threaded);
+    reader.SetStreaming(true);
+    ASSERT_EQ(reader.Open(media->zrv.string(), 0, 0, nullptr), 1);
+    reader.SetStreaming(true);
+    EXPECT_EQ(ReadAll(reader.GetAviSize(), 32768, [&](auto... a) { return reader.GetAviData(a...); }), expected);
+    EXPECT_EQ(ReadAll(reader.GetWavSize(), 16384, [&](auto... a) { return reader.GetWavData(a...); }), wav1);
+    reader.SetTrackPreference(2, true);
+    ASSERT_EQ(reader.Open(media->zrv.string(), 0, 0, nullptr), 1);
+    reader.SetStreaming(true);
+    EXPECT_EQ(ReadAll(reader.GetWavSize(), 16384, [&](auto... a) { return reader.GetWavData(a...); }), wav2);
+  }
+}
+
+TEST_F(MediaRoundTrip, ZrdOfBothKindsRestoresTheMpegStream) {
+  const std::vector<std::uint8_t> mpeg = ReadFileBytes(media->mpeg2);
+  ASSERT_GT(mpeg.size(), std::size_t(CSongFileReader::kZrdRingSize));  // the ring wraps
+  for (const fs::path& zrd : {media->zrd, media->zrd2}) {
+    for (bool threaded : {true, false}) {
+      SCOPED_TRACE(zrd.filename().string() + (threaded ? " threaded" : " direct"));
+      CSongFileReader reader;
+      reader.SetContainerKey(media->key);
+      reader.SetThreaded(threaded);
+      int dvd = 7;
+      ASSERT_EQ(reader.Open(zrd.string(), 0, 0, &dvd), 2);
+      EXPECT_EQ(dvd, 0);  // 352 wide with MP2 audio: not DVD material
+      reader.SetStreaming(true);
+      ASSERT_EQ(reader.GetZrdSize(), mpeg.size());
+      EXPECT_EQ(ReadAll(reader.GetZrdSize(), 32768, [&](auto... a) { return reader.GetZrdData(a...); }), mpeg);
+    }
+  }
+}
