@@ -36,6 +36,16 @@ class DbfFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
+// A one-byte lock of an open file description, as another dBase program takes it.
+bool LockByte(int fd, off_t offset) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = 1;
+  return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
 const std::vector<DbfFieldDescriptor> kSongFields = {
     {"songid", 'C', 10, 0}, {"name", 'C', 50, 0}, {"rec_num", 'N', 8, 0}, {"price", 'N', 7, 2}};
 
@@ -217,12 +227,7 @@ TEST_F(DbfFileTest, AppendWaitsForTheHeaderLockOfAnotherOpen) {
   // locks belong to the open file, so even this process's own second open conflicts.
   const int other = ::open(file.c_str(), O_RDWR);
   ASSERT_GE(other, 0);
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 1000000000;
-  lock.l_len = 1;
-  ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
+  ASSERT_TRUE(LockByte(other, 1000000000));
 
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(writer.AppendRecord(), 0);
@@ -230,12 +235,7 @@ TEST_F(DbfFileTest, AppendWaitsForTheHeaderLockOfAnotherOpen) {
   EXPECT_EQ(writer.RefreshRecordCount(), 0);
 
   // The first lock byte was released again when the second could not be had.
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = 0x40000000;
-  probe.l_len = 1;
-  EXPECT_EQ(::fcntl(other, F_OFD_SETLK, &probe), 0);
+  EXPECT_TRUE(LockByte(other, 0x40000000));
   ::close(other);
   EXPECT_EQ(writer.AppendRecord(), 1);
 }
