@@ -1,0 +1,202 @@
+#include "platform/db/connection.h"
+
+#include <cctype>
+#include <ctime>
+
+#include "platform/db/recordset.h"
+#include "platform/db/sqlite.h"
+#include "platform/db/variant.h"
+#include "platform/system/text_codec.h"
+
+namespace zr::db {
+namespace {
+
+// Now(): the local date and time in the stored form.
+void NowFunction(sqlite3_context* context, int, sqlite3_value**) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const std::string text = FormatDateText({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                           local.tm_hour, local.tm_min, local.tm_sec});
+  sqlite3_result_text(context, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// Refuses writes on a read-only database (the workbook stand-in).
+int ReadOnlyAuthorizer(void*, int action, const char*, const char*, const char*, const char*) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_PRAGMA:
+    default:
+      return SQLITE_DENY;
+  }
+}
+
+std::string Message(sqlite3* handle) { return handle ? sqlite3_errmsg(handle) : "out of memory"; }
+
+// A handle that has not yet been handed to a Database.
+struct HandleCloser {
+  void operator()(sqlite3* handle) const { sqlite3_close_v2(handle); }
+};
+using OwnedHandle = std::unique_ptr<sqlite3, HandleCloser>;
+
+}  // namespace
+
+Database::~Database() {
+  if (handle_) sqlite3_close_v2(handle_);
+}
+
+void RegisterSqlFunctions(sqlite3* handle) {
+  // Not deterministic: each call reads the clock.
+  sqlite3_create_function_v2(handle, "Now", 0, SQLITE_UTF8, nullptr, NowFunction, nullptr, nullptr,
+                             nullptr);
+}
+
+bool Connection::CreateFile(const std::filesystem::path& file, std::string_view password) {
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) return false;
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  OwnedHandle handle(raw);
+  if (rc != SQLITE_OK) return false;
+  if (!password.empty() && sqlite3_key(raw, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
+    return false;
+  }
+  // Writing the first page makes the file and fixes its key.
+  return sqlite3_exec(raw, "PRAGMA journal_mode=WAL; CREATE TABLE zr_probe(x); DROP TABLE zr_probe;",
+                      nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool Connection::Adopt(sqlite3* raw) {
+  sqlite3_extended_result_codes(raw, 1);
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  RegisterSqlFunctions(raw);
+  database_ = std::make_shared<Database>(raw);
+  error_.clear();
+  return true;
+}
+
+bool Connection::OpenFile(const std::filesystem::path& file, std::string_view password) {
+  Close();
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  OwnedHandle handle(raw);
+  if (rc != SQLITE_OK) {
+    error_ = "cannot open " + file.string() + ": " + Message(raw);
+    return false;
+  }
+  if (!password.empty() && sqlite3_key(raw, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
+    error_ = "cannot set the key: " + Message(raw);
+    return false;
+  }
+  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+  // The key is only tried on the first read: probe, so that a wrong password fails the open.
+  if (sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error_ = "not a database or wrong password: " + Message(raw);
+    return false;
+  }
+  if (sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error_ = "cannot switch to WAL: " + Message(raw);
+    return false;
+  }
+  return Adopt(handle.release());
+}
+
+bool Connection::OpenMemory() {
+  Close();
+  sqlite3* raw = nullptr;
+  if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    error_ = Message(raw);
+    sqlite3_close_v2(raw);
+    return false;
+  }
+  return Adopt(raw);
+}
+
+void Connection::SetReadOnly() {
+  if (!database_) return;
+  database_->SetReadOnly(true);
+  sqlite3_set_authorizer(database_->Handle(), ReadOnlyAuthorizer, nullptr);
+}
+
+void Connection::Close() { database_.reset(); }
+
+std::shared_ptr<Recordset> Connection::OpenSchema(int kind) const {
+  if (!database_ || kind != kSchemaTables) return nullptr;
+  auto rows = std::make_shared<Recordset>();
+  const std::u16string sql =
+      u"SELECT NULL AS TABLE_CATALOG, NULL AS TABLE_SCHEMA, name AS TABLE_NAME, "
+      u"upper(type) AS TABLE_TYPE, NULL AS TABLE_GUID, NULL AS DESCRIPTION, NULL AS TABLE_PROPID, "
+      u"NULL AS DATE_CREATED, NULL AS DATE_MODIFIED FROM sqlite_master "
+      u"WHERE type IN ('table','view') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+      u"ORDER BY name COLLATE NOCASE";
+  if (!rows->Open(*this, sql, kCmdText, kOpenStatic, kLockReadOnly)) return nullptr;
+  return rows;
+}
+
+std::map<std::string, std::u16string> ParseConnectionString(std::u16string_view s) {
+  std::map<std::string, std::u16string> pairs;
+  std::size_t i = 0;
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+  while (i < s.size()) {
+    while (i < s.size() && (blank(s[i]) || s[i] == u';')) ++i;
+    const std::size_t key_start = i;
+    while (i < s.size() && s[i] != u'=' && s[i] != u';') ++i;
+    std::u16string_view key = s.substr(key_start, i - key_start);
+    while (!key.empty() && blank(key.back())) key.remove_suffix(1);
+    if (i >= s.size() || s[i] != u'=') continue;  // a word without '=' means nothing
+    ++i;
+    while (i < s.size() && blank(s[i])) ++i;
+    std::u16string value;
+    if (i < s.size() && (s[i] == u'"' || s[i] == u'\'')) {
+      const char16_t quote = s[i++];
+      while (i < s.size()) {
+        if (s[i] == quote) {
+          if (i + 1 < s.size() && s[i + 1] == quote) {
+            value += quote;
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        value += s[i++];
+      }
+      while (i < s.size() && s[i] != u';') ++i;
+    } else if (i < s.size() && s[i] == u'{') {
+      const std::size_t close = s.find(u'}', i);
+      const std::size_t end = close == std::u16string_view::npos ? s.size() : close;
+      value.assign(s.substr(i + 1, end - i - 1));
+      i = end;
+      while (i < s.size() && s[i] != u';') ++i;
+    } else {
+      const std::size_t start = i;
+      while (i < s.size() && s[i] != u';') ++i;
+      std::u16string_view raw = s.substr(start, i - start);
+      while (!raw.empty() && blank(raw.back())) raw.remove_suffix(1);
+      value.assign(raw);
+    }
+    std::string lower;
+    for (char16_t c : key) lower += static_cast<char>(c < 0x80 ? std::tolower(static_cast<int>(c)) : '?');
+    pairs[lower] = value;
+  }
+  return pairs;
+}
+
+std::u16string ConnectionStringValue(std::u16string_view value) {
+  const bool plain = value.find_first_of(u";\"'{") == std::u16string_view::npos &&
+                     (value.empty() || (value.front() != u' ' && value.back() != u' '));
+  if (plain) return std::u16string(value);
+  std::u16string quoted = u"\"";
+  for (char16_t c : value) {
+    if (c == u'"') quoted += u'"';
+    quoted += c;
+  }
+  quoted += u'"';
+  return quoted;
+}
+
+}  // namespace zr::db

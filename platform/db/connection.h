@@ -1,0 +1,93 @@
+// A connection to one database: a SQLCipher file opened with its password, or an in-memory
+// database (the workbook stand-in fills one). Recordsets opened on it run one statement each.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace zr::db {
+
+class Recordset;
+
+/// The open database handle. A connection owns it; recordsets hold it weakly, so a closed
+/// connection makes their edits fail instead of touching a closed handle.
+class Database {
+ public:
+  explicit Database(sqlite3* handle) : handle_(handle) {}
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  sqlite3* Handle() const { return handle_; }
+  bool ReadOnly() const { return read_only_; }
+  void SetReadOnly(bool on) { read_only_ = on; }
+
+ private:
+  sqlite3* handle_;
+  bool read_only_ = false;
+};
+
+/// Schema kinds the connection can list (ADO schema numbers).
+enum SchemaKind : int { kSchemaTables = 20 };
+
+class Connection {
+ public:
+  /// How long a statement waits for the other program's lock on the file.
+  static constexpr int kBusyTimeoutMs = 5000;
+
+  Connection() = default;
+  ~Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  /// Creates a new, empty database file keyed with `password` (no key when empty). False when
+  /// the file exists already or cannot be made.
+  static bool CreateFile(const std::filesystem::path& file, std::string_view password);
+
+  /// Opens an existing database file. The key is only checked by reading, so a probe statement
+  /// runs here: a wrong password, a file that is not a database or a missing file give false.
+  /// The file is put in WAL mode so the player and the administration program can share it.
+  bool OpenFile(const std::filesystem::path& file, std::string_view password);
+  /// Opens a new, empty in-memory database.
+  bool OpenMemory();
+  /// Refuses every statement that would change the database from now on.
+  void SetReadOnly();
+  void Close();
+  bool IsOpen() const { return database_ != nullptr; }
+
+  /// The handle, for the stand-ins that fill a database (null when closed).
+  sqlite3* Handle() const { return database_ ? database_->Handle() : nullptr; }
+  std::weak_ptr<Database> Shared() const { return database_; }
+
+  /// The provider's rows for a schema kind (tables: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME,
+  /// TABLE_TYPE, ... in name order), or null for a closed connection or an unknown kind.
+  std::shared_ptr<Recordset> OpenSchema(int kind) const;
+
+  /// The last failure in words, for logs and tests.
+  const std::string& LastError() const { return error_; }
+
+ private:
+  bool Adopt(sqlite3* handle);
+
+  std::shared_ptr<Database> database_;
+  std::string error_;
+};
+
+/// The key=value pairs of a connection string, keys in lower case. Values may be quoted with
+/// '"' or '\'' (the quote doubled inside) or enclosed in braces; blanks around keys and values
+/// are dropped.
+std::map<std::string, std::u16string> ParseConnectionString(std::u16string_view text);
+
+/// A connection-string value written so that ParseConnectionString reads it back unchanged:
+/// as it is when that is safe, else double-quoted with inner double quotes doubled.
+std::u16string ConnectionStringValue(std::u16string_view value);
+
+/// Registers the functions the programs' SQL expects beside SQLite's own (Now()).
+void RegisterSqlFunctions(sqlite3* handle);
+
+}  // namespace zr::db
