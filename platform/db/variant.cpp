@@ -285,6 +285,7 @@ std::optional<double> ConvertToNumber(const Variant& v) {
     std::size_t e = s.find_last_not_of(" \t");
     if (b == std::string::npos) return std::nullopt;
     const std::string body = s.substr(b, e - b + 1);
+    if (body.find_first_of("xXpP") != std::string::npos) return std::nullopt;  // no hex forms
     char* end = nullptr;
     const double value = std::strtod(body.c_str(), &end);
     if (end != body.c_str() + body.size() || !std::isfinite(value)) return std::nullopt;
