@@ -23,15 +23,7 @@ std::string Upper(std::string_view s) {
 
 bool EqualNoCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
 
-// A name as an SQL identifier.
-std::string QuoteName(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
+using sql::QuoteName;
 
 bool FitsInt32(std::int64_t v) {
   return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
@@ -288,11 +280,7 @@ bool Recordset::Open(const Connection& connection, std::u16string_view source, i
   Statement with_rowid;
   if (editable) {
     const std::string rowid_sql = table_open ? "SELECT rowid, * FROM " + QuoteName(text) : WithRowid(plain_sql);
-    raw = nullptr;
-    if (!rowid_sql.empty() &&
-        sqlite3_prepare_v2(handle, rowid_sql.c_str(), static_cast<int>(rowid_sql.size()), &raw, nullptr) == SQLITE_OK) {
-      with_rowid.reset(raw);
-    }
+    if (!rowid_sql.empty()) with_rowid = Prepare(handle, rowid_sql);
     const char* t = with_rowid ? sqlite3_column_table_name(with_rowid.get(), 0) : nullptr;
     if (!with_rowid || sqlite3_column_count(with_rowid.get()) != columns + 1 || !t || !EqualNoCase(t, table)) {
       with_rowid.reset();
@@ -518,6 +506,23 @@ bool Recordset::CancelUpdate() {
   return true;
 }
 
+Statement Recordset::PrepareWrite(sqlite3* db, const std::string& sql, const Row* row) {
+  Statement stmt = Prepare(db, sql);
+  if (!stmt) {
+    Fail(sqlite3_errmsg(db));
+    return nullptr;
+  }
+  int n = 1;
+  for (const auto& [index, value] : edit_) {
+    if (!BindValue(stmt.get(), n++, value)) {
+      Fail("a value cannot be stored");
+      return nullptr;
+    }
+  }
+  if (row) sqlite3_bind_int64(stmt.get(), n, row->rowid);
+  return stmt;
+}
+
 bool Recordset::WriteAdd(sqlite3* db) {
   std::string sql = "INSERT INTO " + QuoteName(table_);
   if (edit_.empty()) {
@@ -530,13 +535,8 @@ bool Recordset::WriteAdd(sqlite3* db) {
     }
     sql += " (" + names + ") VALUES (" + marks + ")";
   }
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return Fail(sqlite3_errmsg(db));
-  Statement stmt(raw);
-  int n = 1;
-  for (const auto& [index, value] : edit_) {
-    if (!BindValue(stmt.get(), n++, value)) return Fail("a value cannot be stored");
-  }
+  Statement stmt = PrepareWrite(db, sql, nullptr);
+  if (!stmt) return false;
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) return Fail(sqlite3_errmsg(db));
   Row row;
   row.rowid = sqlite3_last_insert_rowid(db);
@@ -552,15 +552,8 @@ bool Recordset::WriteEdit(sqlite3* db) {
   if (edit_.empty()) return true;
   std::string sets;
   for (const auto& [index, value] : edit_) sets += (sets.empty() ? "" : ",") + QuoteName(fields_[index].column) + "=?";
-  const std::string sql = "UPDATE " + QuoteName(table_) + " SET " + sets + " WHERE rowid=?";
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return Fail(sqlite3_errmsg(db));
-  Statement stmt(raw);
-  int n = 1;
-  for (const auto& [index, value] : edit_) {
-    if (!BindValue(stmt.get(), n++, value)) return Fail("a value cannot be stored");
-  }
-  sqlite3_bind_int64(stmt.get(), n, row.rowid);
+  Statement stmt = PrepareWrite(db, "UPDATE " + QuoteName(table_) + " SET " + sets + " WHERE rowid=?", &row);
+  if (!stmt) return false;
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) return Fail(sqlite3_errmsg(db));
   if (sqlite3_changes(db) != 1) return Fail("the row no longer exists");
   return Reread(db, row);
@@ -569,10 +562,8 @@ bool Recordset::WriteEdit(sqlite3* db) {
 bool Recordset::Reread(sqlite3* db, Row& row) {
   std::string names;
   for (const auto& f : fields_) names += (names.empty() ? "" : ",") + QuoteName(f.column);
-  const std::string sql = "SELECT " + names + " FROM " + QuoteName(table_) + " WHERE rowid=?";
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return Fail(sqlite3_errmsg(db));
-  Statement stmt(raw);
+  Statement stmt = Prepare(db, "SELECT " + names + " FROM " + QuoteName(table_) + " WHERE rowid=?");
+  if (!stmt) return Fail(sqlite3_errmsg(db));
   sqlite3_bind_int64(stmt.get(), 1, row.rowid);
   if (sqlite3_step(stmt.get()) != SQLITE_ROW) return Fail("the stored row cannot be read back");
   row.values.clear();
@@ -593,10 +584,8 @@ bool Recordset::Delete(int affect) {
   auto db = database_.lock();
   if (!db) return Fail("the connection is closed");
   sqlite3* handle = db->Handle();
-  const std::string sql = "DELETE FROM " + QuoteName(table_) + " WHERE rowid=?";
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return Fail(sqlite3_errmsg(handle));
-  Statement stmt(raw);
+  Statement stmt = Prepare(handle, "DELETE FROM " + QuoteName(table_) + " WHERE rowid=?");
+  if (!stmt) return Fail(sqlite3_errmsg(handle));
   sqlite3_bind_int64(stmt.get(), 1, rows_[position_].rowid);
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) return Fail(sqlite3_errmsg(handle));
   if (sqlite3_changes(handle) != 1) return Fail("the row no longer exists");

@@ -33,6 +33,7 @@ namespace zr::db {
 class Connection;
 class Database;
 class RecordBinding;
+struct StatementDeleter;
 
 // The ADO values the callers pass, by their numbers.
 enum CommandType : int { kCmdText = 1, kCmdTable = 2, kCmdTableDirect = 512 };
@@ -144,6 +145,8 @@ class Recordset {
   long LiveOrdinal(long index) const;  // 0-based among live rows
   long LiveIndex(long ordinal) const;  // index of the ordinal-th live row, or rows_.size()
   bool StorePending();
+  // The statement with the pending values bound in order, then `row`'s rowid when given.
+  std::unique_ptr<sqlite3_stmt, StatementDeleter> PrepareWrite(sqlite3* db, const std::string& sql, const Row* row);
   bool WriteAdd(sqlite3* db);
   bool WriteEdit(sqlite3* db);
   bool Reread(sqlite3* db, Row& row);

@@ -75,6 +75,15 @@ std::vector<Token> Tokenize(std::string_view s) {
   return tokens;
 }
 
+std::string QuoteName(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
 bool IsWord(const Token& t, std::string_view upper) {
   if (t.kind != TokenKind::kWord || t.text.size() != upper.size()) return false;
   for (std::size_t i = 0; i < upper.size(); ++i) {

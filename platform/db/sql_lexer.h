@@ -2,6 +2,7 @@
 // comments and Jet date literals from the words and punctuation around them.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,9 @@ std::vector<Token> Tokenize(std::string_view sql);
 
 /// True for the tokens that carry no meaning (blanks and comments).
 inline bool IsBlank(const Token& t) { return t.kind == TokenKind::kSpace || t.kind == TokenKind::kComment; }
+
+/// `name` as an SQL identifier: in double quotes, each double quote inside doubled.
+std::string QuoteName(std::string_view name);
 
 /// Case-insensitive comparison of a word token with an upper-case ASCII keyword.
 bool IsWord(const Token& t, std::string_view upper_keyword);

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <string>
 
 namespace zr::db {
 
@@ -15,5 +16,15 @@ struct StatementDeleter {
 };
 /// One prepared statement, finalised when it goes.
 using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+/// Prepares one statement; null when it does not prepare (sqlite3_errmsg says why).
+inline Statement Prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return nullptr;
+  }
+  return Statement(raw);
+}
 
 }  // namespace zr::db

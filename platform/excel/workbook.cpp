@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/sql_lexer.h"
 #include "platform/db/sqlite.h"
 #include "platform/db/variant.h"
 
@@ -70,14 +71,7 @@ Cell ReadCell(const void* book, unsigned row, unsigned short column) {
   return cell;
 }
 
-std::string QuoteName(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
+using db::sql::QuoteName;
 
 bool Exec(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -123,9 +117,8 @@ bool LoadSheet(const void* book, unsigned short index, sqlite3* db) {
     insert += c ? ",?" : "?";
   }
   if (!Exec(db, create + ")")) return false;
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &raw, nullptr) != SQLITE_OK) return false;
-  db::Statement stmt(raw);
+  db::Statement stmt = db::Prepare(db, insert + ")");
+  if (!stmt) return false;
   for (unsigned r = 1; r < rows; ++r) {
     sqlite3_reset(stmt.get());
     for (unsigned short c = 0; c < columns; ++c) {
