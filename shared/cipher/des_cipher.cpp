@@ -8,7 +8,7 @@
 namespace zr {
 namespace {
 
-// out[i] = in[table[i] - 1]; `in` and `out` are distinct arrays.
+// The bits of `in` that `table` names (1-based bit numbers), in table order.
 template <std::size_t N, std::size_t M>
 std::array<std::uint8_t, N> Permute(const std::array<std::uint8_t, M>& in,
                                     const std::array<std::uint8_t, N>& table) {
