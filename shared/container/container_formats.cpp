@@ -20,13 +20,34 @@ std::size_t GroupPositions(std::size_t length) {
   return std::min(length - 3, kZrdPieceLastGroup + 1);
 }
 
+// Sequential in place, as the rules are written: a group exchanged at one position is what the
+// next three positions see. Candidates are found with memchr on the first byte of either group,
+// since the groups are rare.
 void Exchange(std::uint8_t* piece, std::size_t length, std::uint32_t from1, std::uint32_t to1,
               std::uint32_t from2, std::uint32_t to2) {
   const std::size_t positions = GroupPositions(length);
-  for (std::size_t i = 0; i < positions; ++i) {
+  const int first1 = int(from1 & 0xFF), first2 = int(from2 & 0xFF);
+  auto next = [&](std::size_t from, int byte) -> std::size_t {
+    const void* hit = from < positions ? std::memchr(piece + from, byte, positions - from) : nullptr;
+    return hit ? std::size_t(static_cast<const std::uint8_t*>(hit) - piece) : positions;
+  };
+  std::size_t next1 = next(0, first1), next2 = first2 == first1 ? next1 : next(0, first2);
+  while (true) {
+    const std::size_t i = std::min(next1, next2);
+    if (i >= positions) break;
     std::uint8_t* g = piece + i;
-    if (LoadLe32(g) == from1) StoreLe32(g, to1);
-    if (LoadLe32(g) == from2) StoreLe32(g, to2);
+    bool changed = false;
+    if (LoadLe32(g) == from1) {
+      StoreLe32(g, to1);
+      changed = true;
+    }
+    if (LoadLe32(g) == from2) {
+      StoreLe32(g, to2);
+      changed = true;
+    }
+    // After an exchange the following bytes differ: look again from the next position.
+    if (changed || next1 == i) next1 = next(i + 1, first1);
+    if (changed || next2 == i) next2 = first2 == first1 ? next1 : next(i + 1, first2);
   }
 }
 

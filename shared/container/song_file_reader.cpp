@@ -27,6 +27,7 @@ constexpr milliseconds kFirstFillLimit{40000};
 constexpr milliseconds kSeekLimit{20000};
 constexpr milliseconds kServerCheck{40};
 constexpr std::uint64_t kTrackSwitchGuard = 20480;
+constexpr std::uint64_t kFillStep = 4 * kZrdPieceSize;
 
 const char* StreamErrorText(int id) {
   return id == 0 ? "GetAviData Error" : id == 1 ? "GetWavData Error" : "GetZrdData Error";
@@ -214,6 +215,15 @@ std::int64_t CSongFileReader::ReadStored(StreamId id, int track, const CContaine
     const std::uint64_t piece = (p - kZrdHeadLength) / kZrdPieceSize;
     const std::uint64_t pieceStart = kZrdHeadLength + piece * kZrdPieceSize;
     const std::size_t pieceLength = std::size_t(std::min<std::uint64_t>(kZrdPieceSize, end - pieceStart));
+    if (p == pieceStart && count - done >= pieceLength) {
+      // A whole piece wanted: read and restore it in place.
+      const std::int64_t n = file.ReadAt(kZrdHeaderSize + pieceStart, out + done, pieceLength);
+      if (n < 0) return done > 0 ? std::int64_t(done) : -1;
+      RestoreStartCodes(out + done, std::size_t(n), codes_);
+      done += std::size_t(n);
+      if (std::size_t(n) < pieceLength) return std::int64_t(done);
+      continue;
+    }
     if (cache.piece != piece) {
       cache.piece = UINT64_MAX;
       const std::int64_t n = file.ReadAt(kZrdHeaderSize + pieceStart, cache.bytes.data(), pieceLength);
@@ -311,14 +321,20 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
       std::uint64_t free = ring.size - 1 - held;
       free = std::min<std::uint64_t>(free, end > fillPosition ? end - fillPosition : 0);
       bool ended = fillPosition >= end;
-      while (free > 0 && !ended) {
-        const std::size_t piece = std::size_t(std::min<std::uint64_t>(free, ring.size - fill));
+      while (free > 0 && !ended && !ring.seekRequest.load(std::memory_order_relaxed)) {
+        // In steps, each published at once, so that a waiting read goes on before the whole
+        // free space is filled. The step is a whole number of .zrd grid pieces.
+        const std::size_t piece = std::size_t(std::min<std::uint64_t>({free, ring.size - fill, kFillStep}));
         const std::int64_t got = ReadStored(id, track, file, cache, fillPosition, ring.bytes.data() + fill, piece);
         const std::size_t n = got > 0 ? std::size_t(got) : 0;
         fill = std::uint32_t((fill + n) % ring.size);
         fillPosition += n;
         free -= n;
-        ring.fillIndex.store(fill, std::memory_order_release);
+        {
+          std::lock_guard lock(ring.wakeMutex);
+          ring.fillIndex.store(fill, std::memory_order_release);
+        }
+        ring.wakeServer.notify_all();
         if (n < piece) ended = true;
       }
       if (fillPosition >= end) ended = true;
