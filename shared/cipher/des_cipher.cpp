@@ -169,8 +169,8 @@ int CDesCipher::HexDigitValue(char digit) {
 std::vector<std::uint8_t> CDesCipher::HexToBytes(std::string_view hex) {
   std::vector<std::uint8_t> bytes(hex.size() / 2);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<std::uint8_t>(16 * HexDigitValue(hex[2 * i]) +
-                                         HexDigitValue(hex[2 * i + 1]));
+    bytes[i] =
+        static_cast<std::uint8_t>(16 * HexDigitValue(hex[2 * i]) + HexDigitValue(hex[2 * i + 1]));
   }
   return bytes;
 }

@@ -89,7 +89,8 @@ TEST(DesStandardConvention, TripleKeyIsEncipherDecipherEncipher) {
   Bytes key = k1;
   key.insert(key.end(), k2.begin(), k2.end());
   const Bytes plain = Text("Now is the time for all ");
-  const Bytes expected = Cipher(des, Cipher(des, Cipher(des, plain, k1, false), k2, true), k1, false);
+  const Bytes expected =
+      Cipher(des, Cipher(des, Cipher(des, plain, k1, false), k2, true), k1, false);
   EXPECT_EQ(Cipher(des, plain, key, false), expected);
   EXPECT_EQ(Cipher(des, expected, key, true), plain);
 }
@@ -191,8 +192,10 @@ TEST(DesCipher, IgnoresTheParityPositionOfItsOwnBitOrder) {
     StandardDes standard;
     EXPECT_EQ(Cipher(ours, plain, flipped(0x80, byte), false), Cipher(ours, plain, key, false));
     EXPECT_NE(Cipher(ours, plain, flipped(0x01, byte), false), Cipher(ours, plain, key, false));
-    EXPECT_EQ(Cipher(standard, plain, flipped(0x01, byte), false), Cipher(standard, plain, key, false));
-    EXPECT_NE(Cipher(standard, plain, flipped(0x80, byte), false), Cipher(standard, plain, key, false));
+    EXPECT_EQ(Cipher(standard, plain, flipped(0x01, byte), false),
+              Cipher(standard, plain, key, false));
+    EXPECT_NE(Cipher(standard, plain, flipped(0x80, byte), false),
+              Cipher(standard, plain, key, false));
   }
 }
 
@@ -241,10 +244,12 @@ TEST(DesCipher, PadsShortKeysAndUsesAtMostSixteenBytes) {
   };
   CDesCipher cipher;
   for (std::size_t n = 1; n < 8; ++n) {
-    EXPECT_EQ(Cipher(cipher, plain, prefix(n), false), Cipher(cipher, plain, padded(n, 8), false)) << n;
+    EXPECT_EQ(Cipher(cipher, plain, prefix(n), false), Cipher(cipher, plain, padded(n, 8), false))
+        << n;
   }
   for (std::size_t n = 9; n < 16; ++n) {
-    EXPECT_EQ(Cipher(cipher, plain, prefix(n), false), Cipher(cipher, plain, padded(n, 16), false)) << n;
+    EXPECT_EQ(Cipher(cipher, plain, prefix(n), false), Cipher(cipher, plain, padded(n, 16), false))
+        << n;
   }
   EXPECT_EQ(Cipher(cipher, plain, key20, false), Cipher(cipher, plain, prefix(16), false));
   EXPECT_EQ(Cipher(cipher, plain, prefix(17), false), Cipher(cipher, plain, prefix(16), false));
@@ -343,8 +348,8 @@ TEST(DesCipher, ContainerKeyComesFromTheVenueSettings) {
   zr::testing::ScopedVenueFolder venue("container_key");
   venue.Write("ZR.ini", "[Cipher]\r\nContainerKey=Tst#Key9\r\n");
   // The shape of a .zrd header: filler, two 4-byte codes, zero bytes.
-  const Bytes header = {'f', 'i', 'l', 'l', 0x00, 0x00, 0x01, 0xBA, 0x00, 0x00,
-                        0x01, 0xB3, 0, 0, 0, 0, 0, 0, 0, 0};
+  const Bytes header = {'f',  'i',  'l', 'l', 0x00, 0x00, 0x01, 0xBA, 0x00, 0x00,
+                        0x01, 0xB3, 0,   0,   0,    0,    0,    0,    0,    0};
 
   CDesCipher cipher;
   Bytes enciphered(24, 0);
@@ -411,9 +416,8 @@ TEST(DesCipherHex, ReadsDigitsLeniently) {
   const std::string expected = decipher(hex);
   EXPECT_EQ(expected.substr(0, 7), "lenient");
   std::string lower = hex;
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) {
-    return static_cast<char>(std::tolower(ch));
-  });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
   EXPECT_EQ(decipher(lower), expected);
   EXPECT_EQ(decipher(hex + "F"), expected);  // an odd last digit is ignored
 

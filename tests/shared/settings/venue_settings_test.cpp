@@ -32,7 +32,8 @@ std::string StoredPassword(std::string_view password, const CipherKey& key) {
 }
 
 bool Printable(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+  return std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 TEST(VenueSettings, DefaultsHaveTheirFormsAndFitTogether) {
@@ -54,8 +55,10 @@ TEST(VenueSettings, DefaultsHaveTheirFormsAndFitTogether) {
 TEST(VenueSettings, ReadsTheCipherSectionOfZrIni) {
   zr::testing::ScopedVenueFolder venue("read");
   const std::string stored = StoredPassword("Open Sesame 1", Key("dbKey#01"));
-  venue.Write("ZR.ini", "[Other]\r\nContainerKey=wrongsec\r\n[Cipher]\r\nContainerKey = ctKey#02\r\n"
-                        "DbPasswordKey=dbKey#01\r\nDbPassword=" + stored + "\r\n");
+  venue.Write("ZR.ini",
+              "[Other]\r\nContainerKey=wrongsec\r\n[Cipher]\r\nContainerKey = ctKey#02\r\n"
+              "DbPasswordKey=dbKey#01\r\nDbPassword=" +
+                  stored + "\r\n");
   const CVenueSettings settings(venue.Path() / "ZR.ini");
   EXPECT_EQ(settings.ContainerKey(), Key("ctKey#02"));
   EXPECT_EQ(settings.DbPasswordKey(), Key("dbKey#01"));
@@ -74,7 +77,8 @@ TEST(VenueSettings, MissingOrEmptyValuesTakeTheDefaults) {
 }
 
 TEST(VenueSettings, KeyTextsUseTheirFirstEightBytes) {
-  EXPECT_EQ(zr::settings::CipherKeyFromText("short"), (CipherKey{'s', 'h', 'o', 'r', 't', 0, 0, 0}));
+  EXPECT_EQ(zr::settings::CipherKeyFromText("short"),
+            (CipherKey{'s', 'h', 'o', 'r', 't', 0, 0, 0}));
   EXPECT_EQ(zr::settings::CipherKeyFromText("eleven char"), Key("eleven c"));
   EXPECT_EQ(zr::settings::CipherKeyFromText(""), CipherKey{});
 }
@@ -105,8 +109,10 @@ TEST(VenueSettings, PasswordsOfAnyLengthAndUndecipherableValues) {
 TEST(VenueSettings, VenueFunctionsReadZrIniOfTheProgramFolderWhateverItsCase) {
   zr::testing::ScopedVenueFolder venue("program_folder");
   const std::string stored = StoredPassword("venue password", Key("KeyOf.Db"));
-  venue.Write("zr.INI", "[cipher]\r\ncontainerkey=KeyOf.Zr\r\ndbpasswordkey=KeyOf.Db\r\n"
-                        "dbpassword=" + stored + "\r\n");
+  venue.Write("zr.INI",
+              "[cipher]\r\ncontainerkey=KeyOf.Zr\r\ndbpasswordkey=KeyOf.Db\r\n"
+              "dbpassword=" +
+                  stored + "\r\n");
   EXPECT_EQ(zr::settings::VenueSettingsFile(), venue.Path() / "zr.INI");
   EXPECT_EQ(zr::settings::ContainerKey(), Key("KeyOf.Zr"));
   EXPECT_EQ(zr::settings::DatabasePassword(), "venue password");
