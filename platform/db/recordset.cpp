@@ -237,12 +237,14 @@ bool Recordset::Open(const Connection& connection, std::u16string_view source, i
   const std::string text = text::Utf16ToUtf8(source);
   if (text.find('\0') != std::string::npos) return Fail("a NUL character in the statement");
   const bool table_open = command_type == kCmdTable || command_type == kCmdTableDirect;
+  std::string name = text;
+  if (table_open && name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
   cursor_type_ = cursor_type;
   database_ = db;
   error_.clear();
   sqlite3* handle = db->Handle();
 
-  const std::string plain_sql = table_open ? "SELECT * FROM " + QuoteName(text) : text;
+  const std::string plain_sql = table_open ? "SELECT * FROM " + QuoteName(name) : text;
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(handle, plain_sql.c_str(), static_cast<int>(plain_sql.size()), &raw, &tail);
@@ -279,7 +281,7 @@ bool Recordset::Open(const Connection& connection, std::u16string_view source, i
   }
   Statement with_rowid;
   if (editable) {
-    const std::string rowid_sql = table_open ? "SELECT rowid, * FROM " + QuoteName(text) : WithRowid(plain_sql);
+    const std::string rowid_sql = table_open ? "SELECT rowid, * FROM " + QuoteName(name) : WithRowid(plain_sql);
     if (!rowid_sql.empty()) with_rowid = Prepare(handle, rowid_sql);
     const char* t = with_rowid ? sqlite3_column_table_name(with_rowid.get(), 0) : nullptr;
     if (!with_rowid || sqlite3_column_count(with_rowid.get()) != columns + 1 || !t || !EqualNoCase(t, table)) {

@@ -59,7 +59,7 @@ TEST_F(WorkbookTest, SheetsAreTablesWithTheFirstRowAsColumnNames) {
   ASSERT_TRUE(rs.Open(connection_, u"Dates$", db::kCmdTable, db::kOpenStatic, db::kLockOptimistic));
   ASSERT_EQ(rs.Value(0)->Type(), db::kVtDate);
   EXPECT_EQ(*db::PartsFromOleDate(rs.Value(0)->Real()), (db::DateParts{2006, 11, 7, 9, 5, 3}));
-  ASSERT_TRUE(rs.Open(connection_, u"Empty$", db::kCmdTable, db::kOpenStatic, db::kLockOptimistic));
+  ASSERT_TRUE(rs.Open(connection_, u"[Empty$]", db::kCmdTable, db::kOpenStatic, db::kLockOptimistic));
   EXPECT_TRUE(rs.IsEof());
 }
 
