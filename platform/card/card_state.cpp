@@ -131,6 +131,7 @@ std::intptr_t CardState::Open(const void* owner, std::uint16_t code, std::intptr
     return 0;
   }
   streams[id] = stream;
+  received[id].clear();
   stream->thread = std::thread([self = shared_from_this(), stream] { self->RunStream(stream); });
   if (!stream->pushed) return id;
   // The stream exists once its creation event has been answered.
@@ -158,6 +159,7 @@ std::intptr_t CardState::SetProperty(CardStream* stream, std::uint16_t code, std
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(value);
     stream->handed.assign(bytes, bytes + length);
     stream->bytes_received += static_cast<std::uint64_t>(length);
+    if (options.keep_data) received[stream->id].insert(received[stream->id].end(), bytes, bytes + length);
   }
   stream->properties[code] = value;
   return 1;
@@ -323,6 +325,7 @@ void CardState::RunStream(std::shared_ptr<CardStream> stream) {
         data.resize(static_cast<std::size_t>(file.gcount()));
         std::lock_guard lock(mutex);
         stream->bytes_received += data.size();
+        if (options.keep_data) received[stream->id].insert(received[stream->id].end(), data.begin(), data.end());
       }
       if (data.empty()) {
         ended = true;

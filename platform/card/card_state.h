@@ -61,6 +61,7 @@ struct CardState : std::enable_shared_from_this<CardState> {
   std::vector<InterfaceCall> interface_calls;
   std::map<std::uint16_t, std::intptr_t> card_properties;  // volume, mix, generation
   std::map<std::uint8_t, std::shared_ptr<CardStream>> streams;
+  std::map<std::uint8_t, std::vector<std::uint8_t>> received;  // with options.keep_data
   int open_drivers = 0;
   int audio_stream = 0;
   std::uint32_t settings_version = 0;  // bumped when volume, mix or audio stream change

@@ -183,6 +183,12 @@ std::uint64_t SimulatedCard::BytesReceived(std::uint8_t stream) const {
   return found == state_->streams.end() ? 0 : found->second->bytes_received;
 }
 
+std::vector<std::uint8_t> SimulatedCard::ReceivedData(std::uint8_t stream) const {
+  std::lock_guard lock(state_->mutex);
+  auto found = state_->received.find(stream);
+  return found == state_->received.end() ? std::vector<std::uint8_t>() : found->second;
+}
+
 bool SimulatedCard::DriverOpen() const {
   std::lock_guard lock(state_->mutex);
   return state_->open_drivers > 0;

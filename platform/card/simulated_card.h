@@ -39,6 +39,7 @@ struct SimulatedCardOptions {
   std::uint16_t video_height = 576;
   std::uint32_t volume = 80;     // the card's volume percent at power-on
   CardOutput output = CardOutput::kFakeSinks;
+  bool keep_data = false;        // keep every byte handed to each stream (ReceivedData)
 };
 
 /// Parses the ZR_SIMULATED_CARD form ("1", or "key=value,..."); unknown keys are ignored.
@@ -98,6 +99,9 @@ class SimulatedCard {
   std::intptr_t Property(std::uint8_t stream, std::uint16_t code) const;
   /// Bytes of data the stream has been handed (pushed) or has read (file) so far.
   std::uint64_t BytesReceived(std::uint8_t stream) const;
+  /// With keep_data: the bytes the stream last opened under this id received, in order, also
+  /// after it closed.
+  std::vector<std::uint8_t> ReceivedData(std::uint8_t stream) const;
   /// Whether the driver is open at the moment, and how many streams are open on it.
   bool DriverOpen() const;
   std::size_t OpenStreams() const;
