@@ -1,0 +1,132 @@
+#include "framecut/app/splitter.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "framecut/app/ini.h"
+#include "framecut/compose/bmp.h"
+
+namespace zr::framecut {
+
+std::string_view TrimSpaces(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string FrameFileName(int frame_index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "IMG%05d.bmp", frame_index);
+  return name;
+}
+
+std::string DescribeGif(cGIF& reader, const std::filesystem::path& path) {
+  if (!reader.Init(path)) return {};
+  try {
+    reader.MoveLast();
+  } catch (const SplitterError&) {
+    // A damaged file still shows the images met before the damage.
+  }
+  const int count = std::max(reader.FrameIndex() + 1, 1);
+  return std::to_string(reader.ScreenWidth()) + " x " + std::to_string(reader.ScreenHeight()) +
+         " (像素)   " + ", " + std::to_string(count) + "帧     ";
+}
+
+std::string FolderFromBrowse(std::string_view chosen) {
+  std::string folder(chosen);
+  folder += '/';
+  for (std::size_t at; (at = folder.find("//")) != std::string::npos;) folder.erase(at, 1);
+  return folder;
+}
+
+std::string AutoOutputFolder(std::string_view gif_path) {
+  const std::string_view path = TrimSpaces(gif_path);
+  if (path.empty()) return {};
+  return std::string(path) + ".ifl/";
+}
+
+void MakeDir(std::string_view path) {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path), ignored);
+}
+
+std::string GetGreeting(int month, int day) {
+  char key[8];
+  std::snprintf(key, sizeof key, "%02d-%02d", month, day);
+  const std::string_view today = key;
+  if (today == "12-25") return "圣诞快乐! :-)           ";
+  if (today == "01-01") return "新年快乐! :-)";
+  if (today == "02-14") return "情人节快乐 (^*^)";
+  // The two birthdays of the program's makers.
+  if (today == "05-17") return "祝作者生日快乐! :-)";
+  if (today == "10-23") return "祝作者生日快乐! (^_^)";
+  return {};
+}
+
+bool WriteFramesList(std::string_view output_folder, std::string_view file, int count) {
+  clsINI ini;
+  ini.SetINIFile(file);
+  bool ok = ini.SaveSetting("Header", "Type", "Framecut Frames");
+  ok = ini.SaveSetting("Header", "版本", "2.0") && ok;
+  ok = ini.SaveSetting("Header", "Count", std::to_string(count)) && ok;
+  for (int i = 0; i < count && ok; ++i) {
+    std::string key = FrameFileName(i);
+    key.resize(key.size() - 4);  // "IMG00000"
+    ok = ini.SaveSetting("Frames", key, std::string(output_folder) + FrameFileName(i));
+  }
+  return ok;
+}
+
+SplitOutcome SplitFrames(cGIF& reader, const SplitSettings& settings,
+                         const std::function<void(int)>& on_frame) {
+  SplitOutcome outcome;
+  cBMP compositor;
+  compositor.UseSingleColor = settings.use_single_color;
+  compositor.TransparentColor = settings.use_single_color ? settings.transparent_color : 0;
+  try {
+    if (!compositor.Init(reader)) return outcome;
+  } catch (SplitterError& error) {
+    outcome.error = std::move(error);
+    return outcome;
+  }
+
+  // Counted from the first block, whatever an earlier split or description left behind.
+  reader.MoveFirst();
+  try {
+    reader.MoveLast();
+  } catch (const SplitterError&) {
+    // The images met before the damage are counted.
+  }
+  outcome.frame_count = std::max(reader.FrameIndex() + 1, 0);
+
+  bool complete = true;
+  if (compositor.MoveFirst()) {
+    for (int i = 1; i <= outcome.frame_count; ++i) {
+      if (on_frame) on_frame(i);
+      try {
+        if (!compositor.MoveNext()) {
+          complete = false;  // the file ended before the counted frames
+          break;
+        }
+        const int index = reader.FrameIndex();
+        if (!compositor.Image().SaveAsBitmap(settings.output_folder + FrameFileName(index))) {
+          Raise(kErrFileIo, "路径/文件访问错误", "modMain", "SplitFrames");
+        }
+      } catch (SplitterError& error) {
+        outcome.error = std::move(error);
+        complete = false;
+        break;
+      }
+      outcome.frames_saved = reader.FrameIndex() + 1;
+    }
+  }
+
+  const int listed = complete ? outcome.frame_count : outcome.frames_saved;
+  const bool written = WriteFramesList(settings.output_folder,
+                                       settings.output_folder + std::string(kFramesListName), listed);
+  outcome.ok = written && complete;
+  return outcome;
+}
+
+}  // namespace zr::framecut

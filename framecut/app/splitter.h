@@ -1,0 +1,60 @@
+// The splitter's work apart from its window: describing a GIF, splitting it into bitmap files with
+// a frames list, and the small text rules of the window (output folders, greetings).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framecut/errors/splitter_error.h"
+#include "framecut/gif/gif.h"
+
+namespace zr::framecut {
+
+inline constexpr std::string_view kFramesListName = "frameslist.fcf";
+
+/// `text` without leading and trailing spaces and tabs.
+std::string_view TrimSpaces(std::string_view text);
+
+/// "IMG" + the frame number as five digits + ".bmp".
+std::string FrameFileName(int frame_index);
+
+/// "w x h (像素)   , n帧     " for the GIF `path` opened in `reader` (n at least 1); empty when no
+/// such file exists. Raises when the file is not a GIF.
+std::string DescribeGif(cGIF& reader, const std::filesystem::path& path);
+
+/// The output folder for a chosen folder: the path with a '/' added, any "//" then made one.
+std::string FolderFromBrowse(std::string_view chosen);
+/// The output folder derived from the GIF's path: the trimmed path + ".ifl/"; empty for a blank path.
+std::string AutoOutputFolder(std::string_view gif_path);
+/// Creates `path` with every missing parent folder; failures (a folder that exists) are ignored.
+void MakeDir(std::string_view path);
+
+/// The greeting of the day ("mm-dd"), or an empty text.
+std::string GetGreeting(int month, int day);
+
+struct SplitSettings {
+  bool use_single_color = true;
+  RgbColor transparent_color = 0;
+  std::string output_folder;  // ends in '/'
+};
+
+struct SplitOutcome {
+  bool ok = false;          // every counted frame was saved and the frames list written
+  int frame_count = 0;      // images counted in the file
+  int frames_saved = 0;     // bitmaps written, IMG00000 on
+  std::optional<SplitterError> error;  // what stopped the split early
+};
+
+/// Splits the animation open in `reader` into output_folder + "IMG00000.bmp" ... and writes the
+/// frames list. `on_frame` is called with 1, 2 ... before each frame. A frame that cannot be
+/// decoded or saved stops the split; the frames list then names the frames saved before it.
+SplitOutcome SplitFrames(cGIF& reader, const SplitSettings& settings,
+                         const std::function<void(int)>& on_frame = {});
+
+/// Writes the frames list `file` for `count` frames of `output_folder`; keys of an older list stay.
+bool WriteFramesList(std::string_view output_folder, std::string_view file, int count);
+
+}  // namespace zr::framecut
