@@ -1,0 +1,232 @@
+// Splitting into bitmap files and the frames list, and the window's text rules.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <fstream>
+#include <iterator>
+
+#include "framecut/app/ini.h"
+#include "framecut/app/splitter.h"
+#include "framecut/compose/bmp.h"
+#include "platform/system/text_codec.h"
+#include "support/gif_builder.h"
+
+namespace zr::framecut {
+namespace {
+
+using test::GifBuilder;
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// `count` images of 6 x 4, image i filled with colour i % 4; `damaged` makes that image's data bad.
+fs::path Animation(const fs::path& file, int count, int damaged = -1) {
+  GifBuilder gif(6, 4, {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {200, 100, 50}});
+  for (int i = 0; i < count; ++i) {
+    if (i == damaged) {
+      gif.AddImageData(0, 0, 6, 4, 2, test::PackCodes({{4, 3}, {1, 3}, {7, 3}}));
+    } else {
+      gif.AddImage({.width = 6, .height = 4, .indexes = std::vector<std::uint8_t>(24, static_cast<std::uint8_t>(i % 4))});
+    }
+  }
+  gif.Trailer();
+  return gif.Write(file);
+}
+
+std::string Folder(const test::TempFolder& dir, const std::string& name) {
+  const fs::path folder = dir / name;
+  fs::create_directories(folder);
+  return folder.string() + "/";
+}
+
+TEST(Splitter, TwelveImagesGiveTwelveBitmapsAndTheirList) {
+  test::TempFolder dir("split-twelve");
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(Animation(dir / "a.gif", 12)));
+  const std::string out = Folder(dir, "a.gif.ifl");
+  std::vector<int> shown;
+  const SplitOutcome outcome =
+      SplitFrames(reader, {.use_single_color = true, .transparent_color = 0, .output_folder = out},
+                  [&](int i) { shown.push_back(i); });
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_FALSE(outcome.error);
+  EXPECT_EQ(outcome.frame_count, 12);
+  EXPECT_EQ(shown.size(), 12u);
+  EXPECT_EQ(shown.back(), 12);
+  const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(200, 100, 50)};
+  for (int i = 0; i < 12; ++i) {
+    const QImage bitmap(QString::fromStdString(out + FrameFileName(i)), "BMP");
+    ASSERT_FALSE(bitmap.isNull()) << i;
+    EXPECT_EQ(bitmap.size(), QSize(6, 4));
+    EXPECT_EQ(bitmap.pixel(5, 3), colours[i % 4]) << i;
+  }
+  EXPECT_FALSE(fs::exists(out + "IMG00012.bmp"));
+
+  std::string expected = "[Header]\r\nType=Framecut Frames\r\n" + text::Utf8ToGbk("版本") + "=2.0\r\nCount=12\r\n[Frames]\r\n";
+  for (int i = 0; i < 12; ++i) {
+    char line[16];
+    std::snprintf(line, sizeof line, "IMG%05d=", i);
+    expected += line + out + FrameFileName(i) + "\r\n";
+  }
+  EXPECT_EQ(ReadAll(out + "frameslist.fcf"), expected);
+
+  // Splitting again with the same reader gives the same files.
+  const std::string first = ReadAll(out + "IMG00007.bmp");
+  fs::remove(out + "IMG00007.bmp");
+  EXPECT_TRUE(SplitFrames(reader, {.output_folder = out}).ok);
+  EXPECT_EQ(ReadAll(out + "IMG00007.bmp"), first);
+}
+
+TEST(Splitter, AGifWithoutImagesWritesOnlyTheList) {
+  test::TempFolder dir("split-empty");
+  GifBuilder gif(6, 4, test::Palette(4));
+  gif.Comment("nothing here").Trailer();
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(gif.Write(dir / "e.gif")));
+  const std::string out = Folder(dir, "out");
+  EXPECT_TRUE(SplitFrames(reader, {.output_folder = out}).ok);
+  EXPECT_FALSE(fs::exists(out + "IMG00000.bmp"));
+  clsINI ini;
+  ini.SetINIFile(out + "frameslist.fcf");
+  EXPECT_EQ(ini.GetSetting("Header", "Count"), "0");
+  EXPECT_EQ(ini.GetSetting("Header", "版本"), "2.0");
+}
+
+TEST(Splitter, AnOlderLongerListKeepsItsExtraKeys) {
+  test::TempFolder dir("split-older");
+  const std::string out = Folder(dir, "out");
+  ASSERT_TRUE(WriteFramesList(out, out + "frameslist.fcf", 5));
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(Animation(dir / "three.gif", 3)));
+  EXPECT_TRUE(SplitFrames(reader, {.output_folder = out}).ok);
+  clsINI ini;
+  ini.SetINIFile("  " + out + "frameslist.fcf ");
+  EXPECT_EQ(ini.GetSetting("Header", "Count"), "3");
+  EXPECT_EQ(ini.GetSetting("Frames", "IMG00002"), out + "IMG00002.bmp");
+  EXPECT_EQ(ini.GetSetting("Frames", "IMG00003"), out + "IMG00003.bmp");
+  EXPECT_EQ(ini.GetSetting("Frames", "IMG00004"), out + "IMG00004.bmp");
+}
+
+TEST(Splitter, ADamagedImageStopsTheSplitWithoutRewriting) {
+  test::TempFolder dir("split-damaged");
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(Animation(dir / "d.gif", 12, 3)));
+  const std::string out = Folder(dir, "out");
+  std::vector<int> shown;
+  const SplitOutcome outcome =
+      SplitFrames(reader, {.output_folder = out}, [&](int i) { shown.push_back(i); });
+  EXPECT_FALSE(outcome.ok);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->Number(), kErrBadLzwCode);
+  EXPECT_EQ(outcome.error->Source().rfind("cBMP.MoveNext(", 0), 0u);
+  EXPECT_EQ(outcome.frame_count, 12);  // counting does not decode
+  EXPECT_EQ(outcome.frames_saved, 3);
+  EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4}));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(out + FrameFileName(i))) << i;
+  EXPECT_FALSE(fs::exists(out + "IMG00003.bmp"));
+  // Frame 0 is the first image, not a later pass over it.
+  EXPECT_EQ(QImage(QString::fromStdString(out + "IMG00000.bmp")).pixel(0, 0), qRgb(255, 0, 0));
+  clsINI ini;
+  ini.SetINIFile(out + "frameslist.fcf");
+  EXPECT_EQ(ini.GetSetting("Header", "Count"), "3");
+  EXPECT_EQ(ini.GetSetting("Frames", "IMG00003"), "");
+
+  // A second split counts the whole file again rather than the images of the failed pass.
+  EXPECT_EQ(SplitFrames(reader, {.output_folder = out}).frame_count, 12);
+}
+
+TEST(Splitter, AFolderThatCannotBeWrittenStopsTheSplit) {
+  test::TempFolder dir("split-nofolder");
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(Animation(dir / "a.gif", 2)));
+  const SplitOutcome outcome = SplitFrames(reader, {.output_folder = (dir / "missing").string() + "/"});
+  EXPECT_FALSE(outcome.ok);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->Number(), kErrFileIo);
+  EXPECT_EQ(outcome.frames_saved, 0);
+}
+
+TEST(Splitter, TheBackgroundChoiceReachesTheBitmaps) {
+  test::TempFolder dir("split-background");
+  GifBuilder gif(16, 16, test::Palette(4));
+  gif.Control(0, 0).AddImage({.width = 16, .height = 16, .indexes = std::vector<std::uint8_t>(256, 0)}).Trailer();
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(gif.Write(dir / "t.gif")));
+  const std::string out = Folder(dir, "out");
+  ASSERT_TRUE(SplitFrames(reader, {.use_single_color = true, .transparent_color = MakeRgb(1, 2, 3),
+                                   .output_folder = out}).ok);
+  EXPECT_EQ(QImage(QString::fromStdString(out + "IMG00000.bmp")).pixel(9, 9), qRgb(1, 2, 3));
+  ASSERT_TRUE(SplitFrames(reader, {.use_single_color = false, .transparent_color = MakeRgb(1, 2, 3),
+                                   .output_folder = out}).ok);
+  const QImage checker(QString::fromStdString(out + "IMG00000.bmp"));
+  EXPECT_EQ(checker.pixel(0, 0), qRgb(255, 255, 255));
+  EXPECT_EQ(checker.pixel(9, 0), qRgb(204, 204, 204));
+  EXPECT_EQ(checker.pixel(9, 9), qRgb(255, 255, 255));
+}
+
+TEST(Splitter, DescribesAGif) {
+  test::TempFolder dir("describe");
+  cGIF reader;
+  EXPECT_EQ(DescribeGif(reader, Animation(dir / "a.gif", 12)), "6 x 4 (像素)   , 12帧     ");
+  GifBuilder none(320, 200);
+  none.Trailer();
+  EXPECT_EQ(DescribeGif(reader, none.Write(dir / "none.gif")), "320 x 200 (像素)   , 1帧     ");
+  EXPECT_EQ(DescribeGif(reader, Animation(dir / "d.gif", 5, 2)), "6 x 4 (像素)   , 5帧     ");
+  EXPECT_EQ(DescribeGif(reader, dir / "missing.gif"), "");
+  std::ofstream(dir / "text.gif") << "not a picture at all";
+  EXPECT_THROW(DescribeGif(reader, dir / "text.gif"), SplitterError);
+}
+
+TEST(Splitter, OutputFolderRules) {
+  struct Case {
+    std::string_view chosen, folder;
+  } browsed[] = {{"/", "/"}, {"/data/anim", "/data/anim/"}, {"/data/anim/", "/data/anim/"}};
+  for (const auto& c : browsed) EXPECT_EQ(FolderFromBrowse(c.chosen), c.folder) << c.chosen;
+
+  EXPECT_EQ(AutoOutputFolder("/anim/dance.gif"), "/anim/dance.gif.ifl/");
+  EXPECT_EQ(AutoOutputFolder("  /anim/dance.gif "), "/anim/dance.gif.ifl/");
+  EXPECT_EQ(AutoOutputFolder("   "), "");
+
+  test::TempFolder dir("makedir");
+  const std::string deep = (dir / "a/b/c.gif.ifl").string() + "/";
+  MakeDir(deep);
+  EXPECT_TRUE(fs::is_directory(deep));
+  MakeDir(deep);  // an existing folder is no error
+  EXPECT_EQ(FrameFileName(0), "IMG00000.bmp");
+  EXPECT_EQ(FrameFileName(12345), "IMG12345.bmp");
+}
+
+TEST(Splitter, GreetsOnItsDays) {
+  struct Case {
+    int month, day;
+    std::string greeting;
+  } cases[] = {{12, 25, "圣诞快乐! :-)           "}, {1, 1, "新年快乐! :-)"}, {2, 14, "情人节快乐 (^*^)"},
+               {3, 15, ""}, {12, 24, ""}};
+  for (const auto& c : cases) EXPECT_EQ(GetGreeting(c.month, c.day), c.greeting) << c.month << "-" << c.day;
+}
+
+TEST(SplitterIni, StoresSystemCodePageTextAndCutsLongValues) {
+  test::TempFolder dir("ini");
+  const std::string file = (dir / "x.ini").string();
+  clsINI ini;
+  ini.SetINIFile(" " + file + "\t");
+  EXPECT_EQ(ini.INIFile(), file);
+  ASSERT_TRUE(ini.SaveSetting("区", "键", "值 value"));
+  ASSERT_TRUE(ini.SaveSetting("区", "long", std::string(1500, 'x')));
+  EXPECT_EQ(ReadAll(file), text::Utf8ToGbk("[区]\r\n键=值 value\r\n") + "long=" + std::string(1500, 'x') + "\r\n");
+  EXPECT_EQ(ini.GetSetting("区", "键"), "值 value");
+  EXPECT_EQ(ini.GetSetting("区", "long"), std::string(1024, 'x'));
+  EXPECT_EQ(ini.GetSetting("区", "missing"), "");
+  // Another file named in the call.
+  const std::string other = (dir / "y.ini").string();
+  ASSERT_TRUE(ini.SaveSetting("S", "k", "v", other));
+  EXPECT_EQ(ini.GetSetting("S", "k", other), "v");
+  EXPECT_EQ(ini.GetSetting("S", "k"), "");
+  EXPECT_FALSE(ini.SaveSetting("S", "k", "v", (dir / "no/such/folder.ini").string()));
+}
+
+}  // namespace
+}  // namespace zr::framecut

@@ -1,0 +1,85 @@
+// Decoding a 200-frame 640 x 480 animation made by ffmpeg: the splitter's reader, the reader with
+// the compositor, and giflib on the same file.
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "framecut/compose/bmp.h"
+#include "framecut/gif/gif.h"
+
+namespace {
+
+const std::filesystem::path& Animation() {
+  static const std::filesystem::path file = [] {
+    const auto path = std::filesystem::temp_directory_path() / "framecut-bench-640x480x200.gif";
+    if (!std::filesystem::exists(path)) {
+      const std::string command =
+          "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
+          "-i testsrc=size=640x480:rate=25:duration=8 "
+          "-vf \"split[a][b];[a]palettegen[p];[b][p]paletteuse\" '" + path.string() + ".tmp.gif' && mv '" +
+          path.string() + ".tmp.gif' '" + path.string() + "'";
+      if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg could not make the animation");
+    }
+    return path;
+  }();
+  return file;
+}
+
+void FramecutDecode(benchmark::State& state) {
+  Animation();  // made once, outside the timing
+  int frames = 0;
+  for (auto _ : state) {
+    zr::framecut::cGIF reader;
+    reader.Init(Animation());
+    frames = 0;
+    while (reader.MoveNext()) ++frames;
+    benchmark::DoNotOptimize(reader.Bits().data());
+  }
+  state.counters["frames"] = frames;
+}
+
+void FramecutCompose(benchmark::State& state) {
+  Animation();  // made once, outside the timing
+  int frames = 0;
+  for (auto _ : state) {
+    zr::framecut::cGIF reader;
+    reader.Init(Animation());
+    zr::framecut::cBMP bmp;
+    bmp.UseSingleColor = true;
+    bmp.Init(reader);
+    frames = 0;
+    while (bmp.MoveNext()) {
+      benchmark::DoNotOptimize(bmp.Image().Pixels().data());
+      ++frames;
+    }
+  }
+  state.counters["frames"] = frames;
+}
+
+void GiflibDecode(benchmark::State& state) {
+  Animation();  // made once, outside the timing
+  int frames = 0;
+  for (auto _ : state) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(Animation().c_str(), &error);
+    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
+      state.SkipWithError("giflib could not read the animation");
+      break;
+    }
+    frames = gif->ImageCount;
+    benchmark::DoNotOptimize(gif->SavedImages);
+    DGifCloseFile(gif, &error);
+  }
+  state.counters["frames"] = frames;
+}
+
+}  // namespace
+
+BENCHMARK(FramecutDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(FramecutCompose)->Unit(benchmark::kMillisecond);
+BENCHMARK(GiflibDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
