@@ -147,7 +147,6 @@ TEST_F(AdoDatabaseTest, AddsUpdatesAndDeletesRows) {
   EXPECT_EQ(recordset_.PutString(u"SongID", u"900000"), 1);
   EXPECT_EQ(recordset_.PutText(u"Name", u"新歌"), 1);
   EXPECT_EQ(recordset_.PutLong(u"DBCount", 12), 1);
-  EXPECT_EQ(recordset_.PutString(u"Speed", u""), 1);  // empty text: NULL
   EXPECT_EQ(recordset_.PutDate(u"DTDB", db::DateTime::FromParts({2006, 11, 7, 9, 5, 3})), 1);
   EXPECT_EQ(recordset_.PutLong(u"Missing", 1), 0);
   EXPECT_EQ(recordset_.PutString(u"DBCount", u"many"), 0);  // not a number
@@ -166,10 +165,11 @@ TEST_F(AdoDatabaseTest, AddsUpdatesAndDeletesRows) {
   EXPECT_EQ(text, u"新歌");
   EXPECT_EQ(recordset_.PutString(u"Name", u"改名"), 1);
   EXPECT_EQ(recordset_.PutLong(u"DBCount", 13), 1);
+  EXPECT_EQ(recordset_.PutString(u"SongID", u""), 1);  // empty text: NULL, not ''
   ASSERT_EQ(recordset_.Update(), 1);
   recordset_.Close();
   EXPECT_EQ(Names(u"select Name from Song where DBCount=13"), std::vector<std::u16string>{u"改名"});
-  EXPECT_EQ(Names(u"select Name from Song where Speed is null and ID=4").size(), 1u);
+  EXPECT_EQ(Names(u"select Name from Song where SongID is null").size(), 1u);
 
   ASSERT_EQ(recordset_.Open(u"select * from Song order by ID"), 1);
   ASSERT_EQ(recordset_.MoveNext(), 1);
