@@ -103,6 +103,13 @@ TEST_F(AdoDatabaseTest, OpensOnlyWithTheRightPassword) {
   EXPECT_EQ(n, 3);
 }
 
+TEST_F(AdoDatabaseTest, FindsTheFileWhenTheNameDiffersInCase) {
+  CAdoConnection other;
+  const std::u16string folder = text::Utf8ToUtf16(folder_.string());
+  EXPECT_EQ(other.OpenAccess(folder + u"/TARVO.DAT", kPassword), 1);
+  EXPECT_EQ(other.OpenAccess(folder + u"/tarvo.dat.old", kPassword), 0);
+}
+
 TEST_F(AdoDatabaseTest, WalksAQueryAndATable) {
   EXPECT_EQ(Names(u"select * from Song order by SongID"),
             (std::vector<std::u16string>{u"月亮代表我的心", u"It's you", u"Third"}));
