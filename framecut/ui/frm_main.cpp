@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDesktopServices>
 #include <QLocale>
+#include <QScreen>
 #include <QUrl>
 
 #include "framecut/app/splitter.h"
@@ -43,6 +44,7 @@ frmMain::frmMain(Desktop desktop, QString site, QWidget* parent)
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setFixedSize(size());
+  if (const QScreen* where = screen()) move(where->availableGeometry().center() - rect().center());
 
   SetPickedColor(Qt::black);
   ui_->chkSingleBkColor->setChecked(true);

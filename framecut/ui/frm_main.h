@@ -36,7 +36,6 @@ class frmMain : public QWidget {
   const std::string& GifPath() const { return gif_path_; }
   const std::string& OutputFolder() const { return output_folder_; }
   RgbColor BackgroundColor() const;
-  cGIF& Reader() { return reader_; }
 
   static bool IsChineseSystem();
 

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QMouseEvent>
 
 #include "framecut/app/ini.h"
@@ -190,6 +191,25 @@ TEST(SplitterWindow, AChosenFolderReplacesTheDerivedOne) {
   w.Click("cmdGifAni");
   EXPECT_EQ(w.Get<QLabel>("lblGifInfo")->text(), "无");
   EXPECT_TRUE(boxes.Requests().empty());
+}
+
+TEST(SplitterWindow, ClosingDuringASplitWaitsForItsEnd) {
+  test::TempFolder dir("window-close");
+  Window w;
+  w.files->file = MakeAnimation(dir / "a.gif", 30).string();
+  w.Click("cmdGifAni");
+  w.Click("chkAutoDir");
+  // The close request arrives while the split lets the window handle its events.
+  bool visible_at_close = false;
+  QTimer::singleShot(0, w.form.get(), [&] {
+    EXPECT_FALSE(w.Get<QPushButton>("cmdExit")->isEnabled());
+    w.form->close();
+    visible_at_close = w.form->isVisible();
+  });
+  w.Click("cmdSplit");
+  EXPECT_TRUE(visible_at_close);
+  EXPECT_TRUE(fs::exists(w.files->file + ".ifl/IMG00029.bmp"));
+  EXPECT_FALSE(w.form->isVisible());
 }
 
 TEST(SplitterWindow, ExitClosesTheWindow) {

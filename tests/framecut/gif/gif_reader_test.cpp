@@ -177,6 +177,37 @@ TEST(GifReader, DecodesAStreamWithoutALeadingClearCode) {
   EXPECT_EQ(Pixels(reader), indexes);
 }
 
+TEST(GifReader, AClearCodeRightAfterAClearCodeIsNoPixel) {
+  test::TempFolder dir("reader-doubleclear");
+  GifBuilder gif(3, 1, test::Palette(4));
+  gif.AddImageData(0, 0, 3, 1, 2, test::PackCodes({{4, 3}, {4, 3}, {1, 3}, {2, 3}, {4, 3}, {3, 3}, {5, 3}}));
+  gif.Trailer();
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(gif.Write(dir / "c.gif")));
+  ASSERT_TRUE(reader.MoveNext());
+  EXPECT_EQ(Pixels(reader), (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(GifReader, ARewindForgetsTheControlValuesOfThePassBefore) {
+  test::TempFolder dir("reader-rewind");
+  GifBuilder gif(2, 2, test::Palette(4));
+  gif.AddImage({.width = 2, .height = 2, .indexes = {0, 1, 2, 3}});
+  gif.Control(2, 1).AddImage({.width = 2, .height = 2, .indexes = {0, 1, 2, 3}}).Trailer();
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(gif.Write(dir / "r.gif")));
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_FALSE(reader.IsTransparent());
+    EXPECT_EQ(reader.DisposalMethod(), 0);
+    ASSERT_TRUE(reader.MoveNext());
+    EXPECT_TRUE(reader.IsTransparent());
+    EXPECT_EQ(reader.DisposalMethod(), 2);
+    EXPECT_FALSE(reader.MoveNext());
+    ASSERT_TRUE(reader.MoveFirst());
+  }
+}
+
 TEST(GifReader, DecodesAStringLongerThanFourThousandPixels) {
   // One colour over a big image makes every code one pixel longer than the one before; the
   // longest strings of the table then reach 4,000 pixels and more.
