@@ -1,0 +1,62 @@
+// Operations on table Song shared by the programs: the number of the next self-added song and
+// the song folders of the venue.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zr {
+class CAdoConnection;
+class CAdoRecordset;
+}
+
+namespace zr::records {
+
+/// One row of table Song (LastDB, kept by the player's statements, is left out).
+struct SongRow {
+  std::u16string SongID;
+  std::u16string SrcCode;
+  std::u16string Name;
+  std::u16string Singer;
+  std::u16string FileName;
+  std::int32_t Lang = 0;
+  std::int32_t Type = 0;
+  std::int32_t HC = 0;
+  std::int32_t WordNum = 0;
+  std::u16string PY;
+  std::int32_t DBCount = 0;
+  std::int32_t Hit = 0;
+  std::int32_t WavCount = 0;
+  std::int32_t WavType = 0;
+  std::int32_t WavValue = 0;
+  std::int32_t WavSpeed = 0;
+  std::int32_t DTDB = 0;
+
+  bool operator==(const SongRow&) const = default;
+};
+
+/// The current row of a recordset on table Song, read by column name.
+SongRow ReadSongRow(CAdoRecordset& rs);
+
+/// Adds `row` through a recordset open on table Song (every column by name; empty texts are
+/// stored as NULL) and stores it. False when the row is refused (a number already in use).
+bool AddSongRow(CAdoRecordset& table, const SongRow& row);
+
+/// The first number of self-added songs, and the last six-digit one.
+inline constexpr int kFirstSelfAddedSongId = 900000;
+inline constexpr int kLastSelfAddedSongId = 999999;
+
+/// The greatest self-added song number in use: the numeric maximum of the six-digit numbers
+/// beginning with '9'; nothing when there is none (or the table cannot be read).
+std::optional<int> GreatestSelfAddedSongId(CAdoConnection& connection);
+
+/// The number for a new self-added song: one more than the greatest, at least 900000; nothing
+/// when 999999 is taken (six digits hold no further number).
+std::optional<int> NextSelfAddedSongId(CAdoConnection& connection);
+
+/// The song folders of the venue: ProgramFolder() + "Song/" and the Setup table's "path" rows.
+std::vector<std::string> VenueSongFolders(CAdoConnection& connection);
+
+}  // namespace zr::records

@@ -1,0 +1,25 @@
+// Making a new venue database: the tables and the default settings rows.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string_view>
+
+#include "shared/records/setup_table.h"
+#include "shared/records/table_schema.h"
+
+namespace zr {
+class CAdoConnection;
+}
+
+namespace zr::records {
+
+/// Creates `tables` in the open database. False at the first that cannot be created.
+bool CreateTables(CAdoConnection& connection, std::span<const TableDefinition> tables);
+
+/// Creates the database file `file` keyed with `password`, with every venue table and the
+/// settings rows of `settings`. Refuses an existing file; a file left half made is removed.
+bool CreateVenueDatabase(const std::filesystem::path& file, std::string_view password,
+                         const PlayerSettings& settings);
+
+}  // namespace zr::records
