@@ -23,9 +23,10 @@ enum class Attempt { kDone, kRedraw, kReadFailed, kHeadCipherFailed, kCipherFail
 ZrdCodes DrawCodes(std::mt19937& random) {
   ZrdCodes codes;
   codes.filler = random();
+  // Both codes share their first byte, so that the reader finds the candidates of both in one scan.
   do {
     codes.code1 = random();
-    codes.code2 = random();
+    codes.code2 = (random() & 0xFFFFFF00u) | (codes.code1 & 0xFFu);
   } while (codes.code1 == codes.code2 || codes.code1 == kPackStartLe || codes.code1 == kSequenceStartLe ||
            codes.code2 == kPackStartLe || codes.code2 == kSequenceStartLe);
   return codes;

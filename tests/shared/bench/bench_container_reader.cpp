@@ -2,13 +2,15 @@
 //
 //   bench_container_reader [FOLDER]
 //
-// Writes a 50 MB .zrd and a 50 MB .zrv into FOLDER (a temporary folder by default), reads each
+// Writes a 50 MB .zrd and a 50 MB .zrv into FOLDER (a temporary folder, removed afterwards, by
+// default; a given FOLDER keeps them for the next run), reads each
 // once to warm the page cache, then reads it from start to end in 32 KB requests: through
 // CSongFileReader (read-ahead threads, streaming on) and with pread. The goal is at least half of
 // pread's throughput.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +78,7 @@ double PlainRead(const fs::path& file) {
 }
 
 void Report(const char* what, double reader, double plain) {
-  std::printf("%-5s reader %8.1f MB/s   pread %8.1f MB/s   ratio %.2f (goal >= 0.50)\n", what, reader, plain,
+  std::printf("%-5s median of 5: reader %8.1f MB/s   pread %8.1f MB/s   ratio %.2f (goal >= 0.50)\n", what, reader, plain,
               plain > 0 ? reader / plain : 0.0);
 }
 
@@ -89,7 +91,8 @@ int main(int argc, char** argv) {
 
   const fs::path mpg = folder / "bench.mpg", zrd = folder / "bench.zrd";
   const fs::path avi = folder / "bench.avi", zrv = folder / "bench.zrv";
-  {
+  // Files left in a given FOLDER by an earlier run are used again.
+  if (argc <= 1 || !fs::exists(zrd) || !fs::exists(zrv)) {
     if (!WriteBytes(mpg, FakeProgramStream())) return 1;
     ZrdWriteOptions options;
     options.key = key;
@@ -103,9 +106,13 @@ int main(int argc, char** argv) {
     if (WriteZrvContainer(zrv, avi, nullptr, nullptr, zrvOptions) != 1) return 1;
   }
 
+  // One round warms the page cache; of the measured rounds the median is reported, since the
+  // machine may be busy with other work.
+  constexpr int kRounds = 5;
+  std::vector<double> speeds[4];
   CSongFileReader reader;
   reader.SetContainerKey(key);
-  for (int round = 0; round < 2; ++round) {  // the first round warms the page cache
+  for (int round = 0; round <= kRounds; ++round) {
     if (reader.Open(zrd.string(), 0, 0, nullptr) != 2) return 1;
     reader.SetStreaming(true);
     const double zrdSpeed = Measure(reader.GetZrdSize(), [&](std::uint64_t p, std::uint32_t n, std::uint8_t* out) {
@@ -121,11 +128,15 @@ int main(int argc, char** argv) {
     });
     const double zrvPlain = PlainRead(zrv);
     reader.Close();
-    if (round == 1) {
-      Report(".zrd", zrdSpeed, zrdPlain);
-      Report(".zrv", zrvSpeed, zrvPlain);
-    }
+    if (round == 0) continue;
+    speeds[0].push_back(zrdSpeed);
+    speeds[1].push_back(zrdPlain);
+    speeds[2].push_back(zrvSpeed);
+    speeds[3].push_back(zrvPlain);
   }
+  for (auto& s : speeds) std::sort(s.begin(), s.end());
+  Report(".zrd", speeds[0][kRounds / 2], speeds[1][kRounds / 2]);
+  Report(".zrv", speeds[2][kRounds / 2], speeds[3][kRounds / 2]);
   if (argc <= 1) fs::remove_all(folder);
   return 0;
 }
