@@ -67,7 +67,7 @@ void CSongFileReader::SetTrackPreference(int preferredTrack, bool follow) {
   follow_.store(follow);
 }
 
-void CSongFileReader::SetThreaded(bool on) { threaded_ = on; }
+void CSongFileReader::SetThreaded(bool on) { threaded_.store(on); }
 
 void CSongFileReader::SetContainerKey(const ContainerKeyBytes& key) { key_ = key; }
 
@@ -77,6 +77,7 @@ int CSongFileReader::Open(const std::string& path, int fixedTrack, int swapFlag,
   Close();
   fixedTrack_ = fixedTrack;
   swapFlag_ = swapFlag ? 1 : 0;
+  songThreaded_ = threaded_.load();
   if (dvdFlag) *dvdFlag = 0;
   if (path.empty() || path.size() > kMaxPathLength) return 0;
   path_ = path;
@@ -136,7 +137,7 @@ int CSongFileReader::OpenZrv(int* /*dvdFlag*/) {
     chosenTrack_.store(chosen);
   }
   open_.store(true);
-  if (threaded_ && !StartThreads()) return 0;
+  if (songThreaded_ && !StartThreads()) return 0;
   return 1;
 }
 
@@ -168,7 +169,7 @@ int CSongFileReader::OpenZrd(int* dvdFlag) {
     *dvdFlag = flag;
   }
   open_.store(true);
-  if (threaded_ && !StartThreads()) return 0;
+  if (songThreaded_ && !StartThreads()) return 0;
   return 2;
 }
 
@@ -284,6 +285,7 @@ void CSongFileReader::StopThreads() {
       ring->running.store(false);
     }
     ring->wakeThread.notify_all();
+    ring->wakeServer.notify_all();
   }
   for (auto& ring : rings_) {
     if (ring->thread.joinable()) ring->thread.join();
@@ -440,7 +442,7 @@ std::size_t CSongFileReader::ServeRange(StreamId id, std::uint64_t position, std
   const std::uint64_t end = DataEnd(id, track);
   if (position >= end) return 0;
   count = std::size_t(std::min<std::uint64_t>(count, end - position));
-  if (threaded_) return ServeFromRing(id, position, count, out);
+  if (songThreaded_) return ServeFromRing(id, position, count, out);
   const std::int64_t n = ReadStored(id, track, direct_, directCache_, position, out, count);
   if (n < 0) {
     *failed = true;
@@ -452,8 +454,9 @@ std::size_t CSongFileReader::ServeRange(StreamId id, std::uint64_t position, std
 int CSongFileReader::GetAviData(std::uint64_t position, std::uint32_t count, std::uint8_t* out,
                                 std::uint32_t* bytesRead) {
   if (bytesRead) *bytesRead = 0;
-  if (!open_.load() || !zrv_.video.present || !out) return 1;
+  if (!out) return 1;
   std::lock_guard serving(rings_[kVideo]->serveMutex);
+  if (!open_.load() || !zrv_.video.present) return 1;
   const ZrvAviBlockHeader& avi = zrv_.avi;
   if (position >= avi.rebuiltSize) return 1;
   bool failed = false;
@@ -491,9 +494,10 @@ int CSongFileReader::GetAviData(std::uint64_t position, std::uint32_t count, std
 int CSongFileReader::GetWavData(std::uint64_t position, std::uint32_t count, std::uint8_t* out,
                                 std::uint32_t* bytesRead) {
   if (bytesRead) *bytesRead = 0;
-  const int track = chosenTrack_.load();
-  if (!open_.load() || track == 0 || !out) return 1;
+  if (!out) return 1;
   std::lock_guard serving(rings_[kAudio]->serveMutex);
+  const int track = chosenTrack_.load();
+  if (!open_.load() || track == 0) return 1;
   const std::vector<std::uint8_t>& head = audioHeads_[track - 1];
   const std::uint64_t size = zrv_.tracks[track - 1].length;
   if (position >= size) return 1;
@@ -504,7 +508,7 @@ int CSongFileReader::GetWavData(std::uint64_t position, std::uint32_t count, std
   }
   bool failed = false;
   if (done < count) done += ServeRange(kAudio, position + done, count - done, out + done, &failed);
-  if (!threaded_) rings_[kAudio]->ringStart.store(position + done);
+  if (!songThreaded_) rings_[kAudio]->ringStart.store(position + done);
   if (failed) return 0;
   if (bytesRead) *bytesRead = std::uint32_t(done);
   return 1;
@@ -513,8 +517,9 @@ int CSongFileReader::GetWavData(std::uint64_t position, std::uint32_t count, std
 int CSongFileReader::GetZrdData(std::uint64_t position, std::uint32_t count, std::uint8_t* out,
                                 std::uint32_t* bytesRead) {
   if (bytesRead) *bytesRead = 0;
-  if (!open_.load() || (kind_ != FileKind::kZrd1 && kind_ != FileKind::kZrd2) || !out) return 1;
+  if (!out) return 1;
   std::lock_guard serving(rings_[kZrd]->serveMutex);
+  if (!open_.load() || (kind_ != FileKind::kZrd1 && kind_ != FileKind::kZrd2)) return 1;
   if (position >= zrdDataLength_) return 1;
   std::size_t done = 0;
   if (position < zrdHeadLength_) {
@@ -579,6 +584,9 @@ void CSongFileReader::Close() {
   open_.store(false);
   streaming_.store(false);
   StopThreads();
+  // A read still being served ends now that the threads have stopped; wait for it before the
+  // song's state goes.
+  std::scoped_lock serving(rings_[kVideo]->serveMutex, rings_[kAudio]->serveMutex, rings_[kZrd]->serveMutex);
   direct_.Close();
   directCache_.piece = UINT64_MAX;
   kind_ = FileKind::kPlain;

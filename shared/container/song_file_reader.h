@@ -140,11 +140,12 @@ class CSongFileReader {
   // Settings kept from song to song.
   std::atomic<int> preferredTrack_{1};
   std::atomic<bool> follow_{true};
-  bool threaded_ = true;
+  std::atomic<bool> threaded_{true};
   zr::container::ContainerKeyBytes key_;
 
   // Per song.
   std::string path_;
+  bool songThreaded_ = true;  // the mode this song was opened in
   std::atomic<bool> open_{false};
   std::atomic<bool> streaming_{false};
   zr::container::FileKind kind_ = zr::container::FileKind::kPlain;

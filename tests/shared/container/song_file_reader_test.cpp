@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -276,6 +278,37 @@ TEST(SongFileReaderReads, CloseDuringAFillAndReopenRightAfter) {
       ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + got, mpeg.begin() + std::ptrdiff_t(p))) << p;
     }
   }
+}
+
+// Reads from a serving thread while the engine's thread closes and opens songs: Close waits for a
+// read in hand, and a read after Close finds nothing (the sanitizer builds watch the memory).
+TEST(SongFileReaderReads, ReadsRacingCloseAndOpen) {
+  TrackSongs songs;
+  const fs::path both = songs.Write("both.zrv", true, true);
+  auto reader = NewReader();
+  std::atomic<bool> stop{false};
+  std::atomic<int> failures{0};
+  std::thread serving([&] {
+    std::vector<std::uint8_t> buffer(20000);
+    std::mt19937 random(3);
+    while (!stop.load()) {
+      std::uint32_t got = 0;
+      const std::uint64_t p = random() % 60000;
+      if (reader->GetAviData(p, 20000, buffer.data(), &got) != 1) failures.fetch_add(1);
+      if (reader->GetWavData(p, 20000, buffer.data(), &got) != 1) failures.fetch_add(1);
+      if (got != 0 && !std::equal(buffer.begin(), buffer.begin() + got, songs.wav1.begin() + std::ptrdiff_t(p)))
+        failures.fetch_add(1);
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(reader->Open(both.string(), 0, 0, nullptr), 1);
+    reader->SetStreaming(round % 2 == 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    reader->Close();
+  }
+  stop.store(true);
+  serving.join();
+  EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(SongFileReaderFiles, DamagedZrvFailsOpenWithoutReadingOutside) {

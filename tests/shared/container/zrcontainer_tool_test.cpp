@@ -1,0 +1,59 @@
+// The maintenance tool end to end: packing and scrambling, then extracting what was packed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "shared/container/song_file_reader.h"
+#include "shared/settings/venue_settings.h"
+#include "tests/shared/fixtures/avi_builder.h"
+#include "tests/shared/fixtures/media_fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace zr::fixtures;
+
+namespace {
+
+fs::path Tool() { return fs::path(ZR_TEST_BINARY_DIR) / "tools/zrcontainer/zrcontainer"; }
+
+}  // namespace
+
+TEST(ZrcontainerTool, PacksScramblesAndExtracts) {
+  if (!fs::exists(Tool())) GTEST_SKIP() << "the tool is not built";
+  ScratchFolder folder("zrcontainer_tool");
+  const BuiltAvi avi = BuildAvi({{"00dc", Pattern(5000, 1), 0}, {"01wb", Pattern(333, 2), 0}});
+  std::vector<std::uint8_t> wav = Pattern(9000, 3);
+  std::memcpy(wav.data(), "RIFF", 4);
+  const std::vector<std::uint8_t> mpeg = Pattern(200000, 4);
+  WriteFileBytes(folder / "a.avi", avi.bytes);
+  WriteFileBytes(folder / "t2.wav", wav);
+  WriteFileBytes(folder / "s.mpg", mpeg);
+
+  // The key given on the command line ...
+  const std::string key = "Tool-Key";
+  const std::string tool = Tool().string();
+  ASSERT_TRUE(RunProgram({tool, "pack-zrv", (folder / "s.zrv").string(), (folder / "a.avi").string(), "-",
+                          (folder / "t2.wav").string(), "--key", key}));
+  ASSERT_TRUE(RunProgram({tool, "extract", (folder / "s.zrv").string(), (folder / "out").string(), "--key", key}));
+  EXPECT_EQ(ReadFileBytes(folder / "out/video.avi"), avi.bytes);  // every byte is covered here
+  EXPECT_EQ(ReadFileBytes(folder / "out/track2.wav"), wav);
+  EXPECT_FALSE(fs::exists(folder / "out/track1.wav"));
+  EXPECT_FALSE(RunProgram({tool, "extract", (folder / "s.zrv").string(), (folder / "bad").string(), "--key", "other"}));
+
+  // ... or the venue's ZR.ini.
+  std::ofstream(folder / "ZR.ini") << "[Cipher]\r\nContainerKey=IniKey01\r\n";
+  ::setenv("ZR_PROGRAM_FOLDER", (folder.Path().string() + "/").c_str(), 1);
+  const bool scrambled = RunProgram({tool, "scramble-zrd", (folder / "s.mpg").string(), (folder / "s.zrd").string()});
+  const bool extracted = RunProgram({tool, "extract", (folder / "s.zrd").string(), (folder / "out").string()});
+  ::unsetenv("ZR_PROGRAM_FOLDER");
+  ASSERT_TRUE(scrambled);
+  ASSERT_TRUE(extracted);
+  EXPECT_EQ(ReadFileBytes(folder / "out/s.mpg"), mpeg);
+  CSongFileReader reader;
+  reader.SetContainerKey(zr::settings::CipherKeyFromText("IniKey01"));
+  reader.SetThreaded(false);
+  ASSERT_EQ(reader.Open((folder / "s.zrd").string(), 0, 0, nullptr), 2);
+
+  EXPECT_FALSE(RunProgram({tool, "unknown-command"}));
+}
