@@ -45,8 +45,15 @@ function(zr_test_suite name)
   endif()
   target_compile_definitions(${name} PRIVATE
     ZR_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GST_PLUGIN_FEATURE_RANK=dfbvideosink:NONE;${ARG_ENV}")
+  # The environment is set from a file CTest reads after the discovered tests: passed through
+  # gtest_discover_tests' PROPERTIES, a list of variables loses all but its first.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  set(environment "QT_QPA_PLATFORM=offscreen;GST_PLUGIN_FEATURE_RANK=dfbvideosink:NONE")
+  list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp" ${ARG_ENV})
+  set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${environment_file}
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
 
 # zr_benchmarks(LIBS ...): every bench/<name>.cpp below the calling folder becomes the program

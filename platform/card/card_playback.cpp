@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/media/gst_runtime.h"
+
 namespace zr::card {
 namespace {
 
@@ -13,10 +15,6 @@ namespace {
 constexpr guint64 kQueueBytes = 256 * 1024;
 
 GstElement* Make(const char* factory) { return gst_element_factory_make(factory, nullptr); }
-
-void EnsureGstreamer() {
-  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-}
 
 // Frequency of one channel of interleaved S16 stereo from its sign changes: enough to tell the
 // test tones apart.
@@ -36,7 +34,7 @@ double ChannelFrequency(const std::int16_t* samples, std::size_t frames, int cha
 
 CardPlayback::CardPlayback(CardOutput output, PlaybackMeters& meters) : output_(output), meters_(meters) {
   if (output_ == CardOutput::kNone) return;
-  EnsureGstreamer();
+  media::EnsureGstreamer();
   pipeline_ = gst_pipeline_new("card");
   appsrc_ = Make("appsrc");
   GstElement* decode = Make("decodebin");
