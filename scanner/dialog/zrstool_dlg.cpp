@@ -14,9 +14,7 @@ CZRSToolDlg::CZRSToolDlg(QWidget* parent) : QDialog(parent), ui_(std::make_uniqu
   connect(ui_->buttonBrowse, &QPushButton::clicked, this, &CZRSToolDlg::OnBrowseRoot);
   connect(ui_->buttonRescan, &QPushButton::clicked, this, &CZRSToolDlg::OnRescan);
   connect(ui_->buttonExport, &QPushButton::clicked, this, &CZRSToolDlg::OnExportSongList);
-  // The Song table synchronisation comes with the database access; until then it is offered
-  // as a button that cannot be pressed.
-  ui_->buttonMaintain->setEnabled(false);
+  connect(ui_->buttonMaintain, &QPushButton::clicked, this, [this] { session_.MaintainSongTable(); });
   connect(ui_->actionAbout, &QAction::triggered, this, &CZRSToolDlg::OnAbout);
 }
 

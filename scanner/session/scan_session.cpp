@@ -4,8 +4,13 @@
 #include <cstdio>
 
 #include "platform/system/message_box.h"
+#include "platform/system/program_folder.h"
+#include "platform/system/registry.h"
 #include "platform/system/text_codec.h"
 #include "scanner/export/song_list_writer.h"
+#include "scanner/sync/song_table_sync.h"
+#include "shared/db/ado_connection.h"
+#include "shared/settings/venue_settings.h"
 
 namespace zr::scanner {
 namespace {
@@ -81,6 +86,37 @@ void CScanSession::ExportSongList(int startNumber, const std::function<std::stri
       Say("ZRS文件写入失败:\n" + file);
       break;
   }
+}
+
+void CScanSession::MaintainSongTable() {
+  const auto installed = system::ReadRegistryString(system::RegistryRoot::kLocalMachine, kInstallKey, kInstallValue);
+  if (!installed) {
+    Say("未找到Tarvo KTV");
+    return;
+  }
+  // The venue folder as the other programs see it: Tarvo.dat and ZR.ini in it, names without case.
+  const std::filesystem::path folder = system::MapStoredPath(*installed);
+  const auto inFolder = [&](const char* name) {
+    std::filesystem::path found = system::FindIgnoringCase(folder / name);
+    return found.empty() ? folder / name : found;
+  };
+  const std::string password = settings::CVenueSettings(inFolder("ZR.ini")).DatabasePassword();
+  CAdoConnection connection;
+  if (!connection.OpenAccess(text::Utf8ToUtf16(inFolder("Tarvo.dat").string()), text::Utf8ToUtf16(password))) {
+    Say("Tarvo.dat文件打开时出错");
+    return;
+  }
+  const SongTableSyncResult result = CSongTableSync(connection).Run(scan_.get());
+  connection.Close();
+  if (!result.ok) {
+    Say("维护歌曲库失败,歌曲库没有改动:\n" + result.error);
+    return;
+  }
+  char message[96];
+  std::snprintf(message, sizeof message, "删除%d首无效歌曲\n新增%d首有效歌曲", result.deleted, result.added);
+  std::string text = message;
+  if (result.numbersExhausted) text += "\n歌曲编号已用完(999999),其余歌曲没有加入";
+  Say(text);
 }
 
 }  // namespace zr::scanner

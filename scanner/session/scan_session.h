@@ -38,6 +38,16 @@ class CScanSession {
   /// that `chooseFile` returns (empty: cancelled); ".zrs" is appended when missing.
   void ExportSongList(int startNumber, const std::function<std::string()>& chooseFile);
 
+  /// The maintain button: the installed system is found by the installer's registry value,
+  /// its Tarvo.dat opened with the venue's database password, and its Song table brought in
+  /// line with the last scan; the counts are reported.
+  void MaintainSongTable();
+
+  /// Where the installer leaves the installed system's folder.
+  static constexpr char kInstallKey[] =
+      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\TarvoKTV professional_is1\\";
+  static constexpr char kInstallValue[] = "Inno Setup: App Path";
+
   /// The last scan; null before the first.
   const CKTVDir* LastScan() const { return scan_.get(); }
 

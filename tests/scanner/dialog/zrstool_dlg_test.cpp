@@ -9,6 +9,7 @@
 #include "platform/system/text_codec.h"
 #include "shared/dbf/dbf_file.h"
 #include "song_tree.h"
+#include "venue_fixture.h"
 
 namespace fs = std::filesystem;
 using zr::scanner::testing::SongTree;
@@ -144,6 +145,18 @@ TEST_F(ZRSToolDlgTest, ExportWritesTheLastScan) {
   Edit("editStartNumber")->setText("1");
   Click("buttonExport");  // cancelled in the save dialog
   EXPECT_EQ(boxes_.Requests().size(), before);
+}
+
+TEST_F(ZRSToolDlgTest, MaintainBringsTheInstalledSongTableInLine) {
+  zr::scanner::testing::Venue venue("dialog");
+  ASSERT_TRUE(venue.Made());
+  Click("buttonMaintain");  // before a scan: nothing to add
+  dialog_.folder = QString::fromStdString(tree_.Root());
+  Click("buttonBrowse");
+  Click("buttonMaintain");
+  EXPECT_EQ(Messages(), (Texts{"删除0首无效歌曲\n新增0首有效歌曲", "找到4位歌手\n16首有效歌曲",
+                               "删除0首无效歌曲\n新增16首有效歌曲"}));
+  EXPECT_EQ(venue.Column(u"select count(*) as n from Song", u"n"), Texts{"16"});
 }
 
 TEST(ScanSession, ParsesIntegersAsTheDialogDoes) {

@@ -1,0 +1,98 @@
+// A venue for the scanner's synchronisation tests: a venue folder with its Tarvo.dat, made as the
+// installer makes it, and the installer's registry value pointing at it.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/db/connection.h"
+#include "platform/system/registry.h"
+#include "platform/system/text_codec.h"
+#include "scanner/session/scan_session.h"
+#include "shared/db/ado_connection.h"
+#include "shared/db/ado_recordset.h"
+#include "shared/settings/venue_settings.h"
+
+namespace zr::scanner::testing {
+
+class Venue {
+ public:
+  explicit Venue(const std::string& name)
+      : base_(std::filesystem::temp_directory_path() / ("zr_venue_" + name + "_" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(base_);
+    std::filesystem::create_directories(base_ / "config");
+    ::setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
+    folder_ = base_ / "Tarvo KTV";
+    made_ = MakeVenue(folder_);
+    if (made_) {
+      system::WriteRegistryString(system::RegistryRoot::kLocalMachine, CScanSession::kInstallKey,
+                                  CScanSession::kInstallValue, folder_.string());
+    }
+  }
+  ~Venue() {
+    connection_.Close();
+    std::filesystem::remove_all(base_);
+  }
+  Venue(const Venue&) = delete;
+  Venue& operator=(const Venue&) = delete;
+
+  bool Made() const { return made_; }
+  const std::filesystem::path& Folder() const { return folder_; }
+
+  /// The venue's database, opened as the programs open it.
+  CAdoConnection& Database() {
+    if (!connection_.IsOpen()) {
+      connection_.OpenAccess(text::Utf8ToUtf16((folder_ / "Tarvo.dat").string()),
+                             text::Utf8ToUtf16(settings::CVenueSettings(folder_ / "ZR.ini").DatabasePassword()));
+    }
+    return connection_;
+  }
+  /// Runs a statement; false when it fails.
+  bool Run(const std::u16string& sql) {
+    CAdoRecordset rs;
+    rs.SetConnection(&Database());
+    return rs.Open(sql) == 1;
+  }
+  /// The values of `column` of the rows of `sql`, in order.
+  std::vector<std::string> Column(const std::u16string& sql, const std::u16string& column) {
+    CAdoRecordset rs;
+    rs.SetConnection(&Database());
+    std::vector<std::string> values;
+    if (!rs.Open(sql)) return {"<query failed>"};
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      std::u16string value;
+      rs.GetText(column, value);
+      values.push_back(text::Utf16ToUtf8(value));
+    }
+    return values;
+  }
+
+ private:
+  static bool MakeVenue(const std::filesystem::path& folder);
+
+  std::filesystem::path base_;
+  std::filesystem::path folder_;
+  bool made_ = false;
+  CAdoConnection connection_;
+};
+
+// TEMPORARY until tools/make-venue lands.
+inline bool Venue::MakeVenue(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  const std::string password = settings::CVenueSettings(folder / "ZR.ini").DatabasePassword();
+  if (!db::Connection::CreateFile(folder / "Tarvo.dat", password)) return false;
+  CAdoConnection connection;
+  if (!connection.OpenAccess(text::Utf8ToUtf16((folder / "Tarvo.dat").string()), text::Utf8ToUtf16(password))) return false;
+  CAdoRecordset rs;
+  rs.SetConnection(&connection);
+  return rs.Open(u"CREATE TABLE Song (SongID TEXT COLLATE NOCASE, SrcCode TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, "
+                 u"Singer TEXT COLLATE NOCASE, FileName TEXT COLLATE NOCASE, Lang INTEGER, Type INTEGER, HC INTEGER, "
+                 u"WordNum INTEGER, PY TEXT COLLATE NOCASE, DBCount INTEGER, Hit INTEGER, WavCount INTEGER, "
+                 u"WavType INTEGER, WavValue INTEGER, WavSpeed INTEGER, DTDB INTEGER, LastDB DATETIME)") == 1;
+}
+
+}  // namespace zr::scanner::testing
