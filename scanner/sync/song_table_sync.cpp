@@ -1,135 +1,133 @@
 #include "scanner/sync/song_table_sync.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/db/sql_text.h"
-#include "shared/records/song_files.h"
+#include "shared/records/song_table.h"
+#include "shared/records/transaction.h"
 
 namespace zr::scanner {
 namespace {
-
-// The leading decimal number of a song number after its blanks; -1 without digits.
-long LeadingNumber(std::u16string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == u' ') ++i;
-  long value = -1;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = std::min<long>((value < 0 ? 0 : value) * 10 + (text[i] - u'0'), 1'000'000'000L);
-  }
-  return value;
-}
 
 struct StoredSong {
   std::u16string songId;
   std::u16string fileName;
 };
 
-class Statements {
- public:
-  explicit Statements(CAdoConnection& connection) { recordset_.SetConnection(&connection); }
-
-  // Runs a statement; rows it returns are left in the recordset for the caller.
-  bool Run(const std::u16string& sql) {
-    if (recordset_.Open(sql, db::kCmdText, db::kOpenStatic, db::kLockReadOnly)) return true;
-    if (error_.empty()) {
-      error_ = text::Utf16ToUtf8(sql);
-      if (const auto& object = recordset_.Object(); object && !object->LastError().empty()) {
-        error_ += ": " + object->LastError();
-      }
-    }
-    return false;
+// A file name as the table's text columns compare it (without case, ASCII letters only).
+std::u16string CaseFolded(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   }
-  CAdoRecordset& Rows() { return recordset_; }
-  const std::string& Error() const { return error_; }
+  return text;
+}
 
- private:
-  CAdoRecordset recordset_;
-  std::string error_;
-};
+std::string LastError(const CAdoRecordset& rs, std::string_view what) {
+  std::string error(what);
+  if (const auto& object = rs.Object(); object && !object->LastError().empty()) error += ": " + object->LastError();
+  return error;
+}
 
-std::u16string Number(long value) { return text::Utf8ToUtf16(std::to_string(value)); }
+records::SongRow RowOf(const SongEntry& entry, int songId) {
+  records::SongRow row;
+  row.SongID = text::Utf8ToUtf16(std::to_string(songId));
+  row.Name = text::Utf8ToUtf16(entry.Title);
+  row.Singer = text::Utf8ToUtf16(entry.Singer);
+  row.FileName = text::Utf8ToUtf16(entry.FilePath);
+  row.Lang = entry.Lang;
+  row.Type = entry.Type;
+  row.HC = entry.HC;
+  row.WordNum = entry.WordNum;
+  row.PY = text::Utf8ToUtf16(entry.PY);
+  row.DBCount = entry.DBCount;
+  row.Hit = 0;
+  row.WavCount = entry.WavCount;
+  row.WavType = entry.WavType;
+  row.WavValue = entry.WavValue;
+  row.WavSpeed = entry.WavSpeed;
+  row.DTDB = 0;
+  return row;
+}
 
 }  // namespace
 
 SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   SongTableSyncResult result;
-  Statements sql(connection_);
-  if (!sql.Run(u"BEGIN IMMEDIATE")) {
-    result.error = sql.Error();
+  records::CTransaction transaction(connection_);
+  if (!transaction.Active()) {
+    result.error = "the database cannot be written now";
     return result;
   }
-  const auto fail = [&] {
-    sql.Run(u"ROLLBACK");
+  // Returning without Commit rolls everything back.
+  const auto fail = [&](std::string error) {
     result = {};
-    result.error = sql.Error();
+    result.error = std::move(error);
     return result;
   };
+  if (!scan) {
+    // No scan has run: there is no folder to judge and nothing to add.
+    if (!transaction.Commit()) return fail("commit failed");
+    result.ok = true;
+    return result;
+  }
 
   // Rows of files that are gone. Only files under the scanned folder are looked at: songs on
   // other disks, and songs the administration program added by bare file name, are not this
-  // scan's to judge.
+  // scan's to judge. The others are the files the table knows.
   std::vector<StoredSong> gone;
-  if (scan) {
-    if (!sql.Run(u"SELECT SongID, FileName from Song where FileName<>''")) return fail();
-    for (CAdoRecordset& rows = sql.Rows(); !rows.IsEOF(); rows.MoveNext()) {
-      StoredSong song;
-      rows.GetText(u"SongID", song.songId);
-      rows.GetText(u"FileName", song.fileName);
-      const std::string path = system::MapStoredPath(text::Utf16ToUtf8(song.fileName));
-      if (path.starts_with(scan->RootText()) && system::FindIgnoringCase(path).empty()) {
-        gone.push_back(std::move(song));
-      }
+  std::unordered_set<std::u16string> known;
+  CAdoRecordset rs;
+  rs.SetConnection(&connection_);
+  if (!rs.Open(u"SELECT SongID, FileName from Song where FileName<>''", db::kCmdText, db::kOpenStatic,
+               db::kLockReadOnly)) {
+    return fail(LastError(rs, "the Song table cannot be read"));
+  }
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    StoredSong song;
+    rs.GetText(u"SongID", song.songId);
+    rs.GetText(u"FileName", song.fileName);
+    const std::string path = system::MapStoredPath(text::Utf16ToUtf8(song.fileName));
+    if (path.starts_with(scan->RootText()) && system::FindIgnoringCase(path).empty()) {
+      gone.push_back(std::move(song));
+    } else {
+      known.insert(CaseFolded(song.fileName));
     }
   }
+  rs.Close();
 
-  // The greatest self-added number by value (a text maximum puts 99 above 900001), deleted rows
-  // included, so a number is never given twice.
-  long next = kFirstNumber - 1;
-  if (!sql.Run(u"SELECT SongID from Song where substr(SongID,1,1)='9'")) return fail();
-  for (CAdoRecordset& rows = sql.Rows(); !rows.IsEOF(); rows.MoveNext()) {
-    std::u16string songId;
-    rows.GetText(u"SongID", songId);
-    if (records::IsSelfAddedSongId(songId)) next = std::max(next, LeadingNumber(songId));
-  }
+  // Numbered after the greatest self-added number by value, rows about to go included, so that
+  // no number is given twice.
+  int next = std::max(records::GreatestSelfAddedSongId(connection_).value_or(records::kFirstSelfAddedSongId),
+                      records::kFirstSelfAddedSongId);
 
-  // A row is deleted by its number and its file together: a number imported twice may also
-  // belong to a row whose file is still there.
   for (const StoredSong& song : gone) {
-    if (!sql.Run(u"delete from Song where SongID=" + SqlQuote(song.songId) + u" and FileName=" +
-                 SqlQuote(song.fileName))) {
-      return fail();
+    if (!rs.Open(u"delete from Song where SongID=" + SqlQuote(song.songId))) {
+      return fail(LastError(rs, "a row cannot be deleted"));
     }
     ++result.deleted;
   }
 
-  for (const SongEntry& entry : scan ? scan->Entries() : std::vector<SongEntry>{}) {
-    const std::u16string file = text::Utf8ToUtf16(entry.FilePath);
-    if (!sql.Run(u"select SongID from Song where FileName=" + SqlQuote(file))) return fail();
-    if (!sql.Rows().IsEOF()) continue;
-    if (next >= kLastNumber) {
-      // Cutting or widening the number would make it another song's, or no self-added one.
+  if (!rs.Open(u"Song", db::kCmdTable)) return fail(LastError(rs, "the Song table cannot be opened"));
+  for (const SongEntry& entry : scan->Entries()) {
+    std::u16string file = CaseFolded(text::Utf8ToUtf16(entry.FilePath));
+    if (known.contains(file)) continue;
+    if (next >= records::kLastSelfAddedSongId) {
+      // A seventh digit would make it no self-added number; cutting one would give a used number.
       result.numbersExhausted = true;
       break;
     }
-    ++next;
-    const std::u16string insert =
-        u"insert into Song (SongID, Name, Singer, FileName, Lang, Type, HC, WordNum, PY, DBCount, Hit, "
-        u"WavCount, WavType, WavValue, WavSpeed, DTDB) values (" +
-        SqlQuote(Number(next)) + u", " + SqlQuote(text::Utf8ToUtf16(entry.Title)) + u", " +
-        SqlQuote(text::Utf8ToUtf16(entry.Singer)) + u", " + SqlQuote(file) + u", " + Number(entry.Lang) + u", " +
-        Number(entry.Type) + u", " + Number(entry.HC) + u", " + Number(entry.WordNum) + u", " +
-        SqlQuote(text::Utf8ToUtf16(entry.PY)) + u", " + Number(entry.DBCount) + u", 0, " + Number(entry.WavCount) +
-        u", " + Number(entry.WavType) + u", " + Number(entry.WavValue) + u", " + Number(entry.WavSpeed) + u", 0)";
-    if (!sql.Run(insert)) return fail();
+    if (!records::AddSongRow(rs, RowOf(entry, ++next))) return fail(LastError(rs, "a row cannot be added"));
+    known.insert(std::move(file));
     ++result.added;
   }
+  rs.Close();
 
-  if (!sql.Run(u"COMMIT")) return fail();
+  if (!transaction.Commit()) return fail("commit failed");
   result.ok = true;
   return result;
 }

@@ -21,10 +21,6 @@ struct SongTableSyncResult {
 
 class CSongTableSync {
  public:
-  /// The numbers of self-added songs: six digits beginning with 9.
-  static constexpr long kFirstNumber = 900001;
-  static constexpr long kLastNumber = 999999;
-
   /// Works on `connection`, which must be open and outlive the object.
   explicit CSongTableSync(CAdoConnection& connection) : connection_(connection) {}
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/connection.h"
 #include "platform/system/registry.h"
 #include "platform/system/text_codec.h"
 #include "scanner/session/scan_session.h"
@@ -80,19 +79,10 @@ class Venue {
   CAdoConnection connection_;
 };
 
-// TEMPORARY until tools/make-venue lands.
+// The venue folder as the installer's stand-in makes it.
 inline bool Venue::MakeVenue(const std::filesystem::path& folder) {
-  std::filesystem::create_directories(folder);
-  const std::string password = settings::CVenueSettings(folder / "ZR.ini").DatabasePassword();
-  if (!db::Connection::CreateFile(folder / "Tarvo.dat", password)) return false;
-  CAdoConnection connection;
-  if (!connection.OpenAccess(text::Utf8ToUtf16((folder / "Tarvo.dat").string()), text::Utf8ToUtf16(password))) return false;
-  CAdoRecordset rs;
-  rs.SetConnection(&connection);
-  return rs.Open(u"CREATE TABLE Song (SongID TEXT COLLATE NOCASE, SrcCode TEXT COLLATE NOCASE, Name TEXT COLLATE NOCASE, "
-                 u"Singer TEXT COLLATE NOCASE, FileName TEXT COLLATE NOCASE, Lang INTEGER, Type INTEGER, HC INTEGER, "
-                 u"WordNum INTEGER, PY TEXT COLLATE NOCASE, DBCount INTEGER, Hit INTEGER, WavCount INTEGER, "
-                 u"WavType INTEGER, WavValue INTEGER, WavSpeed INTEGER, DTDB INTEGER, LastDB DATETIME)") == 1;
+  const std::string tool = std::string(ZR_TEST_BINARY_DIR) + "/tools/make-venue/make-venue";
+  return std::system((tool + " '" + folder.string() + "' > /dev/null").c_str()) == 0;
 }
 
 }  // namespace zr::scanner::testing
