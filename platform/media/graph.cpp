@@ -62,12 +62,16 @@ Graph::~Graph() {
 // ---- parts ----
 
 HResult Graph::AddPart(std::shared_ptr<Part> part, std::string_view name) {
-  if (!part || !part->Element() || part->graph_) return kFail;
+  if (!part || part->graph_) return kFail;
   std::lock_guard lock(mutex_);
   std::string chosen(name);
   if (chosen.empty()) chosen = "Part " + std::to_string(++helperSerial_);
   if (FindPart(chosen)) return kFail;
-  if (!gst_bin_add(GST_BIN(pipeline_), part->Element())) return kFail;
+  // A part without an element (an outside filter that does its work elsewhere) is only kept.
+  if (part->Element() && !gst_bin_add(GST_BIN(pipeline_), part->Element())) return kFail;
+  // A source stays stopped until it is rendered: an unconnected source would fail the graph.
+  if (dynamic_cast<AsyncReader*>(part.get()) || dynamic_cast<FileSource*>(part.get()))
+    gst_element_set_locked_state(part->Element(), TRUE);
   part->name_ = chosen;
   part->graph_ = this;
   parts_.push_back(part);
@@ -95,9 +99,25 @@ HResult Graph::RemovePart(const Part& part) {
     held = *found;
     parts_.erase(found);
   }
-  gst_element_set_state(held->Element(), GST_STATE_NULL);
-  gst_bin_remove(GST_BIN(pipeline_), held->Element());
   held->graph_ = nullptr;
+  GstElement* element = held->Element();
+  if (!element) return kOk;
+  // Streams that fed the part go on into nothing, so that the rest of the graph keeps playing.
+  std::vector<GstPad*> feeders;
+  GstIterator* pads = gst_element_iterate_sink_pads(element);
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(pads, &item) == GST_ITERATOR_OK) {
+    if (GstPad* peer = gst_pad_get_peer(GST_PAD(g_value_get_object(&item)))) feeders.push_back(peer);
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(pads);
+  gst_element_set_state(element, GST_STATE_NULL);
+  gst_bin_remove(GST_BIN(pipeline_), element);
+  for (GstPad* peer : feeders) {
+    LinkToNothing(peer);
+    gst_object_unref(peer);
+  }
   return kOk;
 }
 
@@ -141,7 +161,7 @@ void HaveType(GstElement* typefind, guint, GstCaps* caps, gpointer self) {
 }  // namespace
 
 HResult Graph::Render(Part& source) {
-  if (source.graph_ != this) return kFail;
+  if (source.graph_ != this || !source.Element()) return kFail;
   GstPad* output = gst_element_get_static_pad(source.Element(), "src");
   if (!output) return kFail;
   const bool linked = gst_pad_is_linked(output);
@@ -149,11 +169,27 @@ HResult Graph::Render(Part& source) {
     gst_object_unref(output);
     return kFail;
   }
+  // With a switcher, its renderer is made here on the caller's thread, so that it changes state
+  // with the pipeline instead of joining it from a streaming thread while data already flows.
+  if (AudioSwitcher* switcher = Switcher(); switcher && !FindPart("Audio Renderer")) {
+    std::lock_guard lock(mutex_);
+    auto renderer = std::make_shared<AudioRenderer>(renderers_);
+    AddPart(renderer, "Audio Renderer");
+    GstPad* out = switcher->Output();
+    GstPad* in = gst_element_get_static_pad(renderer->Element(), "sink");
+    gst_pad_link(out, in);
+    gst_object_unref(in);
+    gst_object_unref(out);
+    gst_element_sync_state_with_parent(renderer->Element());
+  }
   GstElement* typefind;
   {
     std::lock_guard lock(mutex_);
     ++pendingChains_;
     typefind = AddHelper("typefind");
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "%03d:", ++renderSerial_);
+    typefindOrigins_.emplace_back(typefind, serial);
     Connect(typefind, "have-type", G_CALLBACK(HaveType), this);
   }
   GstPad* input = gst_element_get_static_pad(typefind, "sink");
@@ -162,6 +198,8 @@ HResult Graph::Render(Part& source) {
   gst_object_unref(output);
   if (!ok) return kFail;
   gst_element_sync_state_with_parent(typefind);
+  gst_element_set_locked_state(source.Element(), FALSE);
+  gst_element_sync_state_with_parent(source.Element());
   return Preroll();
 }
 
@@ -177,25 +215,38 @@ void Graph::HandleType(GstElement* typefind, GstCaps* caps) {
   const std::string type = gst_structure_get_name(structure);
   std::shared_ptr<Part> next;
   gboolean system = FALSE;
+  std::string prefix;
+  for (const auto& [element, origin] : typefindOrigins_)
+    if (element == typefind) prefix = origin;
+  const auto add = [&](std::shared_ptr<Splitter> splitter, const char* name) {
+    splitter->SetOriginPrefix(prefix);
+    AddPart(splitter, FreeName(*this, name));
+    return splitter;
+  };
   if (type == "video/x-msvideo") {
     // A splitter the engine put in the graph for this stream is used first.
     auto named = std::dynamic_pointer_cast<Splitter>(FindPart("AVI Splitter"));
     if (named && !named->Used()) {
       next = named;
     } else {
-      next = std::make_shared<Splitter>("avidemux");
-      AddPart(next, FreeName(*this, "Avi Splitter"));
+      next = add(std::make_shared<Splitter>("avidemux"), "Avi Splitter");
     }
   } else if (type == "video/mpeg" && gst_structure_get_boolean(structure, "systemstream", &system) && system) {
     int version = 1;
     gst_structure_get_int(structure, "mpegversion", &version);
-    next = std::make_shared<Splitter>("mpegpsdemux");
-    AddPart(next, FreeName(*this, version >= 2 ? "Mpeg2 Splitter" : "Mpeg Splitter"));
+    next = add(std::make_shared<Splitter>("mpegpsdemux"), version >= 2 ? "Mpeg2 Splitter" : "Mpeg Splitter");
+  } else if (type == "audio/x-wav") {
+    // Parsed straight into the switcher: little is buffered, so a change of the bytes under
+    // the stream (a container's track switch) is heard at once.
+    next = add(std::make_shared<Splitter>("wavparse", true), "Wave Parser");
   } else {
-    next = std::make_shared<Decoder>("stream " + std::to_string(++helperSerial_));
+    next = std::make_shared<Decoder>(prefix + "stream");
     AddPart(next, FreeName(*this, "Decoder"));
   }
-  if (auto* splitter = dynamic_cast<Splitter*>(next.get())) splitter->MarkUsed();
+  if (auto* splitter = dynamic_cast<Splitter*>(next.get())) {
+    splitter->MarkUsed();
+    splitter->SetOriginPrefix(prefix);
+  }
   ++pendingChains_;
   if (!gst_element_link(typefind, next->Element())) renderFailed_ = true;
   else gst_element_sync_state_with_parent(next->Element());
@@ -230,6 +281,21 @@ void Graph::RouteDemuxedPad(GstPad* pad, const std::string& origin) {
   gst_object_unref(queueInput);
   gst_element_sync_state_with_parent(decoder->Element());
   gst_element_sync_state_with_parent(queue);
+}
+
+void Graph::RouteParsedPad(GstPad* pad, const std::string& origin) {
+  if (StartsWith(CapsName(pad), "audio/x-raw")) {
+    RouteDecodedPad(pad, origin);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  auto decoder = std::make_shared<Decoder>(origin);
+  ++pendingChains_;
+  AddPart(decoder, FreeName(*this, "Decoder"));
+  GstPad* input = gst_element_get_static_pad(decoder->Element(), "sink");
+  gst_pad_link(pad, input);
+  gst_object_unref(input);
+  gst_element_sync_state_with_parent(decoder->Element());
 }
 
 void Graph::RouteDecodedPad(GstPad* pad, const std::string& origin) {
@@ -303,6 +369,10 @@ HResult Graph::Preroll() {
     std::unique_lock lock(mutex_);
     chainsSettled_.wait_for(lock, std::chrono::seconds(10), [&] { return pendingChains_ == 0 || renderFailed_; });
     if (renderFailed_) return kFail;
+  }
+  // A switcher that got no audio at all would keep its renderer waiting for data forever.
+  if (AudioSwitcher* switcher = Switcher(); switcher && switcher->Count() == 0) {
+    if (auto renderer = FindPart("Audio Renderer")) RemovePart(*renderer);
   }
   const GstStateChangeReturn result = gst_element_get_state(pipeline_, &current, nullptr, kPrerollTimeout);
   if (result == GST_STATE_CHANGE_FAILURE || result == GST_STATE_CHANGE_ASYNC) return kFail;

@@ -179,6 +179,7 @@ class Graph : public IMediaControl,
   // Used by the parts while the graph builds itself on streaming threads.
   void RouteDecodedPad(GstPad* pad, const std::string& origin);
   void RouteDemuxedPad(GstPad* pad, const std::string& origin);
+  void RouteParsedPad(GstPad* pad, const std::string& origin);
   void HandleType(GstElement* typefind, GstCaps* caps);
   /// A splitter or decoder has exposed all its streams.
   void ChainDone();
@@ -207,7 +208,9 @@ class Graph : public IMediaControl,
   std::vector<std::pair<gpointer, gulong>> handlers_;
   int helperSerial_ = 0;
   bool renderFailed_ = false;
-  int pendingChains_ = 0;  // typefinders, splitters and decoders still to expose their streams
+  int pendingChains_ = 0;
+  std::vector<std::pair<GstElement*, std::string>> typefindOrigins_;  // render order of each source
+  int renderSerial_ = 0;  // typefinders, splitters and decoders still to expose their streams
   std::condition_variable_any chainsSettled_;
   long volume_ = kVolumeFull;
 

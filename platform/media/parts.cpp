@@ -121,11 +121,17 @@ FileSource::FileSource(const std::string& path) : Part((EnsureGstreamer(), Make(
 
 // ---- splitter ----
 
-Splitter::Splitter(const char* factory) : Part(Make(factory)) {}
+Splitter::Splitter(const char* factory, bool parser) : Part(Make(factory)), parser_(parser) {}
 
 void Splitter::Joined(Graph& graph) {
   g_signal_connect(Element(), "pad-added", G_CALLBACK(PadAdded), this);
   g_signal_connect(Element(), "no-more-pads", G_CALLBACK(NoMorePads), this);
+  // A parser's output pad is there from the start.
+  if (GstPad* always = parser_ ? gst_element_get_static_pad(Element(), "src") : nullptr) {
+    graph.RouteParsedPad(always, Origin("src"));
+    gst_object_unref(always);
+    graph.ChainDone();  // no no-more-pads will come for it
+  }
 }
 
 void Splitter::NoMorePads(GstElement*, gpointer data) {
@@ -138,6 +144,10 @@ void Splitter::PadAdded(GstElement*, GstPad* pad, gpointer data) {
   gchar* name = gst_pad_get_name(pad);
   std::string padName = name;
   g_free(name);
+  if (self->parser_) {
+    if (self->Owner()) self->Owner()->RouteParsedPad(pad, self->Origin(padName));
+    return;
+  }
   if (padName.rfind("audio", 0) == 0) self->AddAudioStream(padName);
   if (self->Owner()) self->Owner()->RouteDemuxedPad(pad, self->Origin(padName));
 }
@@ -213,12 +223,13 @@ AudioSwitcher::AudioSwitcher() : Part(gst_bin_new(nullptr)) {
   selector_ = Make("input-selector");
   GstElement* convert = Make("audioconvert");
   GstElement* format = Caps("audio/x-raw,format=F32LE,channels=2,layout=interleaved");
-  matrix_ = Make("audiomixmatrix");
   output_ = Make("audioconvert");
-  g_object_set(matrix_, "in-channels", 2u, "out-channels", 2u, "channel-mask", G_GUINT64_CONSTANT(0x3), nullptr);
-  ApplyMatrix();
-  gst_bin_add_many(GST_BIN(Element()), selector_, convert, format, matrix_, output_, nullptr);
-  gst_element_link_many(selector_, convert, format, matrix_, output_, nullptr);
+  gst_bin_add_many(GST_BIN(Element()), selector_, convert, format, output_, nullptr);
+  gst_element_link_many(selector_, convert, format, output_, nullptr);
+  // The speaker map is applied to the two-channel float samples as they pass.
+  GstPad* mapped = gst_element_get_static_pad(format, "src");
+  gst_pad_add_probe(mapped, GST_PAD_PROBE_TYPE_BUFFER, MapSpeakers, this, nullptr);
+  gst_object_unref(mapped);
   GstPad* target = gst_element_get_static_pad(output_, "src");
   gst_element_add_pad(Element(), gst_ghost_pad_new("src", target));
   gst_object_unref(target);
@@ -321,26 +332,39 @@ HResult AudioSwitcher::SetTimeShift(ReferenceTime shift) {
   return kOk;
 }
 
+ReferenceTime AudioSwitcher::TimeShift() {
+  std::lock_guard lock(mutex_);
+  return shift_;
+}
+
 void AudioSwitcher::ApplyMatrix() {
-  // The input is made two-channel before the matrix; a custom map applies its two-channel row
-  // (row 1): output speaker j plays the input channels whose bits are set in its mask.
-  GValue rows = G_VALUE_INIT;
-  gst_value_array_init(&rows, 2);
-  for (int out = 0; out < 2; ++out) {
-    GValue row = G_VALUE_INIT;
-    gst_value_array_init(&row, 2);
-    const std::uint32_t mask = map_[kSpeakerColumns + out];
-    for (int in = 0; in < 2; ++in) {
-      const bool on = custom_ ? ((mask >> in) & 1u) != 0 : in == out;
-      GValue cell = G_VALUE_INIT;
-      g_value_init(&cell, G_TYPE_DOUBLE);
-      g_value_set_double(&cell, on ? 1.0 : 0.0);
-      gst_value_array_append_and_take_value(&row, &cell);
-    }
-    gst_value_array_append_and_take_value(&rows, &row);
+  // A custom map applies its two-channel row (row 1): output speaker j plays the input channels
+  // whose bits are set in its mask. Without it each speaker plays its own channel.
+  const std::uint32_t left = custom_ ? map_[kSpeakerColumns] & 3u : 1u;
+  const std::uint32_t right = custom_ ? map_[kSpeakerColumns + 1] & 3u : 2u;
+  masks_.store(left | (right << 2));
+}
+
+GstPadProbeReturn AudioSwitcher::MapSpeakers(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto* self = static_cast<AudioSwitcher*>(data);
+  const std::uint32_t masks = self->masks_.load();
+  if (masks == (1u | (2u << 2))) return GST_PAD_PROBE_OK;  // straight through
+  GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return GST_PAD_PROBE_OK;
+  auto* samples = reinterpret_cast<float*>(map.data);
+  const std::size_t frames = map.size / (2 * sizeof(float));
+  const auto mix = [](std::uint32_t mask, float l, float r) {
+    return (mask & 1u ? l : 0.0f) + (mask & 2u ? r : 0.0f);
+  };
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float l = samples[2 * i], r = samples[2 * i + 1];
+    samples[2 * i] = mix(masks & 3u, l, r);
+    samples[2 * i + 1] = mix(masks >> 2, l, r);
   }
-  g_object_set_property(G_OBJECT(matrix_), "matrix", &rows);
-  g_value_unset(&rows);
+  gst_buffer_unmap(buffer, &map);
+  return GST_PAD_PROBE_OK;
 }
 
 // ---- audio renderer ----

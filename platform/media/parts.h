@@ -3,6 +3,7 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,12 +34,16 @@ class FileSource : public Part {
 /// A demuxer; its audio streams can be chosen through the switcher they feed.
 class Splitter : public Part, public IStreamSelect {
  public:
-  explicit Splitter(const char* factory);
+  /// A parser (one stream, no need of a queue) hands its output on as it comes.
+  explicit Splitter(const char* factory, bool parser = false);
   bool Used() const { return used_; }
   void MarkUsed() { used_ = true; }
   /// Records an audio stream of this splitter by its pad name (kept sorted).
   void AddAudioStream(const std::string& padName);
-  std::string Origin(const std::string& padName) const { return Name() + "/" + padName; }
+  /// Where a stream of this splitter comes from: the render it belongs to, the splitter and the pad
+  /// (inputs of the switcher are ordered by it).
+  std::string Origin(const std::string& padName) const { return prefix_ + Name() + "/" + padName; }
+  void SetOriginPrefix(std::string prefix) { prefix_ = std::move(prefix); }
 
   long Count() override;
   bool IsEnabled(long index) override;
@@ -53,6 +58,8 @@ class Splitter : public Part, public IStreamSelect {
   mutable std::mutex mutex_;
   std::vector<std::string> audioPads_;
   bool used_ = false;
+  bool parser_ = false;
+  std::string prefix_;
 };
 
 /// Decoding of one stream or a whole file (decodebin), raw pads routed by the graph.
@@ -90,6 +97,7 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
   HResult SetSpeakerConfig(bool custom, const SpeakerMap& map) override;
   long GetNumberOfInputChannels() override;
   HResult SetTimeShift(ReferenceTime shift) override;
+  ReferenceTime TimeShift();
 
  private:
   struct Input {
@@ -97,9 +105,10 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
     GstPad* selectorPad;  // owned by the selector
   };
   void ApplyMatrix();
+  static GstPadProbeReturn MapSpeakers(GstPad*, GstPadProbeInfo* info, gpointer self);
   std::recursive_mutex mutex_;
   GstElement* selector_;
-  GstElement* matrix_;
+  std::atomic<std::uint32_t> masks_{1u | (2u << 2)};  // left and right speaker's input-channel masks
   GstElement* output_;
   std::vector<Input> inputs_;
   bool custom_ = false;

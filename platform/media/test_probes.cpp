@@ -1,0 +1,144 @@
+#include "platform/media/test_probes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace media {
+
+// ---- RecordingOwner ----
+
+void RecordingOwner::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  {
+    std::lock_guard lock(mutex_);
+    messages_.push_back({message, wParam, lParam});
+  }
+  arrived_.notify_all();
+}
+
+void RecordingOwner::ShowFrame(const VideoFrame&) { ++frames_; }
+
+void RecordingOwner::VideoWindowChanged(const VideoWindowState& state) {
+  std::lock_guard lock(mutex_);
+  window_ = state;
+}
+
+VideoWindowState RecordingOwner::LastWindow() {
+  std::lock_guard lock(mutex_);
+  return window_;
+}
+
+bool RecordingOwner::WaitFor(unsigned message, std::uintptr_t wParam, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return arrived_.wait_for(lock, limit, [&] {
+    for (const auto& m : messages_)
+      if (m.message == message && m.wParam == wParam) return true;
+    return false;
+  });
+}
+
+std::vector<RecordingOwner::Message> RecordingOwner::Messages() {
+  std::lock_guard lock(mutex_);
+  return messages_;
+}
+
+// ---- ToneMeter ----
+
+std::function<void(std::span<const float>, int, int)> ToneMeter::Tap() {
+  return [this](std::span<const float> samples, int channels, int rate) {
+    {
+      std::lock_guard lock(mutex_);
+      if (channels != channels_ || rate != rate_) {
+        samples_.clear();
+        channels_ = channels;
+        rate_ = rate;
+      }
+      samples_.insert(samples_.end(), samples.begin(), samples.end());
+      const std::size_t keep = static_cast<std::size_t>(rate) * channels;  // one second
+      if (samples_.size() > 2 * keep) samples_.erase(samples_.begin(), samples_.end() - keep);
+      heard_ += static_cast<long long>(samples.size()) / std::max(1, channels);
+    }
+    arrived_.notify_all();
+  };
+}
+
+void ToneMeter::Reset() {
+  std::lock_guard lock(mutex_);
+  freshFrom_ = heard_;
+}
+
+long long ToneMeter::SamplesHeard() {
+  std::lock_guard lock(mutex_);
+  return heard_;
+}
+
+bool ToneMeter::WaitFresh(std::chrono::milliseconds limit, std::vector<float>* window, int channel) {
+  std::unique_lock lock(mutex_);
+  // 400 ms of audio after the reset lets any switch settle; the last 4096 frames are judged.
+  const bool fresh = arrived_.wait_for(lock, limit, [&] {
+    return rate_ > 0 && heard_ - freshFrom_ >= rate_ * 4 / 10 &&
+           samples_.size() >= static_cast<std::size_t>(4096 * channels_);
+  });
+  if (!fresh || channel >= channels_) return false;
+  window->clear();
+  for (std::size_t i = samples_.size() - 4096 * channels_ + channel; i < samples_.size(); i += channels_)
+    window->push_back(samples_[i]);
+  return true;
+}
+
+namespace {
+double Goertzel(const std::vector<float>& x, double frequency, int rate) {
+  const double w = 2 * M_PI * frequency / rate;
+  const double c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (float v : x) {
+    const double s0 = v + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+}  // namespace
+
+int ToneMeter::Dominant(int channel, std::chrono::milliseconds limit) {
+  std::vector<float> window;
+  if (!WaitFresh(limit, &window, channel)) return -1;
+  int rate;
+  {
+    std::lock_guard lock(mutex_);
+    rate = rate_;
+  }
+  const double low = Goertzel(window, 440, rate), high = Goertzel(window, 880, rate);
+  double energy = 0;
+  for (float v : window) energy += double(v) * v;
+  if (energy / window.size() < 1e-6) return 0;  // silence
+  if (low > 20 * high) return 440;
+  if (high > 20 * low) return 880;
+  return 0;
+}
+
+double ToneMeter::Level(int channel, std::chrono::milliseconds limit) {
+  std::vector<float> window;
+  if (!WaitFresh(limit, &window, channel)) return -1;
+  double energy = 0;
+  for (float v : window) energy += double(v) * v;
+  return std::sqrt(energy / window.size());
+}
+
+Renderers HeadlessWith(ToneMeter& meter) {
+  Renderers renderers;
+  renderers.output = Renderers::Output::Headless;
+  renderers.audioTap = meter.Tap();
+  return renderers;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+}  // namespace media
