@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <unistd.h>
+
+#include "fixtures/media_fixtures.h"
+#include "platform/card/simulated_card.h"
+#include "platform/media/parts.h"
+#include "platform/media/test_probes.h"
+#include "shared/container/zrv_writer.h"
+#include "shared/engine/media_player.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// An engine playing to headless sinks, its owner recording what it is posted.
+class Engine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(zr::fixtures::HaveFfmpeg());
+    player.SetRenderers(media::HeadlessWith(meter));
+    player.SetOwnerWindow(&owner);
+  }
+  const zr::fixtures::MediaFixtureSet& media() { return zr::fixtures::MediaFixtures(); }
+  int Heard(int channel = 0) {
+    meter.Reset();
+    return meter.Dominant(channel);
+  }
+  long Volume() {
+    long volume = 1;
+    EXPECT_EQ(player.Graph()->GetVolume(&volume), media::kOk);
+    return volume;
+  }
+  double Position() {
+    double seconds = -1;
+    player.GetPosition(&seconds);
+    return seconds;
+  }
+
+  media::ToneMeter meter;
+  media::RecordingOwner owner;
+  CMediaPlayer player;
+};
+
+}  // namespace
+
+TEST_F(Engine, ZrvSwitchesBetweenItsTwoTracks) {
+  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  EXPECT_EQ(player.Kind(), CMediaPlayer::kZrv);
+  long width = 0, height = 0;
+  player.GetVideoSize(&width, &height);
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(Heard(), 440);
+  std::u16string caption;
+  EXPECT_EQ(player.SwitchTrack(0, &caption), 2);
+  EXPECT_EQ(caption, u"伴 唱");
+  EXPECT_EQ(Heard(), 880);
+  EXPECT_EQ(player.SwitchTrack(1, &caption), 1);
+  EXPECT_EQ(caption, u"原 唱");
+  EXPECT_EQ(Heard(), 440);
+}
+
+namespace {
+
+// Extra material the shared fixture set does not have, made beside it once per build tree.
+struct ExtraMedia {
+  std::filesystem::path longMpeg;      // 20 s MPEG-2 program stream, one audio stream (440 Hz)
+  std::filesystem::path stereoSplit;   // 3 s stereo WAV: 440 Hz left, 880 Hz right
+  std::filesystem::path shortWav;      // 2 s stereo WAV, 880 Hz
+  std::filesystem::path silentAvi;     // the fixture AVI without its audio stream
+  std::filesystem::path zrvOneStereoTrack;  // silent video + the stereo split WAV as track 1 only
+  std::filesystem::path zrvAudioOnly;       // the two WAV tracks, no video
+  std::filesystem::path zrvUnequalTracks;   // video + 3 s track 1 + 2 s track 2
+};
+
+const ExtraMedia& Extra() {
+  static const ExtraMedia extra = [] {
+    const auto& set = zr::fixtures::MediaFixtures();
+    const std::filesystem::path folder = std::filesystem::path(ZR_TEST_BINARY_DIR) / "engine_media";
+    std::filesystem::create_directories(folder);
+    ExtraMedia m{folder / "long.mpg", folder / "split.wav", folder / "short.wav", folder / "silent.avi",
+                 folder / "one_stereo_silent_video.zrv", folder / "audio_only.zrv", folder / "unequal.zrv"};
+    const auto make = [](const std::filesystem::path& target, std::vector<std::string> argv) {
+      if (std::filesystem::exists(target)) return;
+      const auto partial = target.string() + "." + std::to_string(getpid()) + ".part" + target.extension().string();
+      argv.insert(argv.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
+      argv.push_back(partial);
+      ASSERT_TRUE(zr::fixtures::RunProgram(argv)) << target;
+      std::filesystem::rename(partial, target);
+    };
+    const auto pack = [](const std::filesystem::path& target, const std::filesystem::path& avi,
+                         const std::filesystem::path* wav1, const std::filesystem::path* wav2) {
+      if (std::filesystem::exists(target)) return;
+      ASSERT_EQ(zr::container::WriteZrvContainer(target, avi, wav1, wav2), 1) << target;
+    };
+    make(m.longMpeg, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
+                      "sine=frequency=440:sample_rate=44100:duration=20", "-map", "0", "-map", "1", "-c:v",
+                      "mpeg2video", "-c:a", "mp2", "-f", "vob"});
+    make(m.stereoSplit, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-f", "lavfi", "-i",
+                         "sine=frequency=880:sample_rate=44100:duration=3", "-filter_complex", "amerge=inputs=2",
+                         "-c:a", "pcm_s16le"});
+    make(m.shortWav, {"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=44100:duration=2", "-ac", "2", "-c:a",
+                      "pcm_s16le"});
+    make(m.silentAvi, {"-i", set.avi.string(), "-an", "-c:v", "copy"});
+    pack(m.zrvOneStereoTrack, m.silentAvi, &m.stereoSplit, nullptr);
+    pack(m.zrvAudioOnly, folder / "no-video.avi", &set.wav440, &set.wav880);
+    pack(m.zrvUnequalTracks, set.avi, &set.wav440, &m.shortWav);
+    return m;
+  }();
+  return extra;
+}
+
+}  // namespace
+
+TEST_F(Engine, TrackChoiceFollowsSwapFixedTrackAndPreference) {
+  struct Case {
+    const char* what;
+    int preferred, fixed, swap;
+    int tone;        // heard at the start
+    int toggled;     // SwitchTrack(0)'s answer
+    int toneAfter;   // heard after it
+  };
+  const Case cases[] = {
+      {"vocal first", 1, 0, 0, 440, 2, 880},
+      {"vocal on track 2", 1, 0, 1, 880, 2, 440},
+      {"backing preferred", 2, 0, 0, 880, 1, 440},
+      {"only the backing version", 1, 2, 0, 440, 2, 440},
+      {"only the vocal version", 2, 1, 0, 440, 1, 440},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player.SetTrackPreference(c.preferred, 0);
+    ASSERT_EQ(player.Play(media().zrv.string(), c.fixed, c.swap, 0, 10), 1);
+    EXPECT_EQ(Heard(), c.tone);
+    std::u16string caption;
+    EXPECT_EQ(player.SwitchTrack(0, &caption), c.toggled);
+    EXPECT_EQ(caption, c.toggled == 2 ? u"伴 唱" : u"原 唱");
+    EXPECT_EQ(Heard(), c.toneAfter);
+  }
+}
+
+TEST_F(Engine, WithTheFollowFlagASwitchCarriesOverToTheNextSong) {
+  player.SetTrackPreference(1, 1);
+  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  EXPECT_EQ(player.SwitchTrack(2), 2);
+  EXPECT_EQ(player.GetTrackPreference(), 2);
+  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  EXPECT_EQ(Heard(), 880);
+
+  player.SetTrackPreference(1, 0);
+  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  EXPECT_EQ(player.SwitchTrack(2), 2);
+  EXPECT_EQ(player.GetTrackPreference(), 1);
+}
+
+TEST_F(Engine, ProgramStreamsSwitchThroughTheirSplitter) {
+  for (const auto* file : {&media().zrd, &media().zrd2, &media().mpeg2}) {
+    SCOPED_TRACE(file->string());
+    player.SetTrackPreference(1, 0);
+    ASSERT_EQ(player.Play(file->string(), 0, 0, 0, 10), 1);
+    EXPECT_EQ(player.Kind(), file == &media().mpeg2 ? CMediaPlayer::kPlain : CMediaPlayer::kZrd);
+    EXPECT_NE(player.Graph()->FindPart("Mpeg2 Splitter"), nullptr);
+    EXPECT_EQ(Heard(), 440);
+    EXPECT_EQ(player.SwitchTrack(0), 2);
+    EXPECT_EQ(Heard(), 880);
+    EXPECT_EQ(player.SwitchTrack(1), 1);
+    EXPECT_EQ(Heard(), 440);
+  }
+}
+
+TEST_F(Engine, OneStereoTrackSwitchesByTheSpeakerMap) {
+  ASSERT_EQ(player.Play(Extra().zrvOneStereoTrack.string(), 0, 0, 0, 10), 1);
+  EXPECT_EQ(Heard(0), 440);  // the preferred vocal is the left channel on both speakers
+  EXPECT_EQ(Heard(1), 440);
+  EXPECT_EQ(player.SwitchTrack(0), 2);
+  EXPECT_EQ(Heard(0), 880);
+  EXPECT_EQ(Heard(1), 880);
+  EXPECT_EQ(player.SwitchTrack(1), 1);
+  EXPECT_EQ(Heard(1), 440);
+}
+
+TEST_F(Engine, AudioOnlyContainerPlaysWithoutVideo) {
+  ASSERT_EQ(player.Play(Extra().zrvAudioOnly.string(), 0, 0, 0, 10), 1);
+  EXPECT_EQ(player.Kind(), CMediaPlayer::kZrv);
+  long width = 1, height = 1;
+  player.GetVideoSize(&width, &height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+  EXPECT_EQ(Heard(), 440);
+}
+
+TEST_F(Engine, VolumeValueSetsTheStartVolumeInHundredthsOfADecibel) {
+  struct Case {
+    int value;
+    long volume;
+  };
+  for (const Case& c : {Case{0, -1000}, Case{10, 0}, Case{15, 0}, Case{-95, -10000}, Case{4, -600}}) {
+    ASSERT_EQ(player.Play(media().wav440.string(), 0, 0, 0, c.value), 1);
+    EXPECT_EQ(Volume(), c.volume) << "value " << c.value;
+  }
+  // Locked: the renderer keeps its volume, neither silenced for the start nor set.
+  player.SetVolumeLocked(1);
+  ASSERT_EQ(player.Play(media().wav440.string(), 0, 0, 0, 0), 1);
+  EXPECT_EQ(Volume(), 0);
+}
+
+TEST_F(Engine, DelayShiftsTheAudioEarlier) {
+  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 120, 10), 1);
+  auto* switcher = dynamic_cast<media::AudioSwitcher*>(player.Graph()->FindPart("Audio Switcher").get());
+  ASSERT_NE(switcher, nullptr);
+  EXPECT_EQ(switcher->TimeShift(), -1'200'000);
+  EXPECT_EQ(Heard(), 440);
+}
+
+TEST_F(Engine, PauseRunRewindAndRelativeSeeks) {
+  ASSERT_EQ(player.Play(Extra().longMpeg.string(), 0, 0, 0, 10), 1);
+  ASSERT_EQ(player.Pause(), 1);
+  const double paused = Position();
+  std::this_thread::sleep_for(600ms);
+  EXPECT_NEAR(Position(), paused, 0.1);
+  ASSERT_EQ(player.Run(), 1);
+  EXPECT_TRUE(media::WaitUntil([&] { return Position() > paused + 0.3; }, 5s));
+
+  const auto settle = [&](double from, double to) {
+    return media::WaitUntil([&] { const double p = Position(); return p >= from && p <= to; }, 5s);
+  };
+  double before = Position();
+  ASSERT_EQ(player.SeekRelative(8000), 1);
+  EXPECT_TRUE(settle(before + 7.5, before + 9.5)) << Position();
+  before = Position();
+  ASSERT_EQ(player.SeekRelative(-8000), 1);
+  EXPECT_TRUE(settle(before - 8.5, before - 6.5)) << Position();
+  // Back beyond the start lands at the start; forward past the end does not move.
+  ASSERT_EQ(player.SeekRelative(-8000), 1);
+  EXPECT_TRUE(settle(0, 1.5)) << Position();
+  before = Position();
+  EXPECT_EQ(player.SeekRelative(30000), 0);
+  EXPECT_NEAR(Position(), before, 1.0);
+
+  player.SetPosition(12);
+  EXPECT_TRUE(settle(11.5, 13.5)) << Position();
+  ASSERT_EQ(player.Rewind(), 1);
+  EXPECT_TRUE(settle(0, 1.5)) << Position();
+  double duration = 0;
+  ASSERT_EQ(player.GetDuration(&duration), 1);
+  EXPECT_NEAR(duration, 20, 0.5);
+  EXPECT_EQ(Heard(), 440);
+}
+
+TEST_F(Engine, TheEndOfASongIsPostedWithItsTagAndReleasesTheGraph) {
+  ASSERT_EQ(player.Play(media().wav440.string(), 0, 0, 0, 10), 1);
+  ASSERT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 10s));
+  const auto end = owner.Messages().back();
+  EXPECT_TRUE(player.IsCurrentNotice(end.wParam, end.lParam));
+  EXPECT_EQ(player.HandleGraphEvent(), media::kEventComplete);
+  EXPECT_EQ(player.Graph(), nullptr);
+  EXPECT_EQ(player.HandleGraphEvent(), 0);
+  double position;
+  EXPECT_EQ(player.GetPosition(&position), 0);
+}
+
+TEST_F(Engine, ALateEndNoticeOfTheLastSongDoesNotEndTheNext) {
+  ASSERT_EQ(player.Play(media().wav440.string(), 0, 0, 0, 10), 1);
+  ASSERT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 10s));
+  const auto stale = owner.Messages().back();
+  // The next song starts before the owner got round to the notice.
+  ASSERT_EQ(player.Play(Extra().longMpeg.string(), 0, 0, 0, 10), 1);
+  EXPECT_FALSE(player.IsCurrentNotice(stale.wParam, stale.lParam));
+  EXPECT_EQ(player.HandleGraphEvent(), 0);
+  ASSERT_NE(player.Graph(), nullptr);
+  EXPECT_EQ(Heard(), 440);
+}
+
+TEST_F(Engine, ReleasingTwiceAndClosingTwiceAreHarmless) {
+  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  player.ReleaseGraph();
+  player.ReleaseGraph();
+  player.Close();
+  player.Close();
+  EXPECT_EQ(player.Pause(), 0);
+  EXPECT_EQ(player.Run(), 0);
+  EXPECT_FALSE(player.Reader().IsOpen());
+  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  EXPECT_EQ(Heard(), 440);
+}
+
+TEST_F(Engine, HardwareModeRefusesAContainerWithoutTheDecoderFilterBeforeTouchingTheGraph) {
+  ASSERT_EQ(player.Play(media().wav440.string(), 0, 0, 0, 10), 1);
+  media::Graph* playing = player.Graph();
+  player.SetDecoderOptions(1, 0, 0, 0);
+  const std::string upper = (Extra().zrvAudioOnly.parent_path() / "SONG.ZRV").string();
+  EXPECT_EQ(player.Play(upper, 0, 0, 0, 10), 0);
+  EXPECT_EQ(player.Graph(), playing);
+  EXPECT_EQ(Heard(), 440);
+}
+
+TEST_F(Engine, VideoWindowTakesTheRectangleAndIsShownToTheOwner) {
+  player.SetVideoRect(5, 6, 640, 480);
+  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  media::VideoWindowState state = owner.LastWindow();
+  EXPECT_EQ(state.left, 5);
+  EXPECT_EQ(state.width, 640);
+  EXPECT_TRUE(state.visible);
+  EXPECT_TRUE(state.cursorHidden);
+  player.SetCursorVisible(1);
+  EXPECT_FALSE(owner.LastWindow().cursorHidden);
+  player.SetFullScreen(1);
+  EXPECT_TRUE(owner.LastWindow().fullScreen);
+  player.SetFullScreen(0);
+  EXPECT_FALSE(owner.LastWindow().fullScreen);
+  player.Stop();
+  EXPECT_FALSE(owner.LastWindow().visible);
+}
+
+TEST_F(Engine, CardPlaysAPushedZrdAndPostsItsEnd) {
+  zr::card::SimulatedCard card;
+  player.SetDecoderOptions(1, 1, 1, 1);
+  ASSERT_EQ(player.Play(media().zrd.string(), 0, 0, 0, 3), 1);
+  EXPECT_TRUE(player.CardActive());
+  // The first song reads the card's volume (80) by one step up, then adds the song's value.
+  EXPECT_EQ(card.Property(0, zr::card::kPropVolume) & 0xFFFF, 82 + 3);
+  ASSERT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, kCardEndWParam, 30s));
+  const auto end = owner.Messages().back();
+  EXPECT_EQ(end.lParam, kCardEndLParam);
+  EXPECT_TRUE(player.IsCurrentNotice(end.wParam, end.lParam));
+  EXPECT_GT(card.VideoFramesPlayed(), 0u);
+  double position = 0, duration = 0;
+  ASSERT_EQ(player.GetPosition(&position), 1);
+  ASSERT_EQ(player.GetDuration(&duration), 1);
+  EXPECT_GT(position, 0.9 * duration);
+  EXPECT_EQ(player.SeekRelative(-8000), 0);  // no seeking on the card
+
+  // The next song's volume value moves the percent by the difference, within 0..100.
+  ASSERT_EQ(player.Play(media().zrd.string(), 0, 0, 0, 5), 1);
+  EXPECT_EQ(card.Property(0, zr::card::kPropVolume) & 0xFFFF, 87);
+  EXPECT_FALSE(player.IsCurrentNotice(end.wParam, end.lParam));  // the last song's end
+  ASSERT_EQ(player.Play(media().zrd.string(), 0, 0, 0, 500), 1);
+  EXPECT_EQ(card.Property(0, zr::card::kPropVolume) & 0xFFFF, 100);
+  player.Close();
+  EXPECT_FALSE(card.DriverOpen());
+}
+
+TEST_F(Engine, CardTakesPlainMpegFilesAsFileStreams) {
+  zr::card::SimulatedCardOptions options;
+  options.output = zr::card::CardOutput::kNone;
+  zr::card::SimulatedCard card(options);
+  player.SetDecoderOptions(1, 1, 1, 1);
+  ASSERT_EQ(player.Play(media().mpeg2.string(), 0, 0, 0, 10), 1);
+  EXPECT_TRUE(player.CardActive());
+  EXPECT_EQ(player.Kind(), CMediaPlayer::kPlain);
+  bool registered = false;
+  for (const auto& call : card.DriverCalls())
+    registered |= call.command() == zr::card::kCmdRegisterCallback && call.code() == zr::card::kRegisterEventCallback;
+  EXPECT_TRUE(registered);
+  // Track switching on a generation-3 card picks the stream, exchanged by the swap flag.
+  EXPECT_EQ(player.SwitchTrack(0), 2);
+  EXPECT_EQ(card.AudioStream(), 1);
+}
+
+TEST_F(Engine, CardVolumeSteps) {
+  zr::card::SimulatedCardOptions options;
+  options.output = zr::card::CardOutput::kNone;
+  options.volume = 1;
+  zr::card::SimulatedCard card(options);
+  player.SetDecoderOptions(1, 1, 1, 1);
+  ASSERT_EQ(player.Play(media().zrd.string(), 0, 0, 0, 0), 1);
+  struct Step {
+    int steps, percentBefore, result;
+  };
+  for (const Step& s : {Step{-1, 1, 0}, Step{+1, 100, 50}, Step{-3, 50, 22}}) {
+    card.ClearRecords();
+    // Put the card at the level the step starts from.
+    CDecoderDriver::Send(zr::card::kCmdSetProperty, 0, zr::card::kPropVolume, s.percentBefore * 65537);
+    EXPECT_EQ(player.StepVolume(s.steps), s.result) << s.steps << " at " << s.percentBefore;
+  }
+}
