@@ -22,6 +22,10 @@ namespace {
 // The engine side of a card stream: a song reader, the bytes-fed value and the owner's messages.
 class TestEngine : public DriverEngine {
  public:
+  // The card's threads call back into the engine: close the driver (and its streams) first, also
+  // when a test ends early.
+  ~TestEngine() override { CDecoderDriver::Close(); }
+
   CSongFileReader& DriverSongReader() override { return reader; }
   void SetBytesFed(std::uint32_t bytes) override { bytes_fed = bytes; }
   bool PostGraphNotify(std::uintptr_t wparam, std::intptr_t lparam) override {
@@ -254,6 +258,50 @@ TEST_F(DecoderDriverTest, ClosingTheDriverWithAStreamOpenFreesItsContext) {
   engine.reader.Close();
 }
 
+// Polls what the card plays (bounded): true once `channel` carries a tone near `hz`.
+bool HeardNear(const SimulatedCard& card, int channel, double hz) {
+  for (int i = 0; i < 200; ++i) {
+    const double f = card.HeardFrequency(channel);
+    if (f > hz * 0.9 && f < hz * 1.1) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// Cards before generation 3 pick the version by the mix of the two channels of one stereo
+// stream: low half = share of the left input, high half = share of the right input.
+TEST_F(DecoderDriverTest, OlderCardMixesTheChannelsOfAPlainFile) {
+  zr::fixtures::ScratchFolder folder("card_mix");
+  const auto file = folder / "left440_right880.mpg";
+  ASSERT_TRUE(zr::fixtures::RunProgram(
+      {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+       "testsrc=size=352x288:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-f", "lavfi",
+       "-i", "sine=frequency=880:sample_rate=48000", "-filter_complex", "[1:a][2:a]amerge=inputs=2[a]", "-map",
+       "0:v", "-map", "[a]", "-t", "8", "-c:v", "mpeg2video", "-c:a", "mp2", "-b:a", "192k", "-f", "vob",
+       file.string()}));
+  SimulatedCardOptions options = Options(CardOutput::kFakeSinks);
+  options.generation = 2;
+  SimulatedCard card(options);
+  ASSERT_EQ(CDecoderDriver::Open(), 1);
+  TestEngine engine;
+  const auto path = MakeDriverPathBuffer(file.string());
+  const auto id = static_cast<std::uint8_t>(
+      CDecoderDriver::Send(kCmdOpen, 0, kOpenFileStream, reinterpret_cast<std::intptr_t>(path->data())) & 0xFF);
+  ASSERT_NE(id, 0);
+  CDecoderDriver::Send(kCmdPlay, id, kPlayCode, 0);
+  // Untouched, each output channel keeps its own input.
+  EXPECT_TRUE(HeardNear(card, 0, 440.0)) << card.HeardFrequency(0);
+  EXPECT_TRUE(HeardNear(card, 1, 880.0)) << card.HeardFrequency(1);
+  // Both outputs from the right input, then both from the left.
+  CDecoderDriver::Send(kCmdSetProperty, id, kPropMixLeft, 100 * 65536);
+  CDecoderDriver::Send(kCmdSetProperty, id, kPropMixRight, 100 * 65536);
+  EXPECT_TRUE(HeardNear(card, 0, 880.0)) << card.HeardFrequency(0);
+  CDecoderDriver::Send(kCmdSetProperty, id, kPropMixLeft, 100);
+  CDecoderDriver::Send(kCmdSetProperty, id, kPropMixRight, 100);
+  EXPECT_TRUE(HeardNear(card, 1, 440.0)) << card.HeardFrequency(1);
+  CloseStream(id);
+}
+
 // The card decodes what it is handed, at clock speed, and the channel command picks the audio
 // stream it plays.
 TEST_F(DecoderDriverTest, SimulatedCardPlaysThePushedZrdAndSwitchesTheAudioStream) {
@@ -266,17 +314,9 @@ TEST_F(DecoderDriverTest, SimulatedCardPlaysThePushedZrdAndSwitchesTheAudioStrea
   CDecoderDriver::Send(kCmdSet, id, kSetAudioChannel, 2);
   CDecoderDriver::Send(kCmdPlay, id, kPlayCode, 0);
 
-  auto heard_near = [&](double hz) {
-    for (int i = 0; i < 200; ++i) {  // up to 4 s of playing
-      const double f = card.HeardFrequency(0);
-      if (f > hz * 0.9 && f < hz * 1.1) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  };
-  EXPECT_TRUE(heard_near(440.0)) << card.HeardFrequency(0);
+  EXPECT_TRUE(HeardNear(card, 0, 440.0)) << card.HeardFrequency(0);
   CDecoderDriver::Send(kCmdSet, id, kSetAudioChannel, 3);
-  EXPECT_TRUE(heard_near(880.0)) << card.HeardFrequency(0);
+  EXPECT_TRUE(HeardNear(card, 0, 880.0)) << card.HeardFrequency(0);
 
   ASSERT_TRUE(engine.WaitForPost(60s));
   EXPECT_GT(card.VideoFramesPlayed(), 0u);
