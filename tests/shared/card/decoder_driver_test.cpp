@@ -76,6 +76,15 @@ std::uint8_t OpenPushed(TestEngine& engine, const std::filesystem::path& zrd) {
   return id;
 }
 
+// Opens the song as a pushed stream, plays it and waits for the end notice; the stream id, 0 when
+// the stream did not open or did not end.
+std::uint8_t PlayPushedOut(TestEngine& engine, const std::filesystem::path& zrd) {
+  const std::uint8_t id = OpenPushed(engine, zrd);
+  if (id == 0) return 0;
+  CDecoderDriver::Send(kCmdPlay, id, kPlayCode, 0);
+  return engine.WaitForPost(30s) ? id : 0;
+}
+
 void CloseStream(std::uint8_t id) {
   CDecoderDriver::Send(kCmdStop, id, 0, 0);
   CDecoderDriver::Send(kCmdClose, id, 0, 0);
@@ -135,47 +144,34 @@ TEST(DecoderDriverPath, PathBufferIsAnsiAndRefusesWhatWouldNotFit) {
   EXPECT_EQ((*full)[511], '\0');
 }
 
+// Both kinds of .zrd: the card receives the restored program stream, every byte of it.
 TEST_F(DecoderDriverTest, PushedZrdReachesTheCardWholeAndPostsTheEndNotice) {
   const auto& media = zr::fixtures::MediaFixtures();
-  SimulatedCard card(Options(CardOutput::kNone));
-  ASSERT_EQ(CDecoderDriver::Open(), 1);
-  TestEngine engine;
-  const std::uint8_t id = OpenPushed(engine, media.zrd);
-  ASSERT_NE(id, 0);
-  // The create event registered a context and the push block size.
-  EXPECT_NE(card.Property(id, kPropContext), 0);
-  EXPECT_EQ(card.Property(id, kPropPushBlock), 0x6000);
-  CDecoderDriver::Send(kCmdPlay, id, kPlayCode, 0);
-  ASSERT_TRUE(engine.WaitForPost(30s));
-  EXPECT_EQ(engine.Posts(), (std::vector<std::pair<std::uintptr_t, std::intptr_t>>{{kCardEndWParam, kCardEndLParam}}));
-
-  const std::vector<std::uint8_t> received = card.ReceivedData(id);
-  ExpectProgramStream(received, Bytes(media.mpeg2));
-  EXPECT_EQ(engine.bytes_fed.load(), received.size());
-  CloseStream(id);
-  EXPECT_EQ(card.OpenStreams(), 0u);
-  // Hand-overs alternate the two buffers.
-  std::vector<std::intptr_t> addresses;
-  for (const DriverCall& call : card.DriverCalls())
-    if (call.command() == kCmdSetProperty && call.code() == kPropBufferAddress) addresses.push_back(call.parameter);
-  ASSERT_GE(addresses.size(), 3u);
-  EXPECT_NE(addresses[0], addresses[1]);
-  EXPECT_EQ(addresses[0], addresses[2]);
-  engine.reader.Close();
-}
-
-TEST_F(DecoderDriverTest, Zrd002IsRestoredOnTheWayToTheCard) {
-  const auto& media = zr::fixtures::MediaFixtures();
-  SimulatedCard card(Options(CardOutput::kNone));
-  ASSERT_EQ(CDecoderDriver::Open(), 1);
-  TestEngine engine;
-  const std::uint8_t id = OpenPushed(engine, media.zrd2);
-  ASSERT_NE(id, 0);
-  CDecoderDriver::Send(kCmdPlay, id, kPlayCode, 0);
-  ASSERT_TRUE(engine.WaitForPost(30s));
-  ExpectProgramStream(card.ReceivedData(id), Bytes(media.mpeg2));
-  CloseStream(id);
-  engine.reader.Close();
+  for (const auto& zrd : {media.zrd, media.zrd2}) {
+    SCOPED_TRACE(zrd.filename().string());
+    SimulatedCard card(Options(CardOutput::kNone));
+    ASSERT_EQ(CDecoderDriver::Open(), 1);
+    TestEngine engine;
+    const std::uint8_t id = PlayPushedOut(engine, zrd);
+    ASSERT_NE(id, 0);
+    // The create event registered a context and the push block size.
+    EXPECT_NE(card.Property(id, kPropContext), 0);
+    EXPECT_EQ(card.Property(id, kPropPushBlock), 0x6000);
+    EXPECT_EQ(engine.Posts(),
+              (std::vector<std::pair<std::uintptr_t, std::intptr_t>>{{kCardEndWParam, kCardEndLParam}}));
+    const std::vector<std::uint8_t> received = card.ReceivedData(id);
+    ExpectProgramStream(received, Bytes(media.mpeg2));
+    EXPECT_EQ(engine.bytes_fed.load(), received.size());
+    CloseStream(id);
+    EXPECT_EQ(card.OpenStreams(), 0u);
+    // Hand-overs alternate the two buffers.
+    std::vector<std::intptr_t> addresses;
+    for (const DriverCall& call : card.DriverCalls())
+      if (call.command() == kCmdSetProperty && call.code() == kPropBufferAddress) addresses.push_back(call.parameter);
+    ASSERT_GE(addresses.size(), 3u);
+    EXPECT_NE(addresses[0], addresses[1]);
+    EXPECT_EQ(addresses[0], addresses[2]);
+  }
 }
 
 TEST_F(DecoderDriverTest, SeekMovesTheFedPosition) {
@@ -183,10 +179,8 @@ TEST_F(DecoderDriverTest, SeekMovesTheFedPosition) {
   SimulatedCard card(Options(CardOutput::kNone));
   ASSERT_EQ(CDecoderDriver::Open(), 1);
   TestEngine engine;
-  const std::uint8_t id = OpenPushed(engine, media.zrd);
+  const std::uint8_t id = PlayPushedOut(engine, media.zrd);
   ASSERT_NE(id, 0);
-  CDecoderDriver::Send(kCmdPlay, id, kPlayCode, 0);
-  ASSERT_TRUE(engine.WaitForPost(30s));
   const std::size_t first = card.ReceivedData(id).size();
   const std::uint32_t from = 100000;
   ASSERT_TRUE(card.Seek(id, from));
@@ -197,7 +191,6 @@ TEST_F(DecoderDriverTest, SeekMovesTheFedPosition) {
   // After the seek the card gets the stream from there on.
   EXPECT_TRUE(std::equal(original.begin() + from, original.end(), received.begin() + static_cast<std::ptrdiff_t>(first)));
   CloseStream(id);
-  engine.reader.Close();
 }
 
 TEST_F(DecoderDriverTest, CreateWithoutAnEngineIsRefusedAndTheOpenFails) {
