@@ -33,18 +33,17 @@ std::string_view CutGbk(std::string_view gbk, std::size_t width) {
   return gbk.substr(0, end);
 }
 
-void PutText(std::string& record, std::string_view utf8, std::size_t width) {
-  const std::string gbk = text::Utf8ToGbk(utf8);
-  std::string field(CutGbk(gbk, width));
-  field.resize(width, ' ');
-  record += field;
-}
-
-void PutNumber(std::string& record, long value, int width) {
-  char text[32];
-  const int length = std::snprintf(text, sizeof text, "%*ld", width, value);
-  // A number wider than its field is left out and the field stays blank, as a dBase writer does.
-  record += length <= width ? std::string(text, static_cast<std::size_t>(length)) : std::string(width, ' ');
+// A text field left-aligned and blank-padded; a number field right-aligned, left blank when
+// the number is wider than the field (as a dBase writer leaves out what does not fit).
+void PutField(std::string& record, const DbfFieldDescriptor& field, std::string_view utf8) {
+  std::string value;
+  if (field.type != 'N') {
+    value = CutGbk(text::Utf8ToGbk(utf8), field.width);
+  } else if (utf8.size() <= field.width) {
+    value = std::string(field.width - utf8.size(), ' ').append(utf8);
+  }
+  value.resize(field.width, ' ');
+  record += value;
 }
 
 std::string SongIdText(long number) {
@@ -94,21 +93,24 @@ SongListResult WriteSongList(const std::filesystem::path& file, std::span<const 
 
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const SongEntry& entry = entries[i];
+    // The values in field order; SONGID is the six-character number and four blanks.
+    const std::string values[] = {songIds[i],
+                                  entry.Title,
+                                  entry.Singer,
+                                  std::to_string(entry.Type),
+                                  std::to_string(entry.Lang),
+                                  std::to_string(entry.HC),
+                                  std::to_string(entry.WordNum),
+                                  entry.PY,
+                                  std::to_string(entry.DBCount),
+                                  std::to_string(entry.WavCount),
+                                  std::to_string(entry.WavType),
+                                  std::to_string(entry.WavValue),
+                                  std::to_string(entry.WavSpeed),
+                                  entry.FilePath};
+    static_assert(std::size(values) == std::size(kFields));
     std::string record = "x";  // the scanner marks its records with "x" in the flag byte
-    record += songIds[i] + "    ";
-    PutText(record, entry.Title, 50);
-    PutText(record, entry.Singer, 30);
-    PutNumber(record, entry.Type, 6);
-    PutNumber(record, entry.Lang, 6);
-    PutNumber(record, entry.HC, 6);
-    PutNumber(record, entry.WordNum, 6);
-    PutText(record, entry.PY, 16);
-    PutNumber(record, entry.DBCount, 6);
-    PutNumber(record, entry.WavCount, 6);
-    PutNumber(record, entry.WavType, 6);
-    PutNumber(record, entry.WavValue, 6);
-    PutNumber(record, entry.WavSpeed, 6);
-    PutText(record, entry.FilePath, 128);
+    for (std::size_t f = 0; f < std::size(kFields); ++f) PutField(record, kFields[f], values[f]);
     bytes += record;
   }
   bytes.push_back(kDbfFileEnd);
