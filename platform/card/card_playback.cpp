@@ -2,6 +2,7 @@
 
 #include <gst/app/gstappsrc.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -69,7 +70,7 @@ CardPlayback::CardPlayback(CardOutput output, PlaybackMeters& meters) : output_(
   gst_element_link(appsrc_, decode);
   gst_element_link_many(selector_, convert_in, mix_, convert_mid, format, volume_, convert_out, resample,
                         audio_sink, nullptr);
-  GstPad* measured = gst_element_get_static_pad(format, "src");
+  GstPad* measured = gst_element_get_static_pad(volume_, "src");  // what is heard, volume applied
   gst_pad_add_probe(measured, GST_PAD_PROBE_TYPE_BUFFER, &CardPlayback::OnAudio, this, nullptr);
   gst_object_unref(measured);
   g_signal_connect(decode, "pad-added", G_CALLBACK(&CardPlayback::OnPadAdded), this);
@@ -234,6 +235,9 @@ GstPadProbeReturn CardPlayback::OnAudio(GstPad* pad, GstPadProbeInfo* info, gpoi
     std::memcpy(samples.data(), map.data, frames * 4);  // S16LE on a little-endian host
     playback->meters_.left_frequency = ChannelFrequency(samples.data(), frames, 0, rate);
     playback->meters_.right_frequency = ChannelFrequency(samples.data(), frames, 1, rate);
+    double sum = 0;
+    for (const std::int16_t sample : samples) sum += static_cast<double>(sample) * sample;
+    playback->meters_.level = samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size())) / 32768.0;
     gst_buffer_unmap(buffer, &map);
   }
   return GST_PAD_PROBE_OK;

@@ -21,6 +21,7 @@ struct PlaybackMeters {
   std::atomic<std::uint32_t> video_size{0};      // width | height << 16, 0 until known
   std::atomic<double> left_frequency{0.0};      // of the last audio buffer, in Hz
   std::atomic<double> right_frequency{0.0};
+  std::atomic<double> level{0.0};               // RMS of the last audio buffer, 0..1
 };
 
 class CardPlayback {

@@ -211,4 +211,6 @@ double SimulatedCard::HeardFrequency(int channel) const {
   return channel == 0 ? state_->meters.left_frequency.load() : state_->meters.right_frequency.load();
 }
 
+double SimulatedCard::HeardLevel() const { return state_->meters.level.load(); }
+
 }  // namespace zr::card

@@ -112,8 +112,10 @@ class SimulatedCard {
   /// decoder's channel interface).
   int AudioStream() const;
   /// Frequency in Hz of what the last decoded audio buffer carried on the left (0) or right (1)
-  /// channel after the mix; 0 before any audio.
+  /// channel after the mix and the volume; 0 before any audio and while silent.
   double HeardFrequency(int channel) const;
+  /// RMS level (0..1, full scale 1) of the last decoded audio buffer, after the card's volume.
+  double HeardLevel() const;
 
  private:
   std::shared_ptr<CardState> state_;

@@ -261,6 +261,14 @@ bool HeardNear(const SimulatedCard& card, int channel, double hz) {
   return false;
 }
 
+bool HeardQuiet(const SimulatedCard& card) {
+  for (int i = 0; i < 200; ++i) {
+    if (card.HeardLevel() < 0.001) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
 // Cards before generation 3 pick the version by the mix of the two channels of one stereo
 // stream: low half = share of the left input, high half = share of the right input.
 TEST_F(DecoderDriverTest, OlderCardMixesTheChannelsOfAPlainFile) {
@@ -310,6 +318,12 @@ TEST_F(DecoderDriverTest, SimulatedCardPlaysThePushedZrdAndSwitchesTheAudioStrea
   EXPECT_TRUE(HeardNear(card, 0, 440.0)) << card.HeardFrequency(0);
   CDecoderDriver::Send(kCmdSet, id, kSetAudioChannel, 3);
   EXPECT_TRUE(HeardNear(card, 0, 880.0)) << card.HeardFrequency(0);
+  // The volume property in both halves: 0 silences the card, and a level comes back with it.
+  CDecoderDriver::Send(kCmdSetProperty, id, kPropVolume, 0);
+  EXPECT_TRUE(HeardQuiet(card)) << card.HeardLevel();
+  CDecoderDriver::Send(kCmdSetProperty, id, kPropVolume, 100 * 65537);
+  EXPECT_TRUE(HeardNear(card, 0, 880.0)) << card.HeardFrequency(0);
+  EXPECT_GT(card.HeardLevel(), 0.05);
 
   ASSERT_TRUE(engine.WaitForPost(60s));
   EXPECT_GT(card.VideoFramesPlayed(), 0u);
