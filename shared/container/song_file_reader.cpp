@@ -83,11 +83,10 @@ int CSongFileReader::Open(const std::string& path, int fixedTrack, int swapFlag,
   path_ = path;
   if (!direct_.OpenRead(path)) return 0;
   std::uint8_t first[kZrvHeaderSize];
-  if (direct_.ReadAt(0, first, sizeof first) != std::int64_t(sizeof first)) {
+  const std::int64_t got = direct_.ReadAt(0, first, sizeof first);
+  if (got != std::int64_t(sizeof first)) {
     // Too short for a container; still sniffed as a plain file.
-    std::uint8_t small[kZrvHeaderSize];
-    const std::int64_t got = direct_.ReadAt(0, small, sizeof small);
-    if (dvdFlag && got > 0) *dvdFlag = SniffPlainDvdFlag({small, std::size_t(got)});
+    if (dvdFlag && got > 0) *dvdFlag = SniffPlainDvdFlag({first, std::size_t(got)});
     direct_.Close();
     return 0;
   }
@@ -96,17 +95,17 @@ int CSongFileReader::Open(const std::string& path, int fixedTrack, int swapFlag,
   if (kind_ == FileKind::kZrd1 || kind_ == FileKind::kZrd2) {
     result = OpenZrd(dvdFlag);
   } else if (kind_ == FileKind::kZrv) {
-    result = OpenZrv(dvdFlag);
+    result = OpenZrv();
   } else {
     std::vector<std::uint8_t> sniff(kDvdSniffLength);
-    const std::int64_t got = direct_.ReadAt(0, sniff.data(), sniff.size());
-    if (dvdFlag && got > 0) *dvdFlag = SniffPlainDvdFlag({sniff.data(), std::size_t(got)});
+    const std::int64_t sniffed = direct_.ReadAt(0, sniff.data(), sniff.size());
+    if (dvdFlag && sniffed > 0) *dvdFlag = SniffPlainDvdFlag({sniff.data(), std::size_t(sniffed)});
   }
   if (result == 0) Close();
   return result;
 }
 
-int CSongFileReader::OpenZrv(int* /*dvdFlag*/) {
+int CSongFileReader::OpenZrv() {
   if (ReadZrvDirectory(direct_, key_, zrv_) != ZrvError::kNone) return 0;
   const bool has1 = zrv_.tracks[0].present;
   const bool has2 = zrv_.tracks[1].present;
@@ -175,7 +174,7 @@ int CSongFileReader::OpenZrd(int* dvdFlag) {
 
 // ---- stream mapping -----------------------------------------------------------------------------
 
-std::uint64_t CSongFileReader::RingBegin(StreamId id, int track) const {
+std::uint64_t CSongFileReader::RingBegin(StreamId id) const {
   switch (id) {
     case kVideo: return zrv_.avi.headSize;
     case kAudio: return kAudioHeadLength;
@@ -260,7 +259,7 @@ bool CSongFileReader::StartThreads() {
     const int track = id == kAudio ? chosenTrack_.load() : 0;
     ring.readIndex.store(0);
     ring.fillIndex.store(0);
-    ring.ringStart.store(RingBegin(StreamId(id), track));
+    ring.ringStart.store(RingBegin(StreamId(id)));
     ring.ringTrack.store(track);
     ring.filled.store(false);
     ring.seekRequest.store(false);

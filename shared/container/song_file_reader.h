@@ -110,14 +110,14 @@ class CSongFileReader {
     std::uint64_t piece = UINT64_MAX;
   };
 
-  int OpenZrv(int* dvdFlag);
+  int OpenZrv();
   int OpenZrd(int* dvdFlag);
   bool StartThreads();
   bool WaitFirstFill(Ring& ring);
   void StopThreads();
   void ThreadMain(StreamId id, zr::container::CContainerFile file);
 
-  std::uint64_t RingBegin(StreamId id, int track) const;
+  std::uint64_t RingBegin(StreamId id) const;
   std::uint64_t DataEnd(StreamId id, int track) const;
   /// Stored bytes of stream `id` (track `track` for audio) from `position`, restored; bytes read
   /// or -1.
