@@ -574,95 +574,66 @@ GstElement* Graph::VideoSink() const {
 
 // ---- video window ----
 
-void Graph::WindowChanged() {
+HResult Graph::ChangeWindow(const std::function<void(VideoRenderer&, VideoWindowState&)>& change) {
+  auto* renderer = dynamic_cast<VideoRenderer*>(FindPart("Video Renderer").get());
+  if (!renderer) return kFail;  // a graph without video has no video window
   IOwnerWindow* owner;
   VideoWindowState state;
   {
     std::lock_guard lock(mutex_);
+    change(*renderer, window_);
     owner = windowOwner_;
     state = window_;
   }
   if (owner) owner->VideoWindowChanged(state);
+  return kOk;
 }
 
-#define ZR_NEED_VIDEO()                                                                    \
-  auto* renderer = dynamic_cast<VideoRenderer*>(FindPart("Video Renderer").get());        \
-  if (!renderer) return kFail
-
 HResult Graph::PutOwner(IOwnerWindow* owner) {
-  ZR_NEED_VIDEO();
-  {
-    std::lock_guard lock(mutex_);
+  return ChangeWindow([&](VideoRenderer& renderer, VideoWindowState&) {
     windowOwner_ = owner;
-  }
-  renderer->SetOwner(owner);
-  WindowChanged();
-  return kOk;
+    renderer.SetOwner(owner);
+  });
 }
 
 HResult Graph::PutAutoShow(bool on) {
-  ZR_NEED_VIDEO();
-  autoShow_ = on;
-  return kOk;
+  return ChangeWindow([&](VideoRenderer&, VideoWindowState&) { autoShow_ = on; });
 }
 
 HResult Graph::SetWindowPosition(long left, long top, long width, long height) {
-  ZR_NEED_VIDEO();
-  {
-    std::lock_guard lock(mutex_);
-    window_.left = left;
-    window_.top = top;
-    window_.width = width;
-    window_.height = height;
-  }
-  renderer->SetRectangle(left, top, width, height);
-  WindowChanged();
-  return kOk;
+  return ChangeWindow([&](VideoRenderer& renderer, VideoWindowState& window) {
+    window.left = left;
+    window.top = top;
+    window.width = width;
+    window.height = height;
+    renderer.SetRectangle(left, top, width, height);
+  });
 }
 
 HResult Graph::PutVisible(bool visible) {
-  ZR_NEED_VIDEO();
-  {
-    std::lock_guard lock(mutex_);
-    window_.visible = visible;
-  }
-  renderer->SetVisible(visible);
-  WindowChanged();
-  return kOk;
+  return ChangeWindow([&](VideoRenderer& renderer, VideoWindowState& window) {
+    window.visible = visible;
+    renderer.SetVisible(visible);
+  });
 }
 
 HResult Graph::HideCursor(bool hide) {
-  ZR_NEED_VIDEO();
-  {
-    std::lock_guard lock(mutex_);
-    window_.cursorHidden = hide;
-  }
-  WindowChanged();
-  return kOk;
+  return ChangeWindow([&](VideoRenderer&, VideoWindowState& window) { window.cursorHidden = hide; });
 }
 
 HResult Graph::PutFullScreenMode(bool on) {
-  ZR_NEED_VIDEO();
-  {
-    std::lock_guard lock(mutex_);
-    window_.fullScreen = on;
-  }
-  WindowChanged();
-  return kOk;
+  return ChangeWindow([&](VideoRenderer&, VideoWindowState& window) { window.fullScreen = on; });
 }
 
 HResult Graph::GetFullScreenMode(bool* on) {
-  ZR_NEED_VIDEO();
+  if (!on || !FindPart("Video Renderer")) return kFail;
   std::lock_guard lock(mutex_);
-  if (!on) return kFail;
   *on = window_.fullScreen;
   return kOk;
 }
 
 HResult Graph::SetWindowForeground() {
-  ZR_NEED_VIDEO();
-  WindowChanged();
-  return kOk;
+  return ChangeWindow([](VideoRenderer&, VideoWindowState&) {});
 }
 
 VideoWindowState Graph::State() const {
@@ -670,6 +641,5 @@ VideoWindowState Graph::State() const {
   return window_;
 }
 
-#undef ZR_NEED_VIDEO
 
 }  // namespace media

@@ -23,6 +23,7 @@
 namespace media {
 
 class AudioSwitcher;
+class VideoRenderer;
 
 /// Which sinks a graph renders to, and taps on what reaches them.
 struct Renderers {
@@ -198,7 +199,8 @@ class Graph : public IMediaControl,
   void LinkToNothing(GstPad* pad);
   HResult Preroll();
   void Connect(gpointer instance, const char* signal, GCallback callback, gpointer data);
-  void WindowChanged();
+  /// Applies change to the video renderer and the window state, then tells the owner.
+  HResult ChangeWindow(const std::function<void(VideoRenderer&, VideoWindowState&)>& change);
   GstElement* VideoSink() const;
 
   Renderers renderers_;
