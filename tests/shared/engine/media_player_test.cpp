@@ -45,8 +45,66 @@ class Engine : public ::testing::Test {
 
 }  // namespace
 
+namespace {
+
+// Extra material the shared fixture set does not have, made beside it once per build tree.
+struct ExtraMedia {
+  std::filesystem::path longMpeg;      // 20 s MPEG-2 program stream, one audio stream (440 Hz)
+  std::filesystem::path stereoSplit;   // 10 s stereo WAV: 440 Hz left, 880 Hz right
+  std::filesystem::path wav440;        // 10 s stereo WAVs of the two tones, long enough for a
+  std::filesystem::path wav880;        // few switches on a slow machine
+  std::filesystem::path silentAvi;     // the fixture AVI without its audio stream
+  std::filesystem::path zrvOneStereoTrack;  // silent video + the stereo split WAV as track 1 only
+  std::filesystem::path zrvAudioOnly;       // the two WAV tracks, no video
+  std::filesystem::path zrv;                // video + the two long WAV tracks
+};
+
+const ExtraMedia& Extra() {
+  static const ExtraMedia extra = [] {
+    const auto& set = zr::fixtures::MediaFixtures();
+    const std::filesystem::path folder = std::filesystem::path(ZR_TEST_BINARY_DIR) / "engine_media";
+    std::filesystem::create_directories(folder);
+    ExtraMedia m{folder / "long.mpg", folder / "split10.wav", folder / "tone440.wav", folder / "tone880.wav",
+                 folder / "silent.avi", folder / "one_stereo_silent_video.zrv", folder / "audio_only.zrv",
+                 folder / "two_long_tracks.zrv"};
+    const auto make = [](const std::filesystem::path& target, std::vector<std::string> argv) {
+      if (std::filesystem::exists(target)) return;
+      const auto partial = target.string() + "." + std::to_string(getpid()) + ".part" + target.extension().string();
+      argv.insert(argv.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
+      argv.push_back(partial);
+      ASSERT_TRUE(zr::fixtures::RunProgram(argv)) << target;
+      std::filesystem::rename(partial, target);
+    };
+    const auto pack = [](const std::filesystem::path& target, const std::filesystem::path& avi,
+                         const std::filesystem::path* wav1, const std::filesystem::path* wav2) {
+      if (std::filesystem::exists(target)) return;
+      // Test processes run side by side: each writes its own copy and renames it into place.
+      const auto mine = target.string() + "." + std::to_string(getpid()) + ".zrv";
+      ASSERT_EQ(zr::container::WriteZrvContainer(mine, avi, wav1, wav2), 1) << target;
+      std::filesystem::rename(mine, target);
+    };
+    make(m.longMpeg, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
+                      "sine=frequency=440:sample_rate=44100:duration=20", "-map", "0", "-map", "1", "-c:v",
+                      "mpeg2video", "-c:a", "mp2", "-f", "vob"});
+    make(m.stereoSplit, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-f", "lavfi", "-i",
+                         "sine=frequency=880:sample_rate=44100:duration=10", "-filter_complex", "amerge=inputs=2",
+                         "-c:a", "pcm_s16le"});
+    for (const auto& [wav, tone] : {std::pair{&m.wav440, "440"}, std::pair{&m.wav880, "880"}})
+      make(*wav, {"-f", "lavfi", "-i", std::string("sine=frequency=") + tone + ":sample_rate=44100:duration=10", "-ac",
+                  "2", "-c:a", "pcm_s16le"});
+    make(m.silentAvi, {"-i", set.avi.string(), "-an", "-c:v", "copy"});
+    pack(m.zrvOneStereoTrack, m.silentAvi, &m.stereoSplit, nullptr);
+    pack(m.zrvAudioOnly, folder / "no-video.avi", &m.wav440, &m.wav880);
+    pack(m.zrv, set.avi, &m.wav440, &m.wav880);
+    return m;
+  }();
+  return extra;
+}
+
+}  // namespace
+
 TEST_F(Engine, ZrvSwitchesBetweenItsTwoTracks) {
-  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 0, 10), 1);
   EXPECT_EQ(player.Kind(), CMediaPlayer::kZrv);
   long width = 0, height = 0;
   player.GetVideoSize(&width, &height);
@@ -61,57 +119,6 @@ TEST_F(Engine, ZrvSwitchesBetweenItsTwoTracks) {
   EXPECT_EQ(Heard(), 440);
 }
 
-namespace {
-
-// Extra material the shared fixture set does not have, made beside it once per build tree.
-struct ExtraMedia {
-  std::filesystem::path longMpeg;      // 20 s MPEG-2 program stream, one audio stream (440 Hz)
-  std::filesystem::path stereoSplit;   // 3 s stereo WAV: 440 Hz left, 880 Hz right
-  std::filesystem::path shortWav;      // 2 s stereo WAV, 880 Hz
-  std::filesystem::path silentAvi;     // the fixture AVI without its audio stream
-  std::filesystem::path zrvOneStereoTrack;  // silent video + the stereo split WAV as track 1 only
-  std::filesystem::path zrvAudioOnly;       // the two WAV tracks, no video
-  std::filesystem::path zrvUnequalTracks;   // video + 3 s track 1 + 2 s track 2
-};
-
-const ExtraMedia& Extra() {
-  static const ExtraMedia extra = [] {
-    const auto& set = zr::fixtures::MediaFixtures();
-    const std::filesystem::path folder = std::filesystem::path(ZR_TEST_BINARY_DIR) / "engine_media";
-    std::filesystem::create_directories(folder);
-    ExtraMedia m{folder / "long.mpg", folder / "split.wav", folder / "short.wav", folder / "silent.avi",
-                 folder / "one_stereo_silent_video.zrv", folder / "audio_only.zrv", folder / "unequal.zrv"};
-    const auto make = [](const std::filesystem::path& target, std::vector<std::string> argv) {
-      if (std::filesystem::exists(target)) return;
-      const auto partial = target.string() + "." + std::to_string(getpid()) + ".part" + target.extension().string();
-      argv.insert(argv.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
-      argv.push_back(partial);
-      ASSERT_TRUE(zr::fixtures::RunProgram(argv)) << target;
-      std::filesystem::rename(partial, target);
-    };
-    const auto pack = [](const std::filesystem::path& target, const std::filesystem::path& avi,
-                         const std::filesystem::path* wav1, const std::filesystem::path* wav2) {
-      if (std::filesystem::exists(target)) return;
-      ASSERT_EQ(zr::container::WriteZrvContainer(target, avi, wav1, wav2), 1) << target;
-    };
-    make(m.longMpeg, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
-                      "sine=frequency=440:sample_rate=44100:duration=20", "-map", "0", "-map", "1", "-c:v",
-                      "mpeg2video", "-c:a", "mp2", "-f", "vob"});
-    make(m.stereoSplit, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-f", "lavfi", "-i",
-                         "sine=frequency=880:sample_rate=44100:duration=3", "-filter_complex", "amerge=inputs=2",
-                         "-c:a", "pcm_s16le"});
-    make(m.shortWav, {"-f", "lavfi", "-i", "sine=frequency=880:sample_rate=44100:duration=2", "-ac", "2", "-c:a",
-                      "pcm_s16le"});
-    make(m.silentAvi, {"-i", set.avi.string(), "-an", "-c:v", "copy"});
-    pack(m.zrvOneStereoTrack, m.silentAvi, &m.stereoSplit, nullptr);
-    pack(m.zrvAudioOnly, folder / "no-video.avi", &set.wav440, &set.wav880);
-    pack(m.zrvUnequalTracks, set.avi, &set.wav440, &m.shortWav);
-    return m;
-  }();
-  return extra;
-}
-
-}  // namespace
 
 TEST_F(Engine, TrackChoiceFollowsSwapFixedTrackAndPreference) {
   struct Case {
@@ -131,7 +138,7 @@ TEST_F(Engine, TrackChoiceFollowsSwapFixedTrackAndPreference) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     player.SetTrackPreference(c.preferred, 0);
-    ASSERT_EQ(player.Play(media().zrv.string(), c.fixed, c.swap, 0, 10), 1);
+    ASSERT_EQ(player.Play(Extra().zrv.string(), c.fixed, c.swap, 0, 10), 1);
     EXPECT_EQ(Heard(), c.tone);
     std::u16string caption;
     EXPECT_EQ(player.SwitchTrack(0, &caption), c.toggled);
@@ -142,14 +149,14 @@ TEST_F(Engine, TrackChoiceFollowsSwapFixedTrackAndPreference) {
 
 TEST_F(Engine, WithTheFollowFlagASwitchCarriesOverToTheNextSong) {
   player.SetTrackPreference(1, 1);
-  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 0, 10), 1);
   EXPECT_EQ(player.SwitchTrack(2), 2);
   EXPECT_EQ(player.GetTrackPreference(), 2);
-  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 0, 10), 1);
   EXPECT_EQ(Heard(), 880);
 
   player.SetTrackPreference(1, 0);
-  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 0, 10), 1);
   EXPECT_EQ(player.SwitchTrack(2), 2);
   EXPECT_EQ(player.GetTrackPreference(), 1);
 }
@@ -206,7 +213,7 @@ TEST_F(Engine, VolumeValueSetsTheStartVolumeInHundredthsOfADecibel) {
 }
 
 TEST_F(Engine, DelayShiftsTheAudioEarlier) {
-  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 120, 10), 1);
+  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 120, 10), 1);
   auto* switcher = dynamic_cast<media::AudioSwitcher*>(player.Graph()->FindPart("Audio Switcher").get());
   ASSERT_NE(switcher, nullptr);
   EXPECT_EQ(switcher->TimeShift(), -1'200'000);
@@ -273,7 +280,7 @@ TEST_F(Engine, ALateEndNoticeOfTheLastSongDoesNotEndTheNext) {
 }
 
 TEST_F(Engine, ReleasingTwiceAndClosingTwiceAreHarmless) {
-  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 0, 10), 1);
   player.ReleaseGraph();
   player.ReleaseGraph();
   player.Close();
@@ -281,7 +288,7 @@ TEST_F(Engine, ReleasingTwiceAndClosingTwiceAreHarmless) {
   EXPECT_EQ(player.Pause(), 0);
   EXPECT_EQ(player.Run(), 0);
   EXPECT_FALSE(player.Reader().IsOpen());
-  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 0, 10), 1);
   EXPECT_EQ(Heard(), 440);
 }
 
@@ -297,7 +304,7 @@ TEST_F(Engine, HardwareModeRefusesAContainerWithoutTheDecoderFilterBeforeTouchin
 
 TEST_F(Engine, VideoWindowTakesTheRectangleAndIsShownToTheOwner) {
   player.SetVideoRect(5, 6, 640, 480);
-  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 0, 10), 1);
   media::VideoWindowState state = owner.LastWindow();
   EXPECT_EQ(state.left, 5);
   EXPECT_EQ(state.width, 640);

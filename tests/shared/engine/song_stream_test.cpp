@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "fixtures/media_fixtures.h"
@@ -59,15 +61,24 @@ TEST(SongStream, ReadsAtTheEndFollowTheReadersRule) {
 TEST(SongStream, SizeFollowsTheChosenTrack) {
   const auto& media = zr::fixtures::MediaFixtures();
   const std::filesystem::path folder = std::filesystem::path(ZR_TEST_BINARY_DIR) / "engine_media";
-  const std::filesystem::path shortWav = folder / "stream_short.wav";
-  const std::filesystem::path container = folder / "stream_unequal.zrv";
+  const std::string own = std::to_string(getpid());
+  const std::filesystem::path shortWav = folder / ("stream_short." + own + ".wav");
+  const std::filesystem::path container = folder / ("stream_unequal." + own + ".zrv");
   std::filesystem::create_directories(folder);
-  if (!std::filesystem::exists(container)) {
+  {
     ASSERT_TRUE(zr::fixtures::RunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                           "sine=frequency=880:sample_rate=44100:duration=1", "-ac", "2", "-c:a",
                                           "pcm_s16le", shortWav.string()}));
     ASSERT_EQ(zr::container::WriteZrvContainer(container, media.avi, &media.wav440, &shortWav), 1);
   }
+  struct Cleanup {
+    std::filesystem::path a, b;
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove(a, ignored);
+      std::filesystem::remove(b, ignored);
+    }
+  } cleanup{shortWav, container};
   OpenSong song(container, 1);
   CSongStream stream(song.reader, CSongStream::kAudio);
   const std::int64_t first = stream.Size(nullptr);
