@@ -382,3 +382,27 @@ TEST_F(Engine, CardVolumeSteps) {
     EXPECT_EQ(player.StepVolume(s.steps), s.result) << s.steps << " at " << s.percentBefore;
   }
 }
+
+TEST_F(Engine, HardwareDecoderModeTalksToTheDecodersInterfaces) {
+  zr::card::SimulatedCardOptions options;
+  options.output = zr::card::CardOutput::kNone;
+  zr::card::SimulatedCard card(options);
+  player.SetDecoderOptions(1, 1, 1, 0);  // the decoder filter, but not the card's driver
+  player.SetTvMode(1, 1);
+  ASSERT_EQ(player.Play(media().zrd.string(), 0, 0, 0, 10), 1);
+  EXPECT_FALSE(player.CardActive());
+  EXPECT_NE(player.Graph()->FindPart(zr::card::kHardwareDecoderName), nullptr);
+  EXPECT_EQ(player.Graph()->FindPart("Video Renderer"), nullptr);
+  EXPECT_EQ(player.Graph()->FindPart("Audio Switcher"), nullptr);
+  const auto called = [&](std::string_view iid, int method, std::intptr_t value) {
+    for (const auto& call : card.InterfaceCalls())
+      if (call.iid == iid && call.method == method && !call.args.empty() && call.args[0] == value) return true;
+    return false;
+  };
+  EXPECT_TRUE(called(zr::card::kDecoderDisplayIid, zr::card::kDisplaySetShape, 5625));  // wide screen
+  EXPECT_EQ(player.SwitchTvOutput(0), 2);
+  EXPECT_TRUE(called(zr::card::kDecoderDisplayIid, zr::card::kDisplaySetTvSystem, 0));
+  EXPECT_EQ(player.SwitchTvOutput(1), 1);
+  EXPECT_TRUE(called(zr::card::kDecoderDisplayIid, zr::card::kDisplaySetTvSystem, 3));  // PAL
+  EXPECT_EQ(player.SeekRelative(8000), 0);
+}
