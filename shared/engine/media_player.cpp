@@ -198,6 +198,7 @@ int CMediaPlayer::PlayOnCard(const std::string& path) {
     CDecoderDriver::Close();
     return 0;
   }
+  m_cardStreamTag.store(m_songTag.load());
   SendCard(zr::card::kCmdSetProperty, zr::card::kPropDisplayB, 4);
   SendCard(zr::card::kCmdSetProperty, zr::card::kPropDisplayA, 0);
   SendCard(zr::card::kCmdSetProperty, zr::card::kPropStreamMode, 2);
@@ -669,7 +670,8 @@ bool CMediaPlayer::IsCurrentNotice(std::uintptr_t wParam, std::intptr_t lParam) 
 
 bool CMediaPlayer::PostGraphNotify(std::uintptr_t wParam, std::intptr_t lParam) {
   if (!m_owner) return false;
-  m_cardEndTag.store(m_songTag.load());
+  // Tagged with the song whose stream is on the card, not the one that may be starting now.
+  m_cardEndTag.store(m_cardStreamTag.load());
   m_owner->PostMessage(WM_GRAPHNOTIFY, wParam, lParam);
   return true;
 }

@@ -174,5 +174,6 @@ class CMediaPlayer : public DriverEngine {
 
   // Tags that keep a late notice of one song from ending the next.
   std::atomic<std::intptr_t> m_songTag{0};
-  std::atomic<std::intptr_t> m_cardEndTag{-1};
+  std::atomic<std::intptr_t> m_cardStreamTag{-1};  // the song whose stream is open on the card
+  std::atomic<std::intptr_t> m_cardEndTag{-1};     // the song whose end the card reported last
 };
