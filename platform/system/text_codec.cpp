@@ -52,16 +52,13 @@ std::string Convert(const char* to, const char* from, const char* data, std::siz
   return out;
 }
 
-std::u16string BytesToUtf16(const std::string& bytes) {
-  std::u16string out(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                   (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  }
-  return out;
+std::u16string FromConverted(const std::string& bytes) {
+  return LeBytesToUtf16({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
-std::string Utf16ToBytes(std::u16string_view text) {
+}  // namespace
+
+std::string Utf16ToLeBytes(std::u16string_view text) {
   std::string bytes(text.size() * 2, '\0');
   for (std::size_t i = 0; i < text.size(); ++i) {
     bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
@@ -70,24 +67,30 @@ std::string Utf16ToBytes(std::u16string_view text) {
   return bytes;
 }
 
-}  // namespace
+std::u16string LeBytesToUtf16(std::span<const std::uint8_t> bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  }
+  return text;
+}
 
 std::string Utf16ToGbk(std::u16string_view text) {
-  std::string bytes = Utf16ToBytes(text);
+  std::string bytes = Utf16ToLeBytes(text);
   return Convert("GBK", "UTF-16LE", bytes.data(), bytes.size(), "?", 2);
 }
 
 std::u16string GbkToUtf16(std::string_view text) {
-  return BytesToUtf16(Convert("UTF-16LE", "GBK", text.data(), text.size(), std::string("?\0", 2), 1));
+  return FromConverted(Convert("UTF-16LE", "GBK", text.data(), text.size(), std::string("?\0", 2), 1));
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string bytes = Utf16ToBytes(text);
+  std::string bytes = Utf16ToLeBytes(text);
   return Convert("UTF-8", "UTF-16LE", bytes.data(), bytes.size(), "\xEF\xBF\xBD", 2);
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
-  return BytesToUtf16(
+  return FromConverted(
       Convert("UTF-16LE", "UTF-8", text.data(), text.size(), std::string("\xFD\xFF", 2), 1));
 }
 

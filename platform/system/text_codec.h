@@ -3,6 +3,8 @@
 // and Qt. All conversions are total: unconvertible input is replaced by '?' rather than dropped.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,10 @@ std::u16string Utf8ToUtf16(std::string_view text);
 /// GBK to UTF-8 and back, for file names and window texts of the GBK programs.
 std::string GbkToUtf8(std::string_view text);
 std::string Utf8ToGbk(std::string_view text);
+
+/// The UTF-16LE bytes of `text` (no terminator), and back; an odd last byte is ignored.
+std::string Utf16ToLeBytes(std::u16string_view text);
+std::u16string LeBytesToUtf16(std::span<const std::uint8_t> bytes);
 
 /// Length of a NUL-terminated UTF-16 buffer of at most `capacity` units.
 std::size_t BoundedLength(const char16_t* buffer, std::size_t capacity);

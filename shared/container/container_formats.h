@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/system/byte_order.h"
+
 namespace zr::container {
 
 // ---- shared constants --------------------------------------------------------------------------
@@ -37,16 +39,8 @@ enum class FileKind { kPlain, kZrv, kZrd1, kZrd2 };
 
 // ---- little-endian fields -------------------------------------------------------------------
 
-inline std::uint32_t LoadLe32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
-inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-  p[2] = std::uint8_t(v >> 16);
-  p[3] = std::uint8_t(v >> 24);
-}
+using system::LoadLe32;
+using system::StoreLe32;
 
 /// The kind a file's first bytes name (the first 7 bytes of the magic are compared).
 FileKind ClassifyMagic(std::span<const std::uint8_t> head);

@@ -13,25 +13,14 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/system/byte_order.h"
+
 namespace zr {
 namespace {
 
 // The lock bytes of the dBase family, in the order they are taken.
 constexpr off_t kLockOffsets[] = {0x40000000, 1000000000, 0x7FFFFFFE};
 constexpr std::size_t kMaxPutText = 256;
-
-std::uint16_t Read16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Read32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void Write16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Write32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -89,9 +78,9 @@ std::array<std::uint8_t, kDbfHeaderSize> EncodeDbfHeader(const DbfHeader& header
   bytes[1] = header.year;
   bytes[2] = header.month;
   bytes[3] = header.day;
-  Write32(&bytes[4], header.recordCount);
-  Write16(&bytes[8], header.headerLength);
-  Write16(&bytes[10], header.recordLength);
+  system::StoreLe32(&bytes[4], header.recordCount);
+  system::StoreLe16(&bytes[8], header.headerLength);
+  system::StoreLe16(&bytes[10], header.recordLength);
   return bytes;
 }
 
@@ -101,9 +90,9 @@ DbfHeader DecodeDbfHeader(std::span<const std::uint8_t, kDbfHeaderSize> bytes) {
   header.year = bytes[1];
   header.month = bytes[2];
   header.day = bytes[3];
-  header.recordCount = Read32(&bytes[4]);
-  header.headerLength = Read16(&bytes[8]);
-  header.recordLength = Read16(&bytes[10]);
+  header.recordCount = system::LoadLe32(&bytes[4]);
+  header.headerLength = system::LoadLe16(&bytes[8]);
+  header.recordLength = system::LoadLe16(&bytes[10]);
   return header;
 }
 
@@ -115,7 +104,7 @@ std::array<std::uint8_t, kDbfDescriptorSize> EncodeDbfFieldDescriptor(const DbfF
     bytes[16] = static_cast<std::uint8_t>(field.width);
     bytes[17] = field.decimals;
   } else {
-    Write16(&bytes[16], field.width);
+    system::StoreLe16(&bytes[16], field.width);
   }
   return bytes;
 }
@@ -130,7 +119,7 @@ DbfFieldDescriptor DecodeDbfFieldDescriptor(std::span<const std::uint8_t, kDbfDe
     field.width = bytes[16];
     field.decimals = bytes[17];
   } else {
-    field.width = Read16(&bytes[16]);
+    field.width = system::LoadLe16(&bytes[16]);
   }
   return field;
 }
@@ -249,7 +238,7 @@ long CDbfFile::GetRecordCount() const { return IsOpen() ? static_cast<long>(head
 long CDbfFile::RefreshRecordCount() {
   if (!IsOpen()) return -1;
   std::uint8_t bytes[4];
-  if (ReadAt(fd_, bytes, sizeof bytes, 4)) header_.recordCount = Read32(bytes);
+  if (ReadAt(fd_, bytes, sizeof bytes, 4)) header_.recordCount = system::LoadLe32(bytes);
   return static_cast<long>(header_.recordCount);
 }
 

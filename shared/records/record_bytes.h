@@ -23,8 +23,4 @@ void PutText(std::span<std::uint8_t> record, std::size_t offset, std::size_t uni
 /// (or the whole buffer when it has none).
 std::u16string GetText(std::span<const std::uint8_t> record, std::size_t offset, std::size_t units);
 
-/// UTF-16LE bytes of a text without terminator, and back (an odd last byte is ignored).
-std::string Utf16LeBytes(std::u16string_view text);
-std::u16string FromUtf16LeBytes(std::span<const std::uint8_t> bytes);
-
 }  // namespace zr::records

@@ -51,7 +51,7 @@ bool OpenForAdding(CAdoConnection& connection, CAdoRecordset& table) {
 }
 
 std::vector<std::uint8_t> BytesOf(std::u16string_view text) {
-  const std::string bytes = Utf16LeBytes(text);
+  const std::string bytes = text::Utf16ToLeBytes(text);
   return {bytes.begin(), bytes.end()};
 }
 
@@ -70,7 +70,7 @@ std::vector<std::u16string> LoadSongFolderRows(CAdoConnection& connection) {
   rs.SetConnection(&connection);
   if (rs.Open(RowsOf(kPathKey)) != 1) return folders;
   for (; !rs.IsEOF(); rs.MoveNext()) {
-    std::u16string folder = FromUtf16LeBytes(CurrentValue(rs));
+    std::u16string folder = text::LeBytesToUtf16(CurrentValue(rs));
     // Some writers store the terminator too.
     if (const std::size_t end = folder.find(u'\0'); end != std::u16string::npos) folder.resize(end);
     folders.push_back(std::move(folder));

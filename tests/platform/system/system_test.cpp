@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/system/message_box.h"
 #include "platform/system/profile_ini.h"
@@ -46,6 +47,9 @@ TEST(TextCodec, ReplacesWhatCannotBeConverted) {
   // U+1F600 is outside GBK; a lone lead byte 0x81 at the end is a truncated GBK sequence.
   EXPECT_EQ(text::Utf16ToGbk(u"a\U0001F600b"), "a??b");
   EXPECT_EQ(text::GbkToUtf16(std::string("ab\x81", 3)), u"ab?");
+  // UTF-16LE bytes: an odd last byte is no unit.
+  EXPECT_EQ(text::LeBytesToUtf16(std::vector<std::uint8_t>{'A', 0, 0x2D, 0x4E, 7}), u"A中");
+  EXPECT_EQ(text::Utf16ToLeBytes(u"A中"), std::string("A\0\x2D\x4E", 4));
   const char16_t buffer[4] = {u'a', u'b', u'c', u'd'};
   EXPECT_EQ(text::BoundedLength(buffer, 4), 4u);
   EXPECT_EQ(text::BoundedLength(u"ab\0cd", 5), 2u);

@@ -129,5 +129,4 @@ TEST(RecordBytes, TextBuffersAreTerminatedAndPadded) {
   PutText(record, 2, 4, u"");
   EXPECT_EQ(GetText(record, 2, 4), u"");
   EXPECT_THROW(PutInt32(record, 10, 1), std::out_of_range);
-  EXPECT_EQ(FromUtf16LeBytes(std::vector<std::uint8_t>{'A', 0, 0x2D, 0x4E, 7}), u"A中");
 }
