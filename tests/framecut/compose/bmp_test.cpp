@@ -10,22 +10,12 @@
 namespace zr::framecut {
 namespace {
 
+using test::ComposeAll;
+
 using test::GifBuilder;
 
 constexpr RgbColor kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
 const std::vector<test::Rgb> kColours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
-
-std::vector<cFrameImage> ComposeAll(const std::filesystem::path& file, bool single, RgbColor colour) {
-  cGIF reader;
-  EXPECT_TRUE(reader.Init(file));
-  cBMP bmp;
-  bmp.UseSingleColor = single;
-  bmp.TransparentColor = colour;
-  EXPECT_TRUE(bmp.Init(reader));
-  std::vector<cFrameImage> frames;
-  while (bmp.MoveNext()) frames.push_back(bmp.Image());
-  return frames;
-}
 
 // Every composed frame equals giflib's, pixel for pixel.
 void ExpectSameAsGiflib(const std::filesystem::path& file, bool single, RgbColor colour) {

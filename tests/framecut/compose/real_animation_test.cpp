@@ -9,6 +9,8 @@
 namespace zr::framecut {
 namespace {
 
+using test::ComposeAll;
+
 struct Animation {
   const char* name;
   const char* source;  // lavfi source
@@ -26,18 +28,6 @@ const Animation kAnimations[] = {
      "[b][p]paletteuse=alpha_threshold=128",
      64, 48},
 };
-
-std::vector<cFrameImage> ComposeAll(const std::filesystem::path& file, bool single, RgbColor colour) {
-  cGIF reader;
-  EXPECT_TRUE(reader.Init(file));
-  cBMP bmp;
-  bmp.UseSingleColor = single;
-  bmp.TransparentColor = colour;
-  EXPECT_TRUE(bmp.Init(reader));
-  std::vector<cFrameImage> frames;
-  while (bmp.MoveNext()) frames.push_back(bmp.Image());
-  return frames;
-}
 
 TEST(RealAnimation, EveryFrameMatchesGiflibAndFfmpeg) {
   test::TempFolder dir("real-animations");

@@ -1,11 +1,14 @@
 #include "support/reference_frames.h"
 
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <memory>
 
+#include "framecut/compose/bmp.h"
+#include "framecut/gif/gif.h"
 #include "support/gif_builder.h"
 
 namespace zr::framecut::test {
@@ -121,6 +124,18 @@ std::string FirstDifference(const cFrameImage& frame, const RefFrame& reference,
     }
   }
   return {};
+}
+
+std::vector<cFrameImage> ComposeAll(const std::filesystem::path& file, bool single, RgbColor colour) {
+  cGIF reader;
+  EXPECT_TRUE(reader.Init(file));
+  cBMP bmp;
+  bmp.UseSingleColor = single;
+  bmp.TransparentColor = colour;
+  EXPECT_TRUE(bmp.Init(reader));
+  std::vector<cFrameImage> frames;
+  while (bmp.MoveNext()) frames.push_back(bmp.Image());
+  return frames;
 }
 
 }  // namespace zr::framecut::test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framecut/compose/frame_image.h"
+#include "framecut/gif/gif.h"
 
 namespace zr::framecut::test {
 
@@ -27,6 +28,9 @@ std::vector<RefFrame> GiflibFrames(const std::filesystem::path& file, bool singl
 /// ffmpeg's frames as RGBA (alpha 0 where nothing was drawn).
 std::vector<RefFrame> FfmpegFrames(const std::filesystem::path& file, int width, int height,
                                    const std::filesystem::path& scratch);
+
+/// Every frame of `file` as the compositor makes it (expectations fail when the file does not open).
+std::vector<cFrameImage> ComposeAll(const std::filesystem::path& file, bool single, RgbColor colour);
 
 /// The first pixel where `frame` differs from `reference` as "x,y ours/theirs", or empty.
 /// With `opaque_only`, pixels the reference left transparent are expected to show `background`.
