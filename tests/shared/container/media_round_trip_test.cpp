@@ -9,6 +9,7 @@
 #include "shared/container/song_file_reader.h"
 #include "shared/container/zrv_writer.h"
 #include "tests/shared/fixtures/media_fixtures.h"
+#include "tests/shared/fixtures/stream_reads.h"
 
 namespace fs = std::filesystem;
 using namespace zr::container;
@@ -25,21 +26,6 @@ class MediaRoundTrip : public ::testing::Test {
   }
   const MediaFixtureSet* media = nullptr;
 };
-
-template <typename Get>
-std::vector<std::uint8_t> ReadAll(std::uint64_t size, std::uint32_t step, Get get) {
-  std::vector<std::uint8_t> out(size);
-  for (std::uint64_t p = 0; p < size; p += step) {
-    std::uint32_t got = 0;
-    const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(step, size - p));
-    EXPECT_EQ(get(p, n, out.data() + p, &got), 1);
-    if (got != n) {
-      ADD_FAILURE() << "short read at " << p;
-      break;
-    }
-  }
-  return out;
-}
 
 // The source AVI with every byte no idx1 entry covers set to zero.
 std::vector<std::uint8_t> ExpectedRebuilt(const fs::path& avi) {

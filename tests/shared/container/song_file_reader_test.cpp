@@ -24,12 +24,6 @@ namespace {
 
 const ContainerKeyBytes kKey = {'r', 'e', 'a', 'd', 'e', 'r', '!', '8'};
 
-std::vector<std::uint8_t> FakeWav(std::size_t size, std::uint32_t seed) {
-  std::vector<std::uint8_t> wav = Pattern(size, seed);
-  std::memcpy(wav.data(), "RIFF", 4);
-  return wav;
-}
-
 // A folder with a small AVI and two WAV tracks, and .zrv containers built from them.
 struct TrackSongs {
   TrackSongs() : folder("reader_tracks") {

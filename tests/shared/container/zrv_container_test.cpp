@@ -15,6 +15,7 @@
 #include "shared/container/zrv_writer.h"
 #include "tests/shared/fixtures/avi_builder.h"
 #include "tests/shared/fixtures/media_fixtures.h"
+#include "tests/shared/fixtures/stream_reads.h"
 
 namespace fs = std::filesystem;
 using namespace zr::container;
@@ -23,25 +24,6 @@ using namespace zr::fixtures;
 namespace {
 
 const ContainerKeyBytes kKey = {'k', '3', 'y', '-', 'T', 'e', 's', 't'};
-
-std::vector<std::uint8_t> FakeWav(std::size_t size, std::uint32_t seed) {
-  std::vector<std::uint8_t> wav = Pattern(size, seed);
-  std::memcpy(wav.data(), "RIFF", 4);
-  return wav;
-}
-
-// Reads a whole stream through a Get function in pieces of `step` bytes.
-template <typename Get>
-std::vector<std::uint8_t> ReadAll(std::uint64_t size, std::uint32_t step, Get get) {
-  std::vector<std::uint8_t> out(size);
-  for (std::uint64_t p = 0; p < size; p += step) {
-    std::uint32_t got = 0;
-    const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(step, size - p));
-    EXPECT_EQ(get(p, n, out.data() + p, &got), 1);
-    EXPECT_EQ(got, n) << "at " << p;
-  }
-  return out;
-}
 
 std::vector<std::uint8_t> RebuiltAvi(CSongFileReader& reader) {
   return ReadAll(reader.GetAviSize(), 7777, [&](auto... a) { return reader.GetAviData(a...); });
