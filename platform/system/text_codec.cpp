@@ -124,14 +124,22 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
-  out.reserve(text.size());
+  AppendUtf8ToUtf16(out, text);
+  return out;
+}
+
+void AppendUtf8ToUtf16(std::u16string& out, std::string_view text) {
+  // Written through a pointer into room for the longest result (one unit a byte), then cut.
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  char16_t* to = out.data() + start;
   const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
   std::size_t i = 0;
   while (i < text.size()) {
     const unsigned char lead = byte(i);
     if (lead < 0x80) {
-      out += static_cast<char16_t>(lead);
+      *to++ = static_cast<char16_t>(lead);
       ++i;
       continue;
     }
@@ -151,19 +159,19 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       if (whole) c = (c << 6) | (byte(i + k) & 0x3F);
     }
     if (!whole || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out += u'\uFFFD';
+      *to++ = u'\uFFFD';
       ++i;
       continue;
     }
     if (c < 0x10000) {
-      out += static_cast<char16_t>(c);
+      *to++ = static_cast<char16_t>(c);
     } else {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      *to++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *to++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
     }
     i += length;
   }
-  return out;
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 bool IsUtf8(std::string_view text) { return Utf16ToUtf8(Utf8ToUtf16(text)) == text; }
