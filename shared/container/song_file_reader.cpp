@@ -40,13 +40,6 @@ void LowerPriority(int steps) {
   if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::min(current + steps, 19));
 }
 
-// Deciphers the whole 8-byte blocks of a head in place; a cut last block stays as stored.
-bool DecipherHead(const ContainerKeyBytes& key, std::uint8_t* data, std::size_t length) {
-  const std::size_t whole = length / 8 * 8;
-  if (length == 0) return false;
-  return whole == 0 || DecipherBlocks(key, data, whole, data);
-}
-
 }  // namespace
 
 CSongFileReader::CSongFileReader()
@@ -143,18 +136,11 @@ int CSongFileReader::OpenZrv() {
 }
 
 int CSongFileReader::OpenZrd(int* dvdFlag) {
-  std::uint8_t header[kZrdHeaderSize];
-  if (direct_.ReadAt(0, header, sizeof header) != std::int64_t(sizeof header)) return 0;
-  std::uint8_t plain[24] = {};
-  std::memcpy(plain, header + 8, kZrdHeaderCodesSize);
-  if (!DecipherBlocks(key_, plain, sizeof plain, plain)) return 0;
-  codes_ = ZrdCodes::Parse(plain);
-  const std::int64_t size = direct_.Size();
-  if (size < std::int64_t(kZrdHeaderSize)) return 0;
-  zrdDataLength_ = std::uint64_t(size) - kZrdHeaderSize;
-  const std::int64_t got = direct_.ReadAt(kZrdHeaderSize, zrdHead_.data(), kZrdHeadLength);
-  if (got <= 0 || !DecipherHead(key_, zrdHead_.data(), std::size_t(got))) return 0;
-  zrdHeadLength_ = std::size_t(got);
+  ZrdHead zrd;
+  if (ReadZrdHead(direct_, key_, zrd, zrdHead_) != ZrdError::kNone) return 0;
+  codes_ = zrd.codes;
+  zrdDataLength_ = zrd.dataLength;
+  zrdHeadLength_ = zrd.headLength;
 
   if (dvdFlag) {
     const std::span<const std::uint8_t> head(zrdHead_.data(), zrdHeadLength_);

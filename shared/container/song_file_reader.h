@@ -17,6 +17,7 @@
 #include "shared/container/container_cipher.h"
 #include "shared/container/container_file.h"
 #include "shared/container/container_formats.h"
+#include "shared/container/zrd_header.h"
 #include "shared/container/zrv_directory.h"
 
 class CSongFileReader {

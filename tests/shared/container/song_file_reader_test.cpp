@@ -385,7 +385,7 @@ TEST(SongFileReaderFiles, DamagedZrvFailsOpenWithoutReadingOutside) {
 
 TEST(SongFileReaderFiles, ShortZrdHasOnlyAHead) {
   ScratchFolder folder("reader_short_zrd");
-  const std::vector<std::uint8_t> source = Pattern(50000, 3);
+  const std::vector<std::uint8_t> source = FakeProgramStream(50000, 3);
   WriteFileBytes(folder / "s.mpg", source);
   ZrdWriteOptions options;
   options.key = kKey;
@@ -402,7 +402,7 @@ TEST(SongFileReaderFiles, ShortZrdHasOnlyAHead) {
     EXPECT_EQ(got, 0u);
   }
   // A source whose length is not a multiple of 8 still comes back whole.
-  const std::vector<std::uint8_t> odd = Pattern(1005, 4);
+  const std::vector<std::uint8_t> odd = FakeProgramStream(1005, 4);
   WriteFileBytes(folder / "odd.mpg", odd);
   ASSERT_TRUE(WriteZrdFile(folder / "odd.mpg", folder / "odd.zrd", options).ok);
   auto reader = NewReader(false);
@@ -453,9 +453,7 @@ struct LargeSongs {
   LargeSongs() : folder("reader_large") {
     for (int song = 0; song < 2; ++song) {
       const std::string n = std::to_string(song);
-      std::vector<std::uint8_t> mpeg = Pattern(700000, 40 + song);
-      const std::uint8_t pack[] = {0, 0, 1, 0xBA};
-      std::memcpy(mpeg.data(), pack, sizeof pack);
+      const std::vector<std::uint8_t> mpeg = FakeProgramStream(700000, 40 + song);
       WriteFileBytes(folder / ("a" + n + ".avi"),
                      BuildAvi({{"00dc", Pattern(900000, 10 + song), 0}, {"01wb", Pattern(5000, 20 + song), 0}}).bytes);
       WriteFileBytes(folder / ("t" + n + ".wav"), FakeWav(600000, 30 + song));
@@ -610,6 +608,47 @@ TEST(SongFileReaderReads, AStalledOrFailingDiskFailsTheRead) {
       }
       wake.notify_all();
       reader->Close();
+    }
+  }
+}
+
+// The writer stores four zero bytes beside the codes and the data is a program stream: a .zrd
+// deciphered with another key shows neither, and fails to open instead of playing as noise.
+TEST(SongFileReaderFiles, ZrdWithAnotherKeyOrWithoutAPackStartFailsOpen) {
+  ScratchFolder folder("reader_zrd_key");
+  const ContainerKeyBytes other = {'o', 't', 'h', 'e', 'r', 'k', 'e', 'y'};
+  ZrdWriteOptions options;
+  options.key = kKey;
+  WriteFileBytes(folder / "s.mpg", FakeProgramStream(200000, 1));
+  ASSERT_TRUE(WriteZrdFile(folder / "s.mpg", folder / "s.zrd", options).ok);
+  WriteFileBytes(folder / "n.mpg", Pattern(200000, 2));  // not a program stream
+  ASSERT_TRUE(WriteZrdFile(folder / "n.mpg", folder / "n.zrd", options).ok);
+  // Its header written with the key, its data with another one.
+  std::vector<std::uint8_t> mixed = ReadFileBytes(folder / "s.zrd");
+  ASSERT_TRUE(DecipherBlocks(kKey, mixed.data() + kZrdHeaderSize, kZrdHeadLength, mixed.data() + kZrdHeaderSize));
+  ASSERT_TRUE(EncipherBlocks(other, mixed.data() + kZrdHeaderSize, kZrdHeadLength, mixed.data() + kZrdHeaderSize));
+  WriteFileBytes(folder / "m.zrd", mixed);
+  struct Case {
+    const char* file;
+    const ContainerKeyBytes* key;
+    ZrdError error;
+  } cases[] = {
+      {"s.zrd", &kKey, ZrdError::kNone},
+      {"s.zrd", &other, ZrdError::kWrongKey},
+      {"n.zrd", &kKey, ZrdError::kNotMpeg},
+      {"m.zrd", &kKey, ZrdError::kNotMpeg},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.key == &kKey ? "" : " with another key"));
+    CContainerFile in;
+    ASSERT_TRUE(in.OpenRead(folder / c.file));
+    std::vector<std::uint8_t> head(kZrdHeadLength);
+    ZrdHead zrd;
+    EXPECT_EQ(ReadZrdHead(in, *c.key, zrd, head), c.error);
+    for (bool threaded : {true, false}) {
+      auto reader = NewReader(threaded);
+      reader->SetContainerKey(*c.key);
+      EXPECT_EQ(reader->Open((folder / c.file).string(), 0, 0, nullptr), c.error == ZrdError::kNone ? 2 : 0);
     }
   }
 }
