@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "platform/system/message_box.h"
-#include "platform/system/profile_ini.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
 #include "shared/records/setup_table.h"
@@ -164,7 +163,7 @@ void CZRPlayerDlg::LoadSettings() {
 void CZRPlayerDlg::SaveOtherSettings() { zr::records::SaveOtherSettings(connection_, other_); }
 
 std::u16string CZRPlayerDlg::FailureText() const {
-  const std::string site = zr::system::CProfileIni(VenueFile(parts_.programFolder, "ZR.ini")).GetString("Web", "Site");
+  const std::string site = zr::settings::CVenueSettings(VenueFile(parts_.programFolder, "ZR.ini")).WebSite();
   std::u16string text = u"连接数据库失败，原因可能为:\r\n1、本地数据库损坏，请重新安装系统！\r\n2、数据库驱动没安装，请到";
   text += Utf8ToUtf16(site);
   text += u"下载并安装！";
