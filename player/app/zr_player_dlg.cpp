@@ -54,7 +54,7 @@ bool CZRPlayerDlg::OnInitDialog() {
                                                                       "Tarvo.dat");
   const std::string password = zr::settings::CVenueSettings(VenueFile(parts_.programFolder, "ZR.ini")).DatabasePassword();
   if (database.empty() ||
-      !connection_.OpenAccess(Utf8ToUtf16(database.string()), Utf8ToUtf16(password), -1)) {
+      !connection_.OpenAccess(Utf8ToUtf16(database.string()), password, -1)) {
     Fail(Failure::Database);
     return true;
   }
