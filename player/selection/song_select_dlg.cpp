@@ -44,7 +44,7 @@ std::filesystem::path SkinFolder() {
   return found.empty() ? folder : found;
 }
 
-std::u16string SkinPassword() { return text::Utf8ToUtf16(settings::DatabasePassword()); }
+std::string SkinPassword() { return settings::DatabasePassword(); }
 
 }  // namespace
 

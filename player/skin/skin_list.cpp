@@ -63,7 +63,7 @@ std::vector<std::u16string> SkinFileNames(const std::filesystem::path& folder) {
 
 std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder,
                                  std::span<const std::u16string> fileNames, SkinDatabase& skin,
-                                 std::u16string_view password) {
+                                 std::string_view password) {
   std::vector<SkinEntry> entries;
   for (const std::u16string& name : fileNames) {
     if (entries.size() == kMaxSkins) break;

@@ -59,6 +59,6 @@ std::vector<std::u16string> SkinFileNames(const std::filesystem::path& folder);
 /// are left out (the settings could not name them). `skin` is closed afterwards.
 std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder,
                                  std::span<const std::u16string> fileNames, SkinDatabase& skin,
-                                 std::u16string_view password);
+                                 std::string_view password);
 
 }  // namespace zr::player

@@ -229,7 +229,7 @@ TEST_F(SongSelectTest, TemplateIsReadOnceWithTheCacheAndAgainAfterASkinChange) {
     // The template goes away under the running screen.
     {
       CAdoConnection skin;
-      ASSERT_EQ(skin.OpenAccess(SkinFile(name).u16string(), text::Utf8ToUtf16(venue_.Password())), 1);
+      ASSERT_EQ(skin.OpenAccess(SkinFile(name).u16string(), venue_.Password()), 1);
       CAdoRecordset rs;
       rs.SetConnection(&skin);
       ASSERT_EQ(rs.Open(u"delete from Menu where GroupID='SELTYPE' and EndType=1"), 1);
@@ -254,7 +254,7 @@ TEST_F(SongSelectTest, MenuRowsAreCachedByTheirWholeStatement) {
   // Keys 52 and 5 under the root: one statement begins with the other.
   {
     CAdoConnection skin;
-    ASSERT_EQ(skin.OpenAccess(SkinFile("JD_gb.zrn").u16string(), text::Utf8ToUtf16(venue_.Password())), 1);
+    ASSERT_EQ(skin.OpenAccess(SkinFile("JD_gb.zrn").u16string(), venue_.Password()), 1);
     CAdoRecordset rs;
     rs.SetConnection(&skin);
     ASSERT_EQ(rs.Open(u"insert into Menu (GroupID, Key, IsEnd, EndType, SQL) values "

@@ -38,7 +38,7 @@ class SkinBuilder {
   SkinBuilder(const std::filesystem::path& file, const std::string& password, std::u16string name)
       : file_(file) {
     ok_ = db::Connection::CreateFile(file, password) &&
-          db_.OpenAccess(file.u16string(), text::Utf8ToUtf16(password)) == 1 &&
+          db_.OpenAccess(file.u16string(), password) == 1 &&
           records::CreateTables(db_, records::SkinTables()) &&
           (name.empty() || records::WriteSkinName(db_, name));
     rs_.SetConnection(&db_);
