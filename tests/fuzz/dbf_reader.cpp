@@ -50,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t terminator = zr::kDbfHeaderSize + zr::kDbfDescriptorSize * fields;
   const bool well_formed = terminator < size && data[terminator] == zr::kDbfDescriptorEnd &&
                            terminator < table.Header().headerLength;
+  // An append writes after the records the header counts, even when they are not in the file
+  // (a damaged count puts it gigabytes past the end): only tables whose records are there take one.
+  const zr::DbfHeader& header = table.Header();
+  if (header.headerLength + std::uint64_t{header.recordCount} * header.recordLength > size) return 0;
   table.BlankRecord();
   for (const auto& field : table.Fields()) table.PutField("7", field.name);
   const bool appended = table.AppendRecord(true) == 1;

@@ -53,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const SplitterError&) {
   }
   const int counted = reader.FrameIndex() + 1;
+  // Composing runs the same code on a large screen as on a small one, only copying hundreds of
+  // megabytes a frame: the reader sees every size, the compositor the screens up to 1 Mi pixels.
+  if (static_cast<std::uint64_t>(reader.ScreenWidth()) * reader.ScreenHeight() > (1u << 20)) return 0;
   cBMP compositor;
   compositor.UseSingleColor = (size & 2) != 0;
   compositor.TransparentColor = 0x00336699;
