@@ -44,9 +44,7 @@ void PutText(std::span<std::uint8_t> record, std::size_t offset, std::size_t uni
 std::u16string GetText(std::span<const std::uint8_t> record, std::size_t offset, std::size_t units) {
   Check(record.size(), offset, 2 * units);
   std::u16string text;
-  // The last unit is the terminator's place, as PutText writes it: a stored text without a
-  // terminator loads cut to what saving it again keeps.
-  for (std::size_t i = 0; i + 1 < units; ++i) {
+  for (std::size_t i = 0; i < units; ++i) {
     const char16_t c = GetUInt16(record, offset + 2 * i);
     if (c == u'\0') break;
     text.push_back(c);

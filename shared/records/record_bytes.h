@@ -19,8 +19,8 @@ std::int32_t GetInt32(std::span<const std::uint8_t> record, std::size_t offset);
 /// of text, then zeros to the end of the buffer.
 void PutText(std::span<std::uint8_t> record, std::size_t offset, std::size_t units,
              std::u16string_view text);
-/// Reads the text of the buffer of `units` UTF-16 units at `offset`, up to its terminator and
-/// at most units - 1 units (what PutText keeps), also when the stored buffer has no terminator.
+/// Reads the text of the buffer of `units` UTF-16 units at `offset`, up to its terminator
+/// (or the whole buffer when it has none).
 std::u16string GetText(std::span<const std::uint8_t> record, std::size_t offset, std::size_t units);
 
 }  // namespace zr::records

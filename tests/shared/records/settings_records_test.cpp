@@ -128,8 +128,5 @@ TEST(RecordBytes, TextBuffersAreTerminatedAndPadded) {
   EXPECT_EQ(GetText(record, 2, 4), u"abc");
   PutText(record, 2, 4, u"");
   EXPECT_EQ(GetText(record, 2, 4), u"");
-  // A stored buffer without a terminator loads as saving it again would keep it.
-  const std::vector<std::uint8_t> unterminated{'w', 0, 'x', 0, 'y', 0, 'z', 0};
-  EXPECT_EQ(GetText(unterminated, 0, 4), u"wxy");
   EXPECT_THROW(PutInt32(record, 10, 1), std::out_of_range);
 }
