@@ -6,6 +6,7 @@
 #include "platform/system/program_folder.h"
 #include "player/app/machine_identifier.h"
 #include "player/app/player_window_widget.h"
+#include "player/app/song_select_screen_adapter.h"
 #include "player/app/termination_watch.h"
 #include "player/app/timer_host.h"
 #include "player/app/zr_player_dlg.h"
@@ -36,6 +37,9 @@ int RunPlayer(QApplication& app, PlayerProgramOptions options) {
   parts.engine = &engine;
   parts.mixers = mixers.get();
   parts.makeSelectScreen = options.makeSelectScreen;
+  if (!parts.makeSelectScreen) {
+    parts.makeSelectScreen = [](CZRPlayerDlg& owner) { return std::make_unique<CSongSelectScreen>(owner); };
+  }
   parts.programFolder = folder;
   parts.machineIdentifier = MachineIdentifier();
   CZRPlayerDlg dialog(std::move(parts));

@@ -13,7 +13,7 @@ class CZRPlayerDlg;
 class QApplication;
 
 struct PlayerProgramOptions {
-  /// The selection screen; the program's own when empty.
+  /// The selection screen; CSongSelectScreen when empty.
   std::function<std::unique_ptr<ISongSelectScreen>(CZRPlayerDlg& owner)> makeSelectScreen;
   /// The mixer system; ALSA on the default card when null.
   std::unique_ptr<zr::audio::IMixerSystem> mixers;
