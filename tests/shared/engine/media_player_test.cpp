@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -202,7 +204,9 @@ TEST_F(Engine, DelayShiftsTheAudioEarlier) {
     if (delayMs != 0) {
       auto* switcher = dynamic_cast<media::AudioSwitcher*>(player.Graph()->FindPart("Audio Switcher").get());
       EXPECT_NE(switcher, nullptr);
-      if (switcher) EXPECT_EQ(switcher->TimeShift(), -delayMs * 10'000LL);
+      if (switcher) {
+        EXPECT_EQ(switcher->TimeShift(), -delayMs * 10'000LL);
+      }
     }
     const bool heard = media::WaitUntil([&] {
       std::lock_guard lock(onset->mutex);
@@ -505,4 +509,48 @@ TEST_F(Engine, ASongFileReplacedWhilePlayingPlaysTheFirstFileToItsEnd) {
   EXPECT_GT(stretches, 3);
   EXPECT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 0ms));
   EXPECT_FALSE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventErrorAbort, 0ms));
+}
+
+// The disk stops answering mid-song: once the read-ahead rings run dry, the read that times out
+// ends the song with an error (event 3), never as a completed song.
+TEST_F(Engine, AStalledReadAheadEndsTheSongWithAnErrorNotAsComplete) {
+  struct Stall {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool on = false;
+  };
+  auto stall = std::make_shared<Stall>();
+  CSongFileReader::ReadSeam seam;
+  seam.read = [stall](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+    {
+      std::unique_lock lock(stall->mutex);
+      stall->released.wait_for(lock, 25s, [&] { return !stall->on; });
+    }
+    return ::pread(fd, buffer, count, offset);
+  };
+  seam.serveLimit = 2s;
+  player.Reader().SetReadSeamForTesting(seam);
+  const auto release = [&] {
+    {
+      std::lock_guard lock(stall->mutex);
+      stall->on = false;
+    }
+    stall->released.notify_all();
+  };
+  struct ReleaseAtEnd {
+    std::function<void()> release;
+    ~ReleaseAtEnd() { release(); }
+  } releaseAtEnd{release};
+
+  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 0, 10), 1);
+  EXPECT_EQ(Heard(), 440);
+  {
+    std::lock_guard lock(stall->mutex);
+    stall->on = true;
+  }
+  EXPECT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventErrorAbort, 30s));
+  EXPECT_FALSE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 0ms));
+  EXPECT_GT(player.Reader().ServeFailures(), 0u);
+  release();
+  player.Close();
 }
