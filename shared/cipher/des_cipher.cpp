@@ -1,12 +1,72 @@
 #include "shared/cipher/des_cipher.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "shared/cipher/des_tables.h"
 #include "shared/settings/venue_settings.h"
 
 namespace zr {
 namespace {
+
+// The block is held as a 64-bit value whose bit i is bit number i + 1 of the standard tables, so
+// the permutations and the round function become table lookups, built at compile time for each
+// bit order from the published tables.
+struct BlockTables {
+  std::array<std::array<std::uint64_t, 256>, 8> initial{};  // IP of each input byte's bits
+  std::array<std::array<std::uint64_t, 256>, 8> final{};    // IP^-1 of each byte, as output bytes
+  std::array<std::array<std::uint32_t, 64>, 8> sp{};        // S-box j, then P, by group j's bits
+};
+
+// Where bit number n + 1 (0-based n) lives inside its byte.
+constexpr unsigned BitInByte(bool system, unsigned n) { return system ? n % 8 : 7 - n % 8; }
+
+constexpr BlockTables MakeBlockTables(bool system) {
+  BlockTables t;
+  for (unsigned i = 0; i < 64; ++i) {
+    const unsigned from = des::kInitialPermutation[i] - 1u;
+    for (unsigned v = 0; v < 256; ++v)
+      if ((v >> BitInByte(system, from)) & 1u) t.initial[from / 8][v] |= std::uint64_t(1) << i;
+    const unsigned back = des::kFinalPermutation[i] - 1u;
+    const unsigned to = i / 8 * 8 + BitInByte(system, i);
+    for (unsigned v = 0; v < 256; ++v)
+      if ((v >> (back % 8)) & 1u) t.final[back / 8][v] |= std::uint64_t(1) << to;
+  }
+  for (unsigned j = 0; j < 8; ++j) {
+    for (unsigned x = 0; x < 64; ++x) {
+      // Bit t of x is bit b(t+1) of the group.
+      auto b = [x](unsigned number) { return (x >> (number - 1)) & 1u; };
+      const unsigned row = 2 * b(1) + b(6);
+      const unsigned column = 8 * b(2) + 4 * b(3) + 2 * b(4) + b(5);
+      const unsigned entry = des::kSBoxes[j][row][column];
+      std::uint32_t s = 0;
+      for (unsigned k = 0; k < 4; ++k) {
+        // The system writes the entry's bit 0 first; the standard writes its bit 3 first.
+        const unsigned bit = system ? k : 3 - k;
+        if ((entry >> bit) & 1u) s |= std::uint32_t(1) << (4 * j + k);
+      }
+      std::uint32_t out = 0;
+      for (unsigned i = 0; i < 32; ++i)
+        if ((s >> (des::kRoundPermutation[i] - 1u)) & 1u) out |= std::uint32_t(1) << i;
+      t.sp[j][x] = out;
+    }
+  }
+  return t;
+}
+
+constexpr BlockTables kSystemTables = MakeBlockTables(true);
+constexpr BlockTables kStandardTables = MakeBlockTables(false);
+
+// f(R, K): group j of E(R) is R's bits 4j-1 .. 4j+4 (0-based, wrapping), so a rotation brings it
+// to the low six bits.
+std::uint32_t RoundFunction(std::uint32_t right, std::uint64_t subkey, const BlockTables& t) {
+  std::uint32_t f = 0;
+  for (unsigned j = 0; j < 8; ++j) {
+    const std::uint32_t group = std::rotr(right, int((4 * j + 31) % 32));
+    f |= t.sp[j][(group ^ std::uint32_t(subkey >> (6 * j))) & 0x3F];
+  }
+  return f;
+}
 
 // The bits of `in` that `table` names (1-based bit numbers), in table order.
 template <std::size_t N, std::size_t M>
@@ -25,8 +85,7 @@ void RotateLeft(std::uint8_t* bits, unsigned count) {
 }  // namespace
 
 unsigned CDesCipher::BitShift(std::size_t bitIndex) const {
-  const unsigned inByte = static_cast<unsigned>(bitIndex % 8);
-  return convention_ == Convention::System ? inByte : 7 - inByte;
+  return BitInByte(convention_ == Convention::System, static_cast<unsigned>(bitIndex));
 }
 
 void CDesCipher::BuildSchedule(std::span<const std::uint8_t, 8> key, Schedule& schedule) const {
@@ -40,62 +99,53 @@ void CDesCipher::BuildSchedule(std::span<const std::uint8_t, 8> key, Schedule& s
   }
 }
 
-CDesCipher::Bits32 CDesCipher::RoundFunction(const Bits32& right,
-                                             const std::array<std::uint8_t, 48>& subkey) const {
-  std::array<std::uint8_t, 48> x = Permute(right, des::kExpansion);
-  for (std::size_t i = 0; i < 48; ++i) x[i] ^= subkey[i];
-  Bits32 s{};
-  for (std::size_t j = 0; j < 8; ++j) {
-    const std::uint8_t* b = &x[6 * j];
-    const unsigned row = 2 * b[0] + b[5];
-    const unsigned column = 8 * b[1] + 4 * b[2] + 2 * b[3] + b[4];
-    const unsigned entry = des::kSBoxes[j][row][column];
-    for (unsigned k = 0; k < 4; ++k) {
-      // The system writes the entry's bit 0 first; the standard writes its bit 3 first.
-      const unsigned bit = convention_ == Convention::System ? k : 3 - k;
-      s[4 * j + k] = (entry >> bit) & 1;
-    }
-  }
-  return Permute(s, des::kRoundPermutation);
+CDesCipher::PackedSchedule CDesCipher::Pack(const Schedule& schedule) {
+  PackedSchedule packed{};
+  for (std::size_t round = 0; round < 16; ++round)
+    for (std::size_t i = 0; i < 48; ++i)
+      packed[round] |= std::uint64_t(schedule[round][i] & 1) << i;
+  return packed;
 }
 
 void CDesCipher::ProcessBlock(std::span<std::uint8_t, 8> out, std::span<const std::uint8_t, 8> in,
                               const Schedule& schedule, bool decrypt) const {
-  std::array<std::uint8_t, 64> bits{};
-  for (std::size_t i = 0; i < 64; ++i) bits[i] = (in[i / 8] >> BitShift(i)) & 1;
-  bits = Permute(bits, des::kInitialPermutation);
-  Bits32 left{};
-  Bits32 right{};
-  std::copy_n(bits.begin(), 32, left.begin());
-  std::copy_n(bits.begin() + 32, 32, right.begin());
+  const PackedSchedule packed = Pack(schedule);
+  std::array<std::uint8_t, 8> block{};
+  std::copy(in.begin(), in.end(), block.begin());
+  ProcessPacked(block, packed, decrypt);
+  std::copy(block.begin(), block.end(), out.begin());
+}
+
+void CDesCipher::ProcessPacked(std::array<std::uint8_t, 8>& block, const PackedSchedule& schedule,
+                               bool decrypt) const {
+  const BlockTables& t = convention_ == Convention::System ? kSystemTables : kStandardTables;
+  std::uint64_t bits = 0;
+  for (std::size_t k = 0; k < 8; ++k) bits |= t.initial[k][block[k]];
+  std::uint32_t left = static_cast<std::uint32_t>(bits);
+  std::uint32_t right = static_cast<std::uint32_t>(bits >> 32);
 
   // Standard DES exchanges the halves after round 16; undoing that is the first step back.
   const bool exchange = convention_ == Convention::StandardDes;
   if (decrypt) {
     if (exchange) std::swap(left, right);
     for (int round = 15; round >= 0; --round) {
-      Bits32 f = RoundFunction(left, schedule[round]);
-      for (std::size_t i = 0; i < 32; ++i) f[i] ^= right[i];
+      const std::uint32_t f = RoundFunction(left, schedule[round], t) ^ right;
       right = left;
       left = f;
     }
   } else {
     for (int round = 0; round < 16; ++round) {
-      Bits32 f = RoundFunction(right, schedule[round]);
-      for (std::size_t i = 0; i < 32; ++i) f[i] ^= left[i];
+      const std::uint32_t f = RoundFunction(right, schedule[round], t) ^ left;
       left = right;
       right = f;
     }
     if (exchange) std::swap(left, right);
   }
 
-  std::copy(left.begin(), left.end(), bits.begin());
-  std::copy(right.begin(), right.end(), bits.begin() + 32);
-  bits = Permute(bits, des::kFinalPermutation);
-  std::fill(out.begin(), out.end(), 0);
-  for (std::size_t i = 0; i < 64; ++i) {
-    out[i / 8] = static_cast<std::uint8_t>(out[i / 8] | (bits[i] << BitShift(i)));
-  }
+  bits = left | (std::uint64_t(right) << 32);
+  std::uint64_t result = 0;
+  for (std::size_t k = 0; k < 8; ++k) result |= t.final[k][(bits >> (8 * k)) & 0xFF];
+  for (std::size_t k = 0; k < 8; ++k) block[k] = static_cast<std::uint8_t>(result >> (8 * k));
 }
 
 bool CDesCipher::SetKey(std::span<const std::uint8_t> key) {
@@ -110,6 +160,8 @@ bool CDesCipher::SetKey(std::span<const std::uint8_t> key) {
   } else {
     schedule2_ = {};
   }
+  packed1_ = Pack(schedule1_);
+  packed2_ = Pack(schedule2_);
   return triple_;
 }
 
@@ -126,11 +178,11 @@ bool CDesCipher::Process(std::span<std::uint8_t> out, std::span<const std::uint8
     std::array<std::uint8_t, 8> block{};
     std::copy_n(in.begin() + offset, std::min<std::size_t>(8, in.size() - offset), block.begin());
     if (!triple_) {
-      ProcessBlock(block, block, schedule1_, decrypt);
+      ProcessPacked(block, packed1_, decrypt);
     } else {
-      ProcessBlock(block, block, schedule1_, decrypt);
-      ProcessBlock(block, block, schedule2_, !decrypt);
-      ProcessBlock(block, block, schedule1_, decrypt);
+      ProcessPacked(block, packed1_, decrypt);
+      ProcessPacked(block, packed2_, !decrypt);
+      ProcessPacked(block, packed1_, decrypt);
     }
     std::copy_n(block.begin(), std::min<std::size_t>(8, written - offset), out.begin() + offset);
   }

@@ -86,10 +86,13 @@ class CDesCipher {
   explicit CDesCipher(Convention convention) : convention_(convention) {}
 
  private:
-  using Bits32 = std::array<std::uint8_t, 32>;
+  /// The subkeys as 48-bit values (bit i = subkey bit i + 1), the form the rounds use.
+  using PackedSchedule = std::array<std::uint64_t, 16>;
 
   void BuildSchedule(std::span<const std::uint8_t, 8> key, Schedule& schedule) const;
-  Bits32 RoundFunction(const Bits32& right, const std::array<std::uint8_t, 48>& subkey) const;
+  static PackedSchedule Pack(const Schedule& schedule);
+  void ProcessPacked(std::array<std::uint8_t, 8>& block, const PackedSchedule& schedule,
+                     bool decrypt) const;
   unsigned BitShift(std::size_t bitIndex) const;
   int ProcessWithContainerKey(std::span<const std::uint8_t> in, std::span<std::uint8_t> out,
                               std::size_t& outLength, bool decrypt);
@@ -98,6 +101,8 @@ class CDesCipher {
   std::array<std::uint8_t, 16> key_{};
   Schedule schedule1_{};
   Schedule schedule2_{};
+  PackedSchedule packed1_{};
+  PackedSchedule packed2_{};
   bool triple_ = false;
 };
 

@@ -12,12 +12,14 @@ namespace zr::container {
 
 CContainerFile::~CContainerFile() { Close(); }
 
-CContainerFile::CContainerFile(CContainerFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+CContainerFile::CContainerFile(CContainerFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), read_(std::move(other.read_)) {}
 
 CContainerFile& CContainerFile::operator=(CContainerFile&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = std::exchange(other.fd_, -1);
+    read_ = std::move(other.read_);
   }
   return *this;
 }
@@ -40,6 +42,13 @@ bool CContainerFile::Create(const std::filesystem::path& path) {
   return fd_ >= 0;
 }
 
+CContainerFile CContainerFile::Duplicate() const {
+  CContainerFile copy;
+  if (fd_ >= 0) copy.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (copy.fd_ >= 0) copy.read_ = read_;
+  return copy;
+}
+
 void CContainerFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -50,7 +59,8 @@ std::int64_t CContainerFile::ReadAt(std::uint64_t offset, void* buffer, std::siz
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    const off_t at = static_cast<off_t>(offset + done);
+    const ssize_t n = read_ ? read_(fd_, out + done, count - done, at) : ::pread(fd_, out + done, count - done, at);
     if (n < 0) {
       if (errno == EINTR) continue;
       return -1;

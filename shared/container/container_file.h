@@ -2,14 +2,20 @@
 // threads may read one open file at once.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace zr::container {
 
 class CContainerFile {
  public:
+  /// pread(2) as ReadAt calls it: bytes read, or -1 with errno set.
+  using PositionedRead = std::function<ssize_t(int fd, void* buffer, std::size_t count, off_t offset)>;
+
   CContainerFile() = default;
   ~CContainerFile();
   CContainerFile(CContainerFile&& other) noexcept;
@@ -23,6 +29,13 @@ class CContainerFile {
   bool Create(const std::filesystem::path& path);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  /// A second handle on the same open file (dup), for another thread. It reads the file this one
+  /// opened even after the path has been renamed over or removed. Closed when nothing is open.
+  CContainerFile Duplicate() const;
+
+  /// Test seam: ReadAt calls `read` instead of pread (an empty function restores pread). The
+  /// replacement is kept by Duplicate, so the handles of every thread reading one file share it.
+  void SetPositionedRead(PositionedRead read) { read_ = std::move(read); }
 
   /// Reads up to `count` bytes at `offset`, retrying short reads; the bytes read (fewer only at the
   /// end of the file), or -1 on an error.
@@ -38,6 +51,7 @@ class CContainerFile {
 
  private:
   int fd_ = -1;
+  PositionedRead read_;
 };
 
 /// A file written under a temporary name beside its target and renamed over the target only when

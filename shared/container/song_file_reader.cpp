@@ -24,7 +24,6 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr milliseconds kFirstFillLimit{40000};
-constexpr milliseconds kSeekLimit{20000};
 constexpr milliseconds kServerCheck{40};
 constexpr std::uint64_t kTrackSwitchGuard = 20480;
 constexpr std::uint64_t kFillStep = 4 * kZrdPieceSize;
@@ -71,6 +70,8 @@ void CSongFileReader::SetThreaded(bool on) { threaded_.store(on); }
 
 void CSongFileReader::SetContainerKey(const ContainerKeyBytes& key) { key_ = key; }
 
+void CSongFileReader::SetReadSeamForTesting(ReadSeam seam) { seam_ = std::move(seam); }
+
 // ---- opening ----------------------------------------------------------------------------------
 
 int CSongFileReader::Open(const std::string& path, int fixedTrack, int swapFlag, int* dvdFlag) {
@@ -82,6 +83,7 @@ int CSongFileReader::Open(const std::string& path, int fixedTrack, int swapFlag,
   if (path.empty() || path.size() > kMaxPathLength) return 0;
   path_ = path;
   if (!direct_.OpenRead(path)) return 0;
+  direct_.SetPositionedRead(seam_.read);
   std::uint8_t first[kZrvHeaderSize];
   const std::int64_t got = direct_.ReadAt(0, first, sizeof first);
   if (got != std::int64_t(sizeof first)) {
@@ -253,8 +255,8 @@ bool CSongFileReader::StartThreads() {
                            kind_ == FileKind::kZrd1 || kind_ == FileKind::kZrd2};
   for (int id = 0; id < 3; ++id) {
     if (!streams[id]) continue;
-    CContainerFile own;
-    if (!own.OpenRead(path_)) return false;
+    CContainerFile own = direct_.Duplicate();
+    if (!own.IsOpen()) return false;
     Ring& ring = *rings_[id];
     const int track = id == kAudio ? chosenTrack_.load() : 0;
     ring.readIndex.store(0);
@@ -379,7 +381,7 @@ bool CSongFileReader::RequestSeek(Ring& ring, std::uint64_t position, Clock::tim
 std::size_t CSongFileReader::ServeFromRing(StreamId id, std::uint64_t position, std::size_t count,
                                            std::uint8_t* out) {
   Ring& ring = *rings_[id];
-  const Clock::time_point deadline = Clock::now() + kSeekLimit;
+  const Clock::time_point deadline = Clock::now() + seam_.serveLimit;
   std::size_t copied = 0;
   while (copied < count && ring.running.load()) {
     const std::uint64_t q = position + copied;

@@ -49,6 +49,18 @@ class CSongFileReader {
   /// The key the containers are scrambled with (the venue's ContainerKey by default).
   void SetContainerKey(const zr::container::ContainerKeyBytes& key);
 
+  /// Test seam, kept from song to song; set it while no song is open.
+  ///  - `read` replaces pread for every read of the song file once Open has opened it: Open's own
+  ///    reads on the calling thread, the read-ahead threads and direct reads. It gets the song's
+  ///    descriptor and answers as pread does (bytes read, or -1 with errno). To simulate a stalled
+  ///    disk it may block, but it must return before Close can (Close waits for the threads).
+  ///  - `serveLimit` is how long a read-ahead read waits for its thread before it fails.
+  struct ReadSeam {
+    zr::container::CContainerFile::PositionedRead read;
+    std::chrono::milliseconds serveLimit{20000};
+  };
+  void SetReadSeamForTesting(ReadSeam seam);
+
   /// mode 0 toggles, 1 takes the vocal, 2 the backing version; returns the track now playing in
   /// the song's numbering (1 vocal, 2 backing), or kSwitchElsewhere.
   int SelectTrack(int mode);
@@ -142,6 +154,7 @@ class CSongFileReader {
   std::atomic<bool> follow_{true};
   std::atomic<bool> threaded_{true};
   zr::container::ContainerKeyBytes key_;
+  ReadSeam seam_;
 
   // Per song.
   std::string path_;
@@ -157,6 +170,8 @@ class CSongFileReader {
   zr::container::ZrdCodes codes_;
   std::uint64_t zrdDataLength_ = 0;
   std::size_t zrdHeadLength_ = 0;
-  zr::container::CContainerFile direct_;  // direct mode
+  // The song file as Open opened and checked it. Direct reads use it; each read-ahead thread reads
+  // through its own duplicate, never through the path, which may name another file by then.
+  zr::container::CContainerFile direct_;
   std::atomic<unsigned> serveFailures_{0};
 };

@@ -1,6 +1,7 @@
 // Behaviour of the container reader: track choice and switching, random reads in both modes,
 // repositioning, closing while the threads work, damaged containers and small files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "shared/container/zrv_writer.h"
 #include "tests/shared/fixtures/avi_builder.h"
 #include "tests/shared/fixtures/media_fixtures.h"
+#include "tests/shared/fixtures/stream_reads.h"
 
 namespace fs = std::filesystem;
 using namespace zr::container;
@@ -438,4 +440,89 @@ TEST(SongFileReaderFiles, PlainFilesAreSniffedAndRefused) {
   EXPECT_EQ(reader->Open((folder / "missing.mpg").string(), 0, 0, &flag), 0);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(reader->Open(std::string(600, 'a'), 0, 0, &flag), 0);
+}
+
+// The content pages replace a song by writing a temporary file and renaming it over the old one.
+// A reader that opened the old file keeps reading it, in every mode and stream, whether the file
+// is replaced right after Open or while Open is still reading it.
+TEST(SongFileReaderFiles, AReplacedFileKeepsServingTheFileThatWasOpened) {
+  ScratchFolder folder("reader_replaced");
+  auto mpeg = [](std::uint32_t seed) {
+    std::vector<std::uint8_t> bytes = Pattern(700000, seed);
+    const std::uint8_t pack[] = {0, 0, 1, 0xBA};
+    std::memcpy(bytes.data(), pack, sizeof pack);
+    return bytes;
+  };
+  // Two songs of each kind whose bytes differ everywhere.
+  for (int song = 0; song < 2; ++song) {
+    const std::string n = std::to_string(song);
+    WriteFileBytes(folder / ("a" + n + ".avi"),
+                   BuildAvi({{"00dc", Pattern(900000, 10 + song), 0}, {"01wb", Pattern(5000, 20 + song), 0}}).bytes);
+    WriteFileBytes(folder / ("t" + n + ".wav"), FakeWav(600000, 30 + song));
+    WriteFileBytes(folder / ("s" + n + ".mpg"), mpeg(40 + song));
+    const fs::path wav = folder / ("t" + n + ".wav");
+    ZrvWriteOptions zrv;
+    zrv.key = kKey;
+    zrv.seed = 5;
+    ASSERT_EQ(WriteZrvContainer(folder / ("song" + n + ".zrv"), folder / ("a" + n + ".avi"), &wav, nullptr, zrv), 1);
+    ZrdWriteOptions zrd;
+    zrd.key = kKey;
+    zrd.seed = 9;
+    ASSERT_TRUE(WriteZrdFile(folder / ("s" + n + ".mpg"), folder / ("song" + n + ".zrd"), zrd).ok);
+  }
+  enum When { kAfterOpen, kDuringOpen };
+  struct Case {
+    const char* name;
+    const char* extension;
+    int stream;  // 0 video, 1 audio, 2 .zrd
+  } cases[] = {{"video", ".zrv", 0}, {"audio", ".zrv", 1}, {"zrd", ".zrd", 2}};
+  auto readStream = [](CSongFileReader& r, int stream) {
+    const std::uint64_t size = stream == 0 ? r.GetAviSize() : stream == 1 ? r.GetWavSize() : r.GetZrdSize();
+    return ReadAll(size, 50000, [&](std::uint64_t p, std::uint32_t n, std::uint8_t* out, std::uint32_t* got) {
+      return stream == 0 ? r.GetAviData(p, n, out, got) : stream == 1 ? r.GetWavData(p, n, out, got)
+                                                                      : r.GetZrdData(p, n, out, got);
+    });
+  };
+  for (const Case& c : cases) {
+    const fs::path first = folder / (std::string("song0") + c.extension);
+    const fs::path second = folder / (std::string("song1") + c.extension);
+    auto reference = NewReader(false);
+    ASSERT_GT(reference->Open(first.string(), 0, 0, nullptr), 0);
+    const std::vector<std::uint8_t> expected = readStream(*reference, c.stream);
+    for (bool threaded : {true, false}) {
+      for (When when : {kAfterOpen, kDuringOpen}) {
+        SCOPED_TRACE(std::string(c.name) + (threaded ? " threaded" : " direct") +
+                     (when == kAfterOpen ? ", replaced after Open" : ", replaced during Open"));
+        const fs::path playing = folder / (std::string("playing") + c.extension);
+        const fs::path replacement = folder / (std::string("replacement") + c.extension);
+        fs::copy_file(first, playing, fs::copy_options::overwrite_existing);
+        fs::copy_file(second, replacement, fs::copy_options::overwrite_existing);
+        auto reader = NewReader(threaded);
+        std::atomic<bool> replaced{false};
+        auto replace = [&] {
+          if (!replaced.exchange(true)) fs::rename(replacement, playing);
+        };
+        if (when == kDuringOpen) {
+          // Replaced at Open's first read, before any stream is set up.
+          reader->SetReadSeamForTesting({[&](int fd, void* buffer, std::size_t count, off_t offset) {
+            replace();
+            return ::pread(fd, buffer, count, offset);
+          }});
+        }
+        ASSERT_GT(reader->Open(playing.string(), 0, 0, nullptr), 0);
+        replace();
+        ASSERT_EQ(ReadFileBytes(playing), ReadFileBytes(second));
+        reader->SetStreaming(true);
+        EXPECT_TRUE(readStream(*reader, c.stream) == expected);
+        // A read before the ring start makes the thread reposition: still the first file.
+        std::vector<std::uint8_t> again(20000);
+        std::uint32_t got = 0;
+        const std::uint64_t at = expected.size() / 3;
+        ASSERT_EQ(c.stream == 0 ? reader->GetAviData(at, 20000, again.data(), &got)
+                  : c.stream == 1 ? reader->GetWavData(at, 20000, again.data(), &got)
+                                  : reader->GetZrdData(at, 20000, again.data(), &got), 1);
+        EXPECT_TRUE(std::equal(again.begin(), again.end(), expected.begin() + std::ptrdiff_t(at)));
+      }
+    }
+  }
 }
