@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "player/queue/pending_play_counts.h"
+#include "shared/db/ado_recordset.h"
+#include "support/temp_venue.h"
+
+using namespace zr;
+using zr::player::PendingPlayCounts;
+
+namespace {
+
+TEST(PendingPlayCountsTest, StatementRaisesTheStoredCountsAndQuotesTheId) {
+  EXPECT_EQ(PendingPlayCounts::CountStatement(u"12'3"),
+            u"update song set DBCount=DBCount+1 , DTDB=DTDB+1 , LastDB=Now() where SongID='12''3'");
+}
+
+TEST(PendingPlayCountsTest, FivePicksThenAFlushCountEveryPickInOrder) {
+  player_test::TempVenue venue("counts");
+  ASSERT_TRUE(venue.MakeDatabase());
+  ASSERT_TRUE(venue.Run(u"insert into Song (SongID, Name, DBCount, DTDB) values "
+                        u"('000001', 'a', 10, 2), ('000002', 'b', 0, 0), ('9''01', 'c', 5, 5), "
+                        u"('bad', 'd', 1, 1)"));
+  // An update that the database refuses, to see the others still run after it.
+  ASSERT_TRUE(venue.Run(u"create trigger refuse before update on Song when old.SongID='bad' "
+                        u"begin select raise(abort, 'refused'); end"));
+  // Each statement records when it ran, to see the order.
+  ASSERT_TRUE(venue.Run(u"create table ran (SongID TEXT, seq INTEGER PRIMARY KEY AUTOINCREMENT)"));
+  ASSERT_TRUE(venue.Run(u"create trigger log after update of DBCount on Song "
+                        u"begin insert into ran (SongID) values (new.SongID); end"));
+
+  PendingPlayCounts counts;
+  for (const char16_t* id : {u"000002", u"000001", u"bad", u"9'01", u"000002"}) counts.Add(id);
+  EXPECT_EQ(counts.Count(), 5u);
+  // Nothing is written before the flush.
+  EXPECT_EQ(venue.Scalar(u"select DBCount from Song where SongID='000002'"), u"0");
+
+  CAdoRecordset rs;
+  rs.SetConnection(&venue.Db());
+  EXPECT_EQ(counts.Flush(rs), 4u);
+  EXPECT_EQ(counts.Count(), 0u);
+  EXPECT_FALSE(rs.IsOpen());
+
+  struct Expected {
+    std::u16string id, dbCount, dtdb;
+  };
+  for (const Expected& e : {Expected{u"000001", u"11", u"3"}, Expected{u"000002", u"2", u"2"},
+                            Expected{u"9''01", u"6", u"6"}, Expected{u"bad", u"1", u"1"}}) {
+    SCOPED_TRACE(text::Utf16ToUtf8(e.id));
+    const std::u16string where = u" from Song where SongID='" + e.id + u"'";
+    EXPECT_EQ(venue.Scalar(u"select DBCount" + where), e.dbCount);
+    EXPECT_EQ(venue.Scalar(u"select DTDB" + where), e.dtdb);
+  }
+  EXPECT_EQ(venue.Scalar(u"select group_concat(SongID, ',') from (select SongID from ran order by seq)"),
+            u"000002,000001,9'01,000002");
+  EXPECT_EQ(venue.Scalar(u"select count(*) from Song where LastDB is not null"), u"3");
+  // A second flush has nothing to do.
+  EXPECT_EQ(counts.Flush(rs), 0u);
+}
+
+}  // namespace
