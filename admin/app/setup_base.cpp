@@ -25,8 +25,8 @@ namespace zr::admin {
 namespace {
 
 // The sheet's design: the page area, and the buttons under it.
-constexpr int kPageWidth = 760;
-constexpr int kPageHeight = 520;
+constexpr int kPageWidth = 780;
+constexpr int kPageHeight = 560;
 constexpr int kMargin = 7;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23 + 10;  // the buttons are made 10 pixels taller
