@@ -18,16 +18,19 @@ function(zr_glob_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# zr_platform_library(<folder> [LIBS ...]): the stand-in library zr_platform_<folder> from the
-# sources of platform/<folder>, registered for shared/ and the tests.
+# zr_platform_library(<folder> [WINDOWS] [LIBS ...]): the stand-in library zr_platform_<folder>
+# from the sources of platform/<folder>, registered for shared/ and the tests. A WINDOWS stand-in
+# (one that needs Qt Widgets) is left out of that list: only the window programs link it.
 function(zr_platform_library folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "" "LIBS" ${ARGN})
   zr_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
   set(target zr_platform_${folder})
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${ZR_SOURCE_ROOT})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS})
-  set_property(GLOBAL APPEND PROPERTY ZR_PLATFORM_LIBS ${target})
+  if(NOT ARG_WINDOWS)
+    set_property(GLOBAL APPEND PROPERTY ZR_PLATFORM_LIBS ${target})
+  endif()
 endfunction()
 
 # zr_test_suite(<name> [LIBS ...] [ENV k=v ...]): one GoogleTest executable from every .cpp below the

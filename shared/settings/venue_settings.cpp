@@ -38,6 +38,7 @@ CVenueSettings::CVenueSettings(const std::filesystem::path& iniFile) {
   containerKey_ = CipherKeyFromText(ValueOr(ini, "ContainerKey", kDefaultContainerKey));
   dbPasswordKey_ = CipherKeyFromText(ValueOr(ini, "DbPasswordKey", kDefaultDbPasswordKey));
   storedDbPassword_ = ValueOr(ini, "DbPassword", kDefaultStoredDbPassword);
+  webSite_ = ini.Find("Web", "Site").value_or(std::string());
 }
 
 std::string CVenueSettings::DatabasePassword() const {
@@ -61,5 +62,7 @@ CVenueSettings LoadVenueSettings() { return CVenueSettings(VenueSettingsFile());
 CipherKey ContainerKey() { return LoadVenueSettings().ContainerKey(); }
 
 std::string DatabasePassword() { return LoadVenueSettings().DatabasePassword(); }
+
+std::string WebSite() { return LoadVenueSettings().WebSite(); }
 
 }  // namespace zr::settings

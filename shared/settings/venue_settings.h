@@ -5,6 +5,9 @@
 //   DbPasswordKey=8 characters   key of the stored database password
 //   DbPassword=hex digits        the database password enciphered with DbPasswordKey
 //                                ("zrcipher password TEXT" makes it)
+//   [Web]
+//   Site=address                 the maker's web address that links and about boxes open
+//                                (empty by default: the links then do nothing)
 //
 // A value that is missing or empty takes its compiled-in default. A key uses the first 8 bytes of
 // its text, padded with zero bytes when shorter.
@@ -34,6 +37,9 @@ class CVenueSettings {
   /// The enciphered database password as stored (hexadecimal digits).
   const std::string& StoredDbPassword() const { return storedDbPassword_; }
 
+  /// The web address of [Web] Site; empty when not set.
+  const std::string& WebSite() const { return webSite_; }
+
   /// StoredDbPassword deciphered with DbPasswordKey; empty when it does not decipher.
   std::string DatabasePassword() const;
 
@@ -41,6 +47,7 @@ class CVenueSettings {
   CipherKey containerKey_;
   CipherKey dbPasswordKey_;
   std::string storedDbPassword_;
+  std::string webSite_;
 };
 
 /// ZR.ini in ProgramFolder() (found without regard to letter case).
@@ -55,5 +62,8 @@ CipherKey ContainerKey();
 /// The plain password that opens Tarvo.dat and the skin databases: the venue's stored database
 /// password deciphered with its DbPasswordKey. Empty when the stored value does not decipher.
 std::string DatabasePassword();
+
+/// The venue's web address ([Web] Site of ZR.ini); empty when not set.
+std::string WebSite();
 
 }  // namespace zr::settings

@@ -44,6 +44,7 @@ TEST(VenueSettings, DefaultsHaveTheirFormsAndFitTogether) {
   }
   EXPECT_NE(settings.ContainerKey(), settings.DbPasswordKey());
   EXPECT_EQ(settings.StoredDbPassword().size(), 32u);
+  EXPECT_EQ(settings.WebSite(), "");
   EXPECT_TRUE(std::all_of(settings.StoredDbPassword().begin(), settings.StoredDbPassword().end(),
                           [](unsigned char c) { return std::isxdigit(c) != 0; }));
   // The stored default deciphers with the default key to a usable password.
@@ -58,8 +59,9 @@ TEST(VenueSettings, ReadsTheCipherSectionOfZrIni) {
   venue.Write("ZR.ini",
               "[Other]\r\nContainerKey=wrongsec\r\n[Cipher]\r\nContainerKey = ctKey#02\r\n"
               "DbPasswordKey=dbKey#01\r\nDbPassword=" +
-                  stored + "\r\n");
+                  stored + "\r\n[Web]\r\nSite=https://venue.example/songs\r\n");
   const CVenueSettings settings(venue.Path() / "ZR.ini");
+  EXPECT_EQ(settings.WebSite(), "https://venue.example/songs");
   EXPECT_EQ(settings.ContainerKey(), Key("ctKey#02"));
   EXPECT_EQ(settings.DbPasswordKey(), Key("dbKey#01"));
   EXPECT_EQ(settings.StoredDbPassword(), stored);

@@ -1,9 +1,9 @@
-#include "scanner/app/message_box_dialog.h"
+#include "platform/widgets/message_box_dialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-namespace zr::scanner {
+namespace zr::widgets {
 
 int ShowMessageBoxDialog(const system::MessageBoxRequest& request) {
   using system::MessageBoxIcons;
@@ -33,4 +33,4 @@ int ShowMessageBoxDialog(const system::MessageBoxRequest& request) {
   }
 }
 
-}  // namespace zr::scanner
+}  // namespace zr::widgets

@@ -3,9 +3,9 @@
 
 #include "platform/system/message_box.h"
 
-namespace zr::scanner {
+namespace zr::widgets {
 
 /// Shows `request` in a QMessageBox with its buttons and icon; returns the Windows answer.
 int ShowMessageBoxDialog(const system::MessageBoxRequest& request);
 
-}  // namespace zr::scanner
+}  // namespace zr::widgets
