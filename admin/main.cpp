@@ -2,13 +2,11 @@
 #include <QApplication>
 
 #include "admin/app/setup_base.h"
-#include "platform/system/message_box.h"
-#include "scanner/app/message_box_dialog.h"
+#include "platform/widgets/window_program.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("ZRSetup"));
-  zr::system::SetMessageBoxSink(zr::scanner::ShowMessageBoxDialog);
+  zr::widgets::SetUpWindowProgram(app, QStringLiteral("ZRSetup"));
   const auto sheet = zr::admin::StartSetup();
   if (!sheet) return 1;
   sheet->setWindowState(Qt::WindowMaximized);

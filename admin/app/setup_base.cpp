@@ -12,6 +12,7 @@
 
 #include "admin/app/setup_page.h"
 #include "admin/controls/image_button.h"
+#include "admin/pages/other_page.h"
 #include "admin/pages/singer_page.h"
 #include "platform/system/message_box.h"
 #include "platform/system/program_folder.h"
@@ -40,7 +41,7 @@ std::filesystem::path DatabaseFile() { return system::ProgramFolder() + "Tarvo.d
 
 QString CSetupBase::Caption() { return QStringLiteral("TarvoKTV专业版后台管理系统 V3.8"); }
 
-QString CSetupBase::WebSite() { return {}; }
+QString CSetupBase::WebSite() { return QString::fromStdString(settings::WebSite()); }
 
 CSetupBase::CSetupBase(QWidget* parent) : QDialog(parent) {
   InitAdminResources();
@@ -95,6 +96,7 @@ CSetupBase::CSetupBase(QWidget* parent) : QDialog(parent) {
 
   if (!opened_) return;
   AddPage(new CSingerPage(this), QStringLiteral("歌星设置"));
+  AddPage(new COtherPage(this), QStringLiteral("其它选项"));
   connect(tabs_, &QTabWidget::currentChanged, this, &CSetupBase::PageChanging);
 
   anchors_.Add(confirm_, kAnchorRight | kAnchorBottom);
