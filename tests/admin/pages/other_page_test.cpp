@@ -35,6 +35,7 @@ class TestOtherPage : public COtherPage {
   using COtherPage::COtherPage;
   std::function<int(QDialog&)> answer;
   QString folder;
+  QString picture;
   void Init() { Activate(); }
   template <typename T>
   T* Control(const char* name) {
@@ -46,6 +47,7 @@ class TestOtherPage : public COtherPage {
  protected:
   int ExecDialog(QDialog& dialog) override { return answer ? answer(dialog) : QDialog::Rejected; }
   QString PickFolder(const QString&) override { return folder; }
+  QString PickPictureFile() override { return picture; }
 };
 
 std::function<int(QDialog&)> EnterFolder(QString text) {
@@ -364,6 +366,24 @@ TEST_F(OtherPageTest, AutostartEntryIsWrittenAndRemoved) {
   autostart->setChecked(false);
   page_->Save();
   EXPECT_EQ(Messages().back(), "错误:无法取消开机自动启动！");
+}
+
+TEST_F(OtherPageTest, HiddenButtonsStorePicturesAndTheRecordingFolderIsBrowsed) {
+  EXPECT_TRUE(page_->Control<QPushButton>("button1073")->isHidden());
+  EXPECT_TRUE(page_->Control<QPushButton>("button1074")->isHidden());
+  const std::filesystem::path file = venue_.Base() / "back.jpg";
+  std::ofstream(file, std::ios::binary) << "picture bytes";
+  page_->picture = QString::fromStdString(file.string());
+  page_->StorePicture(true);
+  const std::vector<std::uint8_t> stored = records::LoadSetupValue(venue_.Database(), u"back2");
+  EXPECT_EQ(std::string(stored.begin(), stored.end()), "picture bytes");
+  page_->picture = QString::fromStdString((venue_.Base() / "missing.jpg").string());
+  page_->StorePicture(false);
+  EXPECT_EQ(Messages(), Texts{"错误:保存图片失败！"});
+
+  page_->folder = QString::fromStdString(venue_.Folder().string() + "/Record");
+  page_->ChooseRecordingFolder();
+  EXPECT_EQ(page_->Control<QLineEdit>("edit1005")->text(), page_->folder);
 }
 
 TEST(Autostart, ExecIsQuotedForDesktopEntries) {
