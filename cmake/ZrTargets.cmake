@@ -39,6 +39,8 @@ function(zr_test_suite name)
   cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
   zr_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
   list(FILTER sources EXCLUDE REGEX "/bench/")
+  # fixtures/ folders build their own libraries (zr_media_fixtures).
+  list(FILTER sources EXCLUDE REGEX "/fixtures/")
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${ZR_SOURCE_ROOT} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Threads::Threads)

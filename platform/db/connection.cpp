@@ -1,6 +1,13 @@
 #include "platform/db/connection.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/db/recordset.h"
@@ -36,6 +43,22 @@ int ReadOnlyAuthorizer(void*, int action, const char*, const char*, const char*,
 }
 
 std::string Message(sqlite3* handle) { return handle ? sqlite3_errmsg(handle) : "out of memory"; }
+
+// The file as an SQLite URI: the characters a URI gives a meaning escaped, the rest as they are.
+std::string FileUri(const std::filesystem::path& file, bool read_only, bool immutable) {
+  std::string uri = "file://";
+  for (const char c : std::filesystem::absolute(file).string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    } else {
+      uri += c;
+    }
+  }
+  if (read_only) uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
+  return uri;
+}
 
 // A handle that has not yet been handed to a Database.
 struct HandleCloser {
@@ -76,33 +99,60 @@ bool Connection::Adopt(sqlite3* raw) {
   RegisterSqlFunctions(raw);
   database_ = std::make_shared<Database>(raw);
   error_.clear();
+  failure_ = OpenFailure::kNone;
   return true;
+}
+
+bool Connection::Fail(OpenFailure failure, std::string message) {
+  failure_ = failure;
+  error_ = std::move(message);
+  return false;
 }
 
 bool Connection::OpenFile(const std::filesystem::path& file, std::string_view password) {
   Close();
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  OwnedHandle handle(raw);
-  if (rc != SQLITE_OK) {
-    error_ = "cannot open " + file.string() + ": " + Message(raw);
-    return false;
+  const std::string name = file.string();
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) {
+    return Fail(OpenFailure::kCannotOpen, "cannot open " + name + ": " + std::strerror(errno));
   }
-  if (!password.empty() && sqlite3_key(raw, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
-    error_ = "cannot set the key: " + Message(raw);
-    return false;
+  // Installed read-only (no write bit, the read-only attribute): nobody changes it, so it is
+  // read as unchanging, which touches no journal beside it. Not ours to write (another user's):
+  // read-only, unless a file in WAL mode cannot have its shared-memory file beside it (a
+  // read-only folder); then as unchanging too.
+  const bool installed_read_only = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  bool read_only = installed_read_only || ::access(file.c_str(), W_OK) != 0;
+  for (const bool immutable : {false, true}) {
+    if (immutable && !read_only) break;
+    if (installed_read_only && !immutable) continue;
+    sqlite3* raw = nullptr;
+    const std::string uri = FileUri(file, read_only, immutable);
+    const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI;
+    const int rc = sqlite3_open_v2(uri.c_str(), &raw, flags, nullptr);
+    OwnedHandle handle(raw);
+    if (rc != SQLITE_OK) return Fail(OpenFailure::kCannotOpen, "cannot open " + name + ": " + Message(raw));
+    if (!password.empty() && sqlite3_key(raw, password.data(), static_cast<int>(password.size())) != SQLITE_OK) {
+      return Fail(OpenFailure::kCannotOpen, "cannot set the key of " + name + ": " + Message(raw));
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // The key is only tried on the first read: probe, so that a wrong password fails the open.
+    const int probe = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if ((probe & 0xFF) == SQLITE_NOTADB) {
+      return Fail(OpenFailure::kWrongPassword, "wrong password, or not a database: " + name);
+    }
+    if ((probe & 0xFF) == SQLITE_CANTOPEN && read_only && !immutable) continue;
+    if (probe != SQLITE_OK) return Fail(OpenFailure::kCannotOpen, "cannot read " + name + ": " + Message(raw));
+    // A file system mounted read-only makes the handle read-only too.
+    read_only = read_only || sqlite3_db_readonly(raw, "main") == 1;
+    if (!read_only && sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      return Fail(OpenFailure::kCannotOpen, "cannot switch " + name + " to WAL: " + Message(raw));
+    }
+    Adopt(handle.release());
+    if (read_only) SetReadOnly();
+    return true;
   }
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-  // The key is only tried on the first read: probe, so that a wrong password fails the open.
-  if (sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    error_ = "not a database or wrong password: " + Message(raw);
-    return false;
-  }
-  if (sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    error_ = "cannot switch to WAL: " + Message(raw);
-    return false;
-  }
-  return Adopt(handle.release());
+  return Fail(OpenFailure::kCannotOpen, "cannot read " + name + ": its journal cannot be opened");
 }
 
 bool Connection::OpenMemory() {
@@ -184,6 +234,30 @@ std::map<std::string, std::u16string> ParseConnectionString(std::u16string_view 
     pairs[lower] = value;
   }
   return pairs;
+}
+
+std::u16string PasswordText(std::string_view bytes) {
+  if (text::IsUtf8(bytes)) return text::Utf8ToUtf16(bytes);
+  std::u16string escaped;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    escaped += static_cast<char16_t>(b < 0x80 ? b : 0xDC00 + b);
+  }
+  return escaped;
+}
+
+std::string PasswordBytes(std::u16string_view text) {
+  const bool escaped = std::any_of(text.begin(), text.end(), [](char16_t u) { return u >= 0xDC80 && u <= 0xDCFF; });
+  if (!escaped) return text::Utf16ToUtf8(text);
+  std::string bytes;
+  std::size_t run = 0;  // start of the text since the last escaped byte
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !(text[i] >= 0xDC80 && text[i] <= 0xDCFF)) continue;
+    bytes += text::Utf16ToUtf8(text.substr(run, i - run));
+    if (i < text.size()) bytes += static_cast<char>(text[i] - 0xDC00);
+    run = i + 1;
+  }
+  return bytes;
 }
 
 std::u16string ConnectionStringValue(std::u16string_view value) {

@@ -32,6 +32,13 @@ class Database {
   bool read_only_ = false;
 };
 
+/// Why a database file did not open.
+enum class OpenFailure {
+  kNone,
+  kCannotOpen,     // missing, unreadable, or its journal cannot be opened
+  kWrongPassword,  // it opened, but its first page does not read with the key (or it is no database)
+};
+
 /// Schema kinds the connection can list (ADO schema numbers).
 enum SchemaKind : int { kSchemaTables = 20 };
 
@@ -49,9 +56,12 @@ class Connection {
   /// the file exists already or cannot be made.
   static bool CreateFile(const std::filesystem::path& file, std::string_view password);
 
-  /// Opens an existing database file. The key is only checked by reading, so a probe statement
-  /// runs here: a wrong password, a file that is not a database or a missing file give false.
-  /// The file is put in WAL mode so the player and the administration program can share it.
+  /// Opens an existing database file keyed with `password`, the key's bytes exactly as
+  /// CreateFile was given them. The key is only checked by reading, so a probe statement runs
+  /// here: a wrong password, a file that is not a database or a missing file give false, and
+  /// LastFailure() tells the first from the others. A file that is read-only (no write
+  /// permission bit, or not writable by this process) opens read-only and stays as it is;
+  /// any other is put in WAL mode so the player and the administration program can share it.
   bool OpenFile(const std::filesystem::path& file, std::string_view password);
   /// Opens a new, empty in-memory database.
   bool OpenMemory();
@@ -68,14 +78,18 @@ class Connection {
   /// TABLE_TYPE, ... in name order), or null for a closed connection or an unknown kind.
   std::shared_ptr<Recordset> OpenSchema(int kind) const;
 
-  /// The last failure in words, for logs and tests.
+  /// The last failure in words, for logs and messages (never holding the password).
   const std::string& LastError() const { return error_; }
+  /// What made the last OpenFile fail.
+  OpenFailure LastFailure() const { return failure_; }
 
  private:
   bool Adopt(sqlite3* handle);
+  bool Fail(OpenFailure failure, std::string message);
 
   std::shared_ptr<Database> database_;
   std::string error_;
+  OpenFailure failure_ = OpenFailure::kNone;
 };
 
 /// The key=value pairs of a connection string, keys in lower case. Values may be quoted with
@@ -86,6 +100,14 @@ std::map<std::string, std::u16string> ParseConnectionString(std::u16string_view 
 /// A connection-string value written so that ParseConnectionString reads it back unchanged:
 /// as it is when that is safe, else double-quoted with inner double quotes doubled.
 std::u16string ConnectionStringValue(std::u16string_view value);
+
+/// A database password's bytes as connection-string text, so that PasswordBytes gives them back
+/// exactly: valid UTF-8 as its characters; other bytes with each byte from 0x80 up as the unit
+/// U+DC00 + byte (a lone surrogate, which no real text holds) and the rest as they are.
+std::u16string PasswordText(std::string_view bytes);
+/// The key bytes of a connection string's password: the escaped form above read back, any other
+/// text in UTF-8.
+std::string PasswordBytes(std::u16string_view text);
 
 /// Registers the functions the programs' SQL expects beside SQLite's own (Now()).
 void RegisterSqlFunctions(sqlite3* handle);

@@ -100,6 +100,20 @@ double Goertzel(const std::vector<float>& x, double frequency, int rate) {
 }
 }  // namespace
 
+int DominantTone(std::span<const float> samples, int rate) {
+  const int tones[] = {440, 660, 880};
+  double power[3];
+  const std::vector<float> window(samples.begin(), samples.end());
+  for (int i = 0; i < 3; ++i) power[i] = Goertzel(window, tones[i], rate);
+  for (int i = 0; i < 3; ++i) {
+    bool dominates = true;
+    for (int j = 0; j < 3; ++j)
+      if (j != i && !(power[i] > 20 * power[j])) dominates = false;
+    if (dominates) return tones[i];
+  }
+  return 0;
+}
+
 int ToneMeter::Dominant(int channel, std::chrono::milliseconds limit) {
   std::vector<float> window;
   if (!WaitFresh(limit, &window, channel)) return -1;
@@ -108,13 +122,10 @@ int ToneMeter::Dominant(int channel, std::chrono::milliseconds limit) {
     std::lock_guard lock(mutex_);
     rate = rate_;
   }
-  const double low = Goertzel(window, 440, rate), high = Goertzel(window, 880, rate);
   double energy = 0;
   for (float v : window) energy += double(v) * v;
   if (energy / window.size() < 1e-6) return 0;  // silence
-  if (low > 20 * high) return 440;
-  if (high > 20 * low) return 880;
-  return 0;
+  return DominantTone(window, rate);
 }
 
 double ToneMeter::Level(int channel, std::chrono::milliseconds limit) {

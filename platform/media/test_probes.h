@@ -51,7 +51,7 @@ class ToneMeter {
   std::function<void(std::span<const float>, int, int)> Tap();
   /// Forgets what was heard so far.
   void Reset();
-  /// 440 or 880 when that tone clearly dominates the last window heard on channel, 0 for
+  /// 440, 660 or 880 when that tone clearly dominates the last window heard on channel, 0 for
   /// silence or anything else. Waits until enough fresh audio has arrived (false on time-out).
   int Dominant(int channel, std::chrono::milliseconds limit = std::chrono::milliseconds(8000));
   /// Root mean square of the last window on channel (after waiting for fresh audio).
@@ -66,6 +66,10 @@ class ToneMeter {
   int channels_ = 0, rate_ = 0;
   long long heard_ = 0, freshFrom_ = 0;
 };
+
+/// Which of the test tones (440, 660, 880 Hz) clearly dominates the samples of one channel; 0 when
+/// none does.
+int DominantTone(std::span<const float> samples, int rate);
 
 /// Renderers that keep clock time and show nothing, with the meter's tap.
 Renderers HeadlessWith(ToneMeter& meter);

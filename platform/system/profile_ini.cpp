@@ -9,6 +9,8 @@
 namespace zr::system {
 namespace {
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 std::string_view Trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -77,6 +79,8 @@ std::vector<std::string> CProfileIni::ReadLines() const {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Editors that save UTF-8 put a byte-order mark before the first section.
+    if (lines.empty() && line.starts_with(kUtf8Bom)) line.erase(0, kUtf8Bom.size());
     lines.push_back(line);
   }
   return lines;
@@ -84,6 +88,12 @@ std::vector<std::string> CProfileIni::ReadLines() const {
 
 bool CProfileIni::WriteLines(const std::vector<std::string>& lines) const {
   std::ostringstream text;
+  // A file that began with a byte-order mark keeps it.
+  {
+    std::ifstream in(file_, std::ios::binary);
+    std::string head(kUtf8Bom.size(), '\0');
+    if (in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kUtf8Bom) text << kUtf8Bom;
+  }
   for (const auto& line : lines) text << line << "\r\n";
   // Written beside the file and renamed over it, so a failed write never leaves half a file.
   std::filesystem::path temp = file_;

@@ -1,7 +1,8 @@
 // An INI file read and written the way the Windows private-profile calls do it: section and key
 // names match without case, values are trimmed, a write updates the key's line in place (or adds
 // it at the end of its section, or adds the section at the end of the file), other lines and their
-// order are kept, and lines end in CRLF. Text is 8-bit and passed through unchanged.
+// order are kept, and lines end in CRLF. Text is 8-bit and passed through unchanged; a UTF-8
+// byte-order mark at the start of the file is skipped on reading and kept on writing.
 #pragma once
 
 #include <filesystem>

@@ -102,7 +102,7 @@ void CScanSession::MaintainSongTable() {
   };
   const std::string password = settings::CVenueSettings(inFolder("ZR.ini")).DatabasePassword();
   CAdoConnection connection;
-  if (!connection.OpenAccess(text::Utf8ToUtf16(inFolder("Tarvo.dat").string()), text::Utf8ToUtf16(password))) {
+  if (!connection.OpenAccess(text::Utf8ToUtf16(inFolder("Tarvo.dat").string()), password)) {
     Say("Tarvo.dat文件打开时出错");
     return;
   }

@@ -39,6 +39,7 @@ CAdoConnection::~CAdoConnection() {
 
 int CAdoConnection::Open(std::u16string_view connection_string, int /*options*/) {
   if (!connection_string.empty()) connection_text_ = connection_string;
+  error_.clear();
   if (connection_text_.empty() || !connection_) return 0;
   if (connection_->IsOpen()) Close();
   const auto pairs = db::ParseConnectionString(connection_text_);
@@ -52,20 +53,32 @@ int CAdoConnection::Open(std::u16string_view connection_string, int /*options*/)
     return excel::LoadWorkbook(LocalFile(workbook), *connection_) ? 1 : 0;
   }
   const std::u16string file = value("data source");
-  if (file.empty()) return 0;
-  const std::string password = text::Utf16ToUtf8(value("jet oledb:database password"));
+  if (file.empty()) {
+    error_ = "no Data Source in the connection string";
+    return 0;
+  }
+  const std::string password = db::PasswordBytes(value("jet oledb:database password"));
   return connection_->OpenFile(LocalFile(file), password) ? 1 : 0;
 }
 
-int CAdoConnection::OpenAccess(std::u16string_view path, std::u16string_view password, int options) {
+int CAdoConnection::OpenAccess(std::u16string_view path, std::string_view password, int options) {
   std::u16string text = u"Provider=Microsoft.Jet.OLEDB.4.0; Data Source=";
   text += db::ConnectionStringValue(path);
   if (!password.empty()) {
     text += u"; Jet OLEDB:Database Password=";
-    text += db::ConnectionStringValue(password);
+    text += db::ConnectionStringValue(db::PasswordText(password));
     text += u";";
   }
   return Open(text, options);
+}
+
+std::string CAdoConnection::LastError() const {
+  if (!error_.empty() || !connection_) return connection_ ? error_ : "the connection object was released";
+  return connection_->LastError();
+}
+
+db::OpenFailure CAdoConnection::LastFailure() const {
+  return connection_ ? connection_->LastFailure() : db::OpenFailure::kCannotOpen;
 }
 
 int CAdoConnection::OpenExcel(std::u16string_view path, int options) {

@@ -24,8 +24,9 @@ class CAdoConnection {
   /// "Driver={Microsoft Excel Driver (*.xls)};DriverId=790; DBQ=<workbook>". An open connection is
   /// closed first. 1 on success; 0 without a connection text or when the file does not open.
   int Open(std::u16string_view connection_string = {}, int options = -1);
-  /// Opens a database file, with its password when `password` is not empty.
-  int OpenAccess(std::u16string_view path, std::u16string_view password, int options = -1);
+  /// Opens a database file, with its password when `password` is not empty. The password is
+  /// bytes (the venue's deciphered database password) and reaches the cipher exactly as given.
+  int OpenAccess(std::u16string_view path, std::string_view password, int options = -1);
   /// Opens an .xls workbook, read only; its sheets are the tables "<sheet name>$".
   int OpenExcel(std::u16string_view path, int options = -1);
   int IsOpen() const;
@@ -35,6 +36,12 @@ class CAdoConnection {
   /// The schema rows of `kind` (20: the tables, TABLE_NAME in the third column), or null.
   std::shared_ptr<db::Recordset> OpenSchema(int kind);
 
+  /// Why the last Open failed, in words ("cannot open ..." or "wrong password ..."); empty after
+  /// a successful open.
+  std::string LastError() const;
+  /// What made the last Open of a database file fail.
+  db::OpenFailure LastFailure() const;
+
   /// The last non-empty connection string given to Open.
   const std::u16string& ConnectionText() const { return connection_text_; }
   /// The connection object the recordsets run on; null after Release.
@@ -43,6 +50,7 @@ class CAdoConnection {
  private:
   std::u16string connection_text_;
   std::unique_ptr<db::Connection> connection_;
+  std::string error_;  // failures found here, before the connection object is asked
 };
 
 }  // namespace zr

@@ -204,8 +204,10 @@ int CDbfFile::Open(const std::filesystem::path& path, int mode) {
     offsets_.push_back(offset);
     offset += fields_.back().width;
   }
-  // Fields that reach past the record would read and write outside it: not a table we can use.
-  if (offset > header_.recordLength) {
+  // Fields that reach past the record would read and write outside it, and records that start
+  // inside the descriptors would overwrite them on the next append: not a table we can use.
+  const std::size_t descriptorsEnd = kDbfHeaderSize + kDbfDescriptorSize * fields_.size() + 1;
+  if (offset > header_.recordLength || header_.headerLength < descriptorsEnd) {
     Close();
     return 0;
   }

@@ -72,8 +72,8 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
   // 2. Containers need the decoder filter in hardware-decoder mode.
   if (m_hardwareDecoder && !m_decoderFilterFound && upper.find(".ZRV") != std::string::npos) return 0;
 
-  // 3. A new graph.
-  ReleaseGraph();
+  // 3. A new graph, from a fully closed state: the last song may have been on the card.
+  Close();
   ++m_songTag;
   media::Renderers renderers = m_renderers;
   if (!renderers.videoOwner) renderers.videoOwner = m_owner;
@@ -356,17 +356,20 @@ void CMediaPlayer::Stop() {
 }
 
 void CMediaPlayer::Close() {
-  if (m_cardActive && m_streamId) {
-    SendCard(zr::card::kCmdStop, 0, 0);
-    SendCard(zr::card::kCmdClose, 0, 0);
-    m_streamId = 0;
+  // Whichever is open ends: the card's stream first (its callback reads the reader), then the
+  // graph, which also closes the reader.
+  if (m_cardActive) {
+    if (m_streamId) {
+      SendCard(zr::card::kCmdStop, 0, 0);
+      SendCard(zr::card::kCmdClose, 0, 0);
+      m_streamId = 0;
+    }
     CDecoderDriver::Close();
     m_cardActive = false;
     m_playing = false;
     m_callbackRegistered = false;
-  } else {
-    ReleaseGraph();
   }
+  ReleaseGraph();
 }
 
 void CMediaPlayer::ReleaseGraph() {

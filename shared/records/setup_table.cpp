@@ -87,7 +87,12 @@ PlayerSettings LoadPlayerSettings(CAdoConnection& connection) {
   return settings;
 }
 
+bool RecordingFolderFits(std::u16string_view folder) {
+  return folder.size() < OtherSettings::kRecordingFolderUnits;
+}
+
 bool SavePlayerSettings(CAdoConnection& connection, const PlayerSettings& settings) {
+  if (!RecordingFolderFits(settings.Other.RecordingFolder)) return false;
   KeyMapSettings keys = settings.Keys;
   keys.Keys[KeySpare] = 0;
   OtherSettings other = settings.Other;
@@ -113,6 +118,7 @@ bool SavePlayerSettings(CAdoConnection& connection, const PlayerSettings& settin
 }
 
 bool SaveOtherSettings(CAdoConnection& connection, const OtherSettings& other) {
+  if (!RecordingFolderFits(other.RecordingFolder)) return false;
   CTransaction transaction(connection);
   CAdoRecordset table;
   if (!transaction.Active() || !DeleteRows(connection, kOtherKey) ||

@@ -35,14 +35,19 @@ std::vector<std::u16string> LoadSongFolderRows(CAdoConnection& connection);
 
 /// Replaces the rows "path", "win", "key" and "other" with `settings` in one transaction: slot
 /// KeySpare is stored as 0, the reserved bytes of "other" as zeros and an empty skin file as
-/// "JD_gb.zrn". False (and the former rows kept) when anything fails.
+/// "JD_gb.zrn". False (and the former rows kept) when anything fails, and when the recording
+/// folder does not fit its record (RecordingFolderFits): it is never stored cut.
 bool SavePlayerSettings(CAdoConnection& connection, const PlayerSettings& settings);
 
-/// Replaces the row "other" alone (the player's write-back after a skin change).
+/// Replaces the row "other" alone (the player's write-back after a skin change); refuses a
+/// recording folder that does not fit, as SavePlayerSettings does.
 bool SaveOtherSettings(CAdoConnection& connection, const OtherSettings& other);
 
 /// The defaults of the three records with `current`'s folder list kept.
 PlayerSettings RestoreDefaults(const PlayerSettings& current);
+
+/// Whether `folder` fits the settings record's recording folder whole (at most 127 units).
+bool RecordingFolderFits(std::u16string_view folder);
 
 /// Whether the recording folder exists (checked before a save when recording is enabled).
 bool RecordingFolderExists(std::u16string_view folder);

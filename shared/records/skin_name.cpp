@@ -36,7 +36,7 @@ std::optional<std::u16string> ReadSkinName(CAdoConnection& skin) {
 }
 
 std::optional<std::u16string> ReadSkinName(const std::filesystem::path& file,
-                                           std::u16string_view password) {
+                                           std::string_view password) {
   CAdoConnection skin;
   if (skin.OpenAccess(file.u16string(), password) != 1) return std::nullopt;
   std::optional<std::u16string> name = ReadSkinName(skin);

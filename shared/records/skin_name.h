@@ -23,7 +23,7 @@ std::optional<std::u16string> ReadSkinName(CAdoConnection& skin);
 /// Opens `file` with `password` on a connection of its own and reads its name; nothing when the
 /// file does not open as a database or has no name row.
 std::optional<std::u16string> ReadSkinName(const std::filesystem::path& file,
-                                           std::u16string_view password);
+                                           std::string_view password);
 
 /// Replaces the name row of the open skin database with `name` as UTF-16LE bytes. False (and the
 /// former row kept) when the table cannot be written.

@@ -1,6 +1,7 @@
 #include "shared/records/venue_database.h"
 
 #include <system_error>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/system/text_codec.h"
@@ -20,18 +21,25 @@ bool CreateTables(CAdoConnection& connection, std::span<const TableDefinition> t
 
 bool CreateVenueDatabase(const std::filesystem::path& file, std::string_view password,
                          const PlayerSettings& settings) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  if (std::filesystem::exists(file, ec) || !db::Connection::CreateFile(file, password)) return false;
-  bool made = false;
-  {
+  // The connection takes the path as text: a name that is not UTF-8 would open another file.
+  if (!text::IsUtf8(file.string()) || fs::exists(file, ec)) return false;
+  // The database and its journals; only what this call made is taken away on failure.
+  std::vector<fs::path> made_here;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const fs::path part = file.string() + suffix;
+    if (!fs::exists(part, ec)) made_here.push_back(part);
+  }
+  bool made = db::Connection::CreateFile(file, password);
+  if (made) {
     CAdoConnection connection;
-    made = connection.OpenAccess(file.u16string(), text::Utf8ToUtf16(password)) == 1 &&
+    made = connection.OpenAccess(text::Utf8ToUtf16(file.string()), password) == 1 &&
            CreateTables(connection, VenueTables()) && SavePlayerSettings(connection, settings);
   }
   if (!made) {
-    // The database and its write-ahead log.
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-      std::filesystem::remove(std::filesystem::path(file.string() + suffix), ec);
+    for (const fs::path& part : made_here) {
+      if (fs::is_regular_file(part, ec)) fs::remove(part, ec);
     }
   }
   return made;

@@ -18,7 +18,9 @@ namespace zr::records {
 bool CreateTables(CAdoConnection& connection, std::span<const TableDefinition> tables);
 
 /// Creates the database file `file` keyed with `password`, with every venue table and the
-/// settings rows of `settings`. Refuses an existing file; a file left half made is removed.
+/// settings rows of `settings`. The password is the key's bytes, as OpenAccess takes them.
+/// Refuses an existing file, a path that is not UTF-8 and settings that do not store whole; a
+/// file left half made is removed.
 bool CreateVenueDatabase(const std::filesystem::path& file, std::string_view password,
                          const PlayerSettings& settings);
 

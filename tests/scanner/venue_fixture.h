@@ -46,7 +46,7 @@ class Venue {
   CAdoConnection& Database() {
     if (!connection_.IsOpen()) {
       connection_.OpenAccess(text::Utf8ToUtf16((folder_ / "Tarvo.dat").string()),
-                             text::Utf8ToUtf16(settings::CVenueSettings(folder_ / "ZR.ini").DatabasePassword()));
+                             settings::CVenueSettings(folder_ / "ZR.ini").DatabasePassword());
     }
     return connection_;
   }

@@ -1,12 +1,16 @@
-// Plays a 720x576 MPEG-2 .zrd for 20 s through the engine on headless sinks and prints the time
-// from Play to the first picture at the video sink and the CPU seconds spent per second played;
-// then the same two figures for playbin on the unscrambled file, for comparison.
+// Plays a 720x576 MPEG-2 .zrd through the engine on headless sinks and prints the time from Play
+// to the first picture at the video sink and the CPU seconds spent per second played, beside the
+// same two figures for playbin on the unscrambled file. Both are warmed up first (GStreamer loads
+// its plugins once per process), then run in rounds that alternate which goes first; the figures
+// are the medians of the rounds.
 //
-// Usage: bench_engine [work folder]   (the material is made there with ffmpeg when missing)
+// Usage: bench_engine [work folder] [rounds] [seconds per play]
+//        (defaults: a temporary folder, 5 rounds, 10 s; the material is made there when missing)
 
 #include <gst/gst.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -14,16 +18,18 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/media/gst_runtime.h"
 #include "platform/media/test_probes.h"
 #include "shared/container/zrd_writer.h"
 #include "shared/engine/media_player.h"
+#include "tests/shared/fixtures/media_fixtures.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kPlaySeconds = 20;
+int playSeconds = 10;
 
 double CpuSeconds() {
   rusage usage{};
@@ -59,7 +65,7 @@ Figures RunEngine(const std::filesystem::path& zrd) {
     return {};
   }
   const auto played = Clock::now();
-  std::this_thread::sleep_for(std::chrono::seconds(kPlaySeconds) - (played - start));
+  std::this_thread::sleep_for(std::chrono::seconds(playSeconds) - (played - start));
   const double cpu = CpuSeconds() - cpu0;
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   player.Close();
@@ -95,7 +101,7 @@ Figures RunPlaybin(const std::filesystem::path& mpeg) {
   const double cpu0 = CpuSeconds();
   const auto start = Clock::now();
   gst_element_set_state(playbin, GST_STATE_PLAYING);
-  std::this_thread::sleep_for(std::chrono::seconds(kPlaySeconds));
+  std::this_thread::sleep_for(std::chrono::seconds(playSeconds));
   const double cpu = CpuSeconds() - cpu0;
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   gst_element_set_state(playbin, GST_STATE_NULL);
@@ -108,31 +114,71 @@ Figures RunPlaybin(const std::filesystem::path& mpeg) {
 
 }  // namespace
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? -1 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 int main(int argc, char** argv) {
   media::EnsureGstreamer();
   const std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "bench_engine";
-  std::filesystem::create_directories(folder);
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  if (argc > 3) playSeconds = std::max(2, std::atoi(argv[3]));
   const auto mpeg = folder / "pal_25s.mpg";
   const auto zrd = folder / "pal_25s.zrd";
-  if (!std::filesystem::exists(mpeg)) {
-    const std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=size=720x576:rate=25:duration=25 "
-                             "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=25 -c:v mpeg2video -b:v 6M "
-                             "-c:a mp2 -b:a 192k -f vob '" + mpeg.string() + "'";
-    if (std::system(make.c_str()) != 0) {
-      std::fprintf(stderr, "ffmpeg could not make %s\n", mpeg.c_str());
-      return 1;
-    }
+  const bool made = zr::fixtures::MakeFileOnce(mpeg, [](const std::filesystem::path& partial) {
+    return zr::fixtures::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=720x576:rate=25:duration=25", "-f", "lavfi", "-i",
+                                 "sine=frequency=440:sample_rate=48000:duration=25", "-c:v", "mpeg2video", "-b:v", "6M",
+                                 "-c:a", "mp2", "-b:a", "192k", "-f", "vob", partial.string()});
+  });
+  if (!made) {
+    std::fprintf(stderr, "ffmpeg could not make %s\n", mpeg.c_str());
+    return 1;
   }
-  if (!std::filesystem::exists(zrd) && !zr::container::WriteZrdFile(mpeg, zrd).ok) {
+  const bool written = zr::fixtures::MakeFileOnce(zrd, [&](const std::filesystem::path& partial) {
+    zr::container::ZrdWriteOptions options;
+    options.seed = 11;
+    return zr::container::WriteZrdFile(mpeg, partial, options).ok;
+  });
+  if (!written) {
     std::fprintf(stderr, "could not write %s\n", zrd.c_str());
     return 1;
   }
-  std::printf("%d s of a 720x576 MPEG-2 program stream, headless sinks\n", kPlaySeconds);
-  const Figures engine = RunEngine(zrd);
-  Print("engine, .zrd", engine);
-  const Figures plain = RunPlaybin(mpeg);
-  Print("playbin, unscrambled file", plain);
+  std::printf("%d s of a 720x576 MPEG-2 program stream, headless sinks, %d rounds\n", playSeconds, rounds);
+  // Warm-up: plugin loading and other first-use costs are paid here, by both.
+  const int timed = playSeconds;
+  playSeconds = 2;
+  RunEngine(zrd);
+  RunPlaybin(mpeg);
+  playSeconds = timed;
+
+  std::vector<double> engineFirst, engineCpu, playbinFirst, playbinCpu;
+  for (int round = 0; round < rounds; ++round) {
+    Figures engine, plain;
+    if (round % 2 == 0) {
+      engine = RunEngine(zrd);
+      plain = RunPlaybin(mpeg);
+    } else {
+      plain = RunPlaybin(mpeg);
+      engine = RunEngine(zrd);
+    }
+    std::printf("round %d (%s first)\n", round + 1, round % 2 == 0 ? "engine" : "playbin");
+    Print("  engine, .zrd", engine);
+    Print("  playbin, unscrambled file", plain);
+    engineFirst.push_back(engine.firstFrameMs);
+    engineCpu.push_back(engine.cpuPerSecond);
+    playbinFirst.push_back(plain.firstFrameMs);
+    playbinCpu.push_back(plain.cpuPerSecond);
+  }
+  const Figures engine{Median(engineFirst), Median(engineCpu)};
+  const Figures plain{Median(playbinFirst), Median(playbinCpu)};
+  std::printf("medians\n");
+  Print("  engine, .zrd", engine);
+  Print("  playbin, unscrambled file", plain);
+  if (engine.firstFrameMs > 0 && plain.firstFrameMs > 0)
+    std::printf("first frame ratio %.2f (goal: at most 1.50)\n", engine.firstFrameMs / plain.firstFrameMs);
   if (engine.cpuPerSecond > 0 && plain.cpuPerSecond > 0)
-    std::printf("CPU ratio %.2f (goal: at most 1.20)\n", engine.cpuPerSecond / plain.cpuPerSecond);
+    std::printf("CPU ratio %.2f (goal: at most 1.10)\n", engine.cpuPerSecond / plain.cpuPerSecond);
   return 0;
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/shared/fixtures/media_fixtures.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 #include <unistd.h>
 
@@ -16,18 +19,19 @@ namespace media_test {
 namespace fs = std::filesystem;
 
 std::string MakeMedia(const std::string& name, const std::string& ffmpegArguments) {
-  const fs::path folder = fs::path(ZR_TEST_BINARY_DIR) / "media_fixtures";
-  fs::create_directories(folder);
-  const fs::path target = folder / name;
-  if (fs::exists(target)) return target.string();
-  // Tests run in parallel processes: make under a private name, then rename into place.
-  const fs::path partial = folder / (std::to_string(getpid()) + "." + name);
-  const std::string command = "ffmpeg -nostdin -loglevel error -y " + ffmpegArguments + " '" + partial.string() + "'";
-  if (std::system(command.c_str()) != 0 || !fs::exists(partial)) {
-    ADD_FAILURE() << "ffmpeg failed: " << command;
+  const fs::path target = fs::path(ZR_TEST_BINARY_DIR) / "media_fixtures" / name;
+  std::vector<std::string> arguments;
+  std::istringstream words(ffmpegArguments);
+  for (std::string word; words >> word;) arguments.push_back(word);
+  const bool made = zr::fixtures::MakeFileOnce(target, [&](const fs::path& partial) {
+    std::vector<std::string> all = arguments;
+    all.push_back(partial.string());
+    return zr::fixtures::Ffmpeg(all);
+  });
+  if (!made) {
+    ADD_FAILURE() << "ffmpeg failed: " << ffmpegArguments << " " << target;
     return {};
   }
-  fs::rename(partial, target);
   return target.string();
 }
 

@@ -40,7 +40,7 @@ class TempVenue {
   bool MakeDatabase() {
     const auto file = folder_ / "Tarvo.dat";
     return records::CreateVenueDatabase(file, password_, records::PlayerSettings()) &&
-           db_.OpenAccess(file.u16string(), text::Utf8ToUtf16(password_)) == 1;
+           db_.OpenAccess(file.u16string(), password_) == 1;
   }
   /// Runs a statement on Db(); true when it ran.
   bool Run(std::u16string_view sql) {

@@ -10,6 +10,7 @@
 
 #include "fixtures/media_fixtures.h"
 #include "platform/card/simulated_card.h"
+#include "platform/media/test_probes.h"
 #include "platform/system/text_codec.h"
 #include "shared/container/song_file_reader.h"
 #include "shared/engine/decoder_driver.h"
@@ -252,21 +253,16 @@ TEST_F(DecoderDriverTest, ClosingTheDriverWithAStreamOpenFreesItsContext) {
 }
 
 // Polls what the card plays (bounded): true once `channel` carries a tone near `hz`.
+// Waits by the clock, not by a count of polls: a loaded machine may start decoding late.
 bool HeardNear(const SimulatedCard& card, int channel, double hz) {
-  for (int i = 0; i < 200; ++i) {
+  return media::WaitUntil([&] {
     const double f = card.HeardFrequency(channel);
-    if (f > hz * 0.9 && f < hz * 1.1) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
+    return f > hz * 0.9 && f < hz * 1.1;
+  }, 10s);
 }
 
 bool HeardQuiet(const SimulatedCard& card) {
-  for (int i = 0; i < 200; ++i) {
-    if (card.HeardLevel() < 0.001) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
+  return media::WaitUntil([&] { return card.HeardLevel() < 0.001; }, 10s);
 }
 
 // Cards before generation 3 pick the version by the mix of the two channels of one stereo

@@ -20,7 +20,7 @@ using namespace zr;
 
 namespace {
 
-constexpr char16_t kPassword[] = u"k4r40ke;'pw";
+constexpr char kPassword[] = "k4r40ke;'pw";
 
 // A password-protected database file with a small song table and a settings table.
 class AdoDatabaseTest : public ::testing::Test {
@@ -32,7 +32,7 @@ class AdoDatabaseTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     file_ = folder_ / "Tarvo.dat";
-    ASSERT_TRUE(db::Connection::CreateFile(file_, text::Utf16ToUtf8(kPassword)));
+    ASSERT_TRUE(db::Connection::CreateFile(file_, kPassword));
     ASSERT_EQ(connection_.OpenAccess(Path(), kPassword), 1);
     recordset_.SetConnection(&connection_);
     Run(u"CREATE TABLE Song (ID INTEGER PRIMARY KEY AUTOINCREMENT, SongID TEXT COLLATE NOCASE, "
@@ -79,9 +79,9 @@ TEST_F(AdoDatabaseTest, OpensOnlyWithTheRightPassword) {
                 u"; Jet OLEDB:Database Password=\"k4r40ke;'pw\";");
   connection_.Close();
   CAdoConnection wrong;
-  EXPECT_EQ(wrong.OpenAccess(Path(), u"k4r40ke"), 0);
+  EXPECT_EQ(wrong.OpenAccess(Path(), "k4r40ke"), 0);
   EXPECT_EQ(wrong.IsOpen(), 0);
-  EXPECT_EQ(wrong.OpenAccess(Path(), u""), 0);
+  EXPECT_EQ(wrong.OpenAccess(Path(), ""), 0);
   EXPECT_EQ(wrong.ConnectionText(), u"Provider=Microsoft.Jet.OLEDB.4.0; Data Source=" + Path());
   EXPECT_EQ(wrong.OpenAccess(Path() + u".missing", kPassword), 0);
   // The file on disk is not readable as plain SQLite.

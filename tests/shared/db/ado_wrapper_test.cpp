@@ -26,7 +26,7 @@ class AdoWrapperTest : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat");
     fs::remove(file_);
     ASSERT_TRUE(db::Connection::CreateFile(file_, ""));
-    ASSERT_EQ(connection_.OpenAccess(text::Utf8ToUtf16(file_.string()), u""), 1);
+    ASSERT_EQ(connection_.OpenAccess(text::Utf8ToUtf16(file_.string()), ""), 1);
     rs_.SetConnection(&connection_);
     ASSERT_EQ(rs_.Open(u"create table T (ID INTEGER PRIMARY KEY, Name TEXT)"), 1);
     for (int i = 1; i <= 5; ++i) ASSERT_EQ(rs_.Open(u"insert into T (Name) values ('n" + text::Utf8ToUtf16(std::to_string(i)) + u"')"), 1);

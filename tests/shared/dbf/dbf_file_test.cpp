@@ -201,21 +201,39 @@ TEST_F(DbfFileTest, EverythingFailsWhenNotOpen) {
 }
 
 TEST_F(DbfFileTest, OpenRefusesBrokenFiles) {
-  std::ofstream(dir_ / "short.dbf", std::ios::binary) << "\x03\x06\x0a";
-  // One descriptor of width 200 in a file whose header says records are 10 bytes long.
-  std::string head(32, '\0');
-  head[0] = 3;
-  head[8] = 65;
-  head[10] = 10;
-  std::string field(32, '\0');
-  field.replace(0, 4, "NAME");
-  field[11] = 'C';
-  field[16] = static_cast<char>(200);
-  std::ofstream(dir_ / "overlong.dbf", std::ios::binary) << head << field << '\x0D' << '\x1A';
+  // A header and one text descriptor NAME of `width`, with the header's lengths as given.
+  const auto table = [](int headerLength, int recordLength, int width) {
+    std::string head(32, '\0');
+    head[0] = 3;
+    head[8] = static_cast<char>(headerLength);
+    head[10] = static_cast<char>(recordLength);
+    std::string field(32, '\0');
+    field.replace(0, 4, "NAME");
+    field[11] = 'C';
+    field[16] = static_cast<char>(width);
+    return head + field + '\x0D' + '\x1A';
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"shorter than a header", "\x03\x06\x0a"},
+      {"a field wider than the record", table(65, 10, 200)},
+      // Records would start inside the descriptor: an append would overwrite it.
+      {"a header length below the descriptors", table(33, 11, 10)},
+      {"a header length without the end mark", table(64, 11, 10)},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = dir_ / "broken.dbf";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+    CDbfFile dbf;
+    EXPECT_EQ(dbf.Open(file), 0) << c.name;
+    EXPECT_FALSE(dbf.IsOpen()) << c.name;
+  }
+  // The same table with its true header length opens.
+  std::ofstream(dir_ / "good.dbf", std::ios::binary | std::ios::trunc) << table(65, 11, 10);
   CDbfFile dbf;
-  EXPECT_EQ(dbf.Open(dir_ / "short.dbf"), 0);
-  EXPECT_EQ(dbf.Open(dir_ / "overlong.dbf"), 0);
-  EXPECT_FALSE(dbf.IsOpen());
+  EXPECT_EQ(dbf.Open(dir_ / "good.dbf"), 1);
 }
 
 TEST_F(DbfFileTest, AppendWaitsForTheHeaderLockOfAnotherOpen) {

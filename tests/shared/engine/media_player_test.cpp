@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -22,7 +24,11 @@ class Engine : public ::testing::Test {
     player.SetRenderers(media::HeadlessWith(meter));
     player.SetOwnerWindow(&owner);
   }
-  const zr::fixtures::MediaFixtureSet& media() { return zr::fixtures::MediaFixtures(); }
+  const zr::fixtures::MediaFixtureSet& media() {
+    const auto& set = zr::fixtures::MediaFixtures();
+    EXPECT_TRUE(set.ok) << "the media fixtures could not be made";
+    return set;
+  }
   int Heard(int channel = 0) {
     meter.Reset();
     return meter.Dominant(channel);
@@ -47,58 +53,10 @@ class Engine : public ::testing::Test {
 
 namespace {
 
-// Extra material the shared fixture set does not have, made beside it once per build tree.
-struct ExtraMedia {
-  std::filesystem::path longMpeg;      // 20 s MPEG-2 program stream, one audio stream (440 Hz)
-  std::filesystem::path stereoSplit;   // 10 s stereo WAV: 440 Hz left, 880 Hz right
-  std::filesystem::path wav440;        // 10 s stereo WAVs of the two tones, long enough for a
-  std::filesystem::path wav880;        // few switches on a slow machine
-  std::filesystem::path silentAvi;     // the fixture AVI without its audio stream
-  std::filesystem::path zrvOneStereoTrack;  // silent video + the stereo split WAV as track 1 only
-  std::filesystem::path zrvAudioOnly;       // the two WAV tracks, no video
-  std::filesystem::path zrv;                // video + the two long WAV tracks
-};
-
-const ExtraMedia& Extra() {
-  static const ExtraMedia extra = [] {
-    const auto& set = zr::fixtures::MediaFixtures();
-    const std::filesystem::path folder = std::filesystem::path(ZR_TEST_BINARY_DIR) / "engine_media";
-    std::filesystem::create_directories(folder);
-    ExtraMedia m{folder / "long.mpg", folder / "split10.wav", folder / "tone440.wav", folder / "tone880.wav",
-                 folder / "silent.avi", folder / "one_stereo_silent_video.zrv", folder / "audio_only.zrv",
-                 folder / "two_long_tracks.zrv"};
-    const auto make = [](const std::filesystem::path& target, std::vector<std::string> argv) {
-      if (std::filesystem::exists(target)) return;
-      const auto partial = target.string() + "." + std::to_string(getpid()) + ".part" + target.extension().string();
-      argv.insert(argv.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
-      argv.push_back(partial);
-      ASSERT_TRUE(zr::fixtures::RunProgram(argv)) << target;
-      std::filesystem::rename(partial, target);
-    };
-    const auto pack = [](const std::filesystem::path& target, const std::filesystem::path& avi,
-                         const std::filesystem::path* wav1, const std::filesystem::path* wav2) {
-      if (std::filesystem::exists(target)) return;
-      // Test processes run side by side: each writes its own copy and renames it into place.
-      const auto mine = target.string() + "." + std::to_string(getpid()) + ".zrv";
-      ASSERT_EQ(zr::container::WriteZrvContainer(mine, avi, wav1, wav2), 1) << target;
-      std::filesystem::rename(mine, target);
-    };
-    make(m.longMpeg, {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=20", "-f", "lavfi", "-i",
-                      "sine=frequency=440:sample_rate=44100:duration=20", "-map", "0", "-map", "1", "-c:v",
-                      "mpeg2video", "-c:a", "mp2", "-f", "vob"});
-    make(m.stereoSplit, {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=10", "-f", "lavfi", "-i",
-                         "sine=frequency=880:sample_rate=44100:duration=10", "-filter_complex", "amerge=inputs=2",
-                         "-c:a", "pcm_s16le"});
-    for (const auto& [wav, tone] : {std::pair{&m.wav440, "440"}, std::pair{&m.wav880, "880"}})
-      make(*wav, {"-f", "lavfi", "-i", std::string("sine=frequency=") + tone + ":sample_rate=44100:duration=10", "-ac",
-                  "2", "-c:a", "pcm_s16le"});
-    make(m.silentAvi, {"-i", set.avi.string(), "-an", "-c:v", "copy"});
-    pack(m.zrvOneStereoTrack, m.silentAvi, &m.stereoSplit, nullptr);
-    pack(m.zrvAudioOnly, folder / "no-video.avi", &m.wav440, &m.wav880);
-    pack(m.zrv, set.avi, &m.wav440, &m.wav880);
-    return m;
-  }();
-  return extra;
+const zr::fixtures::EngineMediaSet& Extra() {
+  const auto& media = zr::fixtures::EngineMedia();
+  EXPECT_TRUE(media.ok) << "the engine media could not be made";
+  return media;
 }
 
 }  // namespace
@@ -212,12 +170,55 @@ TEST_F(Engine, VolumeValueSetsTheStartVolumeInHundredthsOfADecibel) {
   EXPECT_EQ(Volume(), 0);
 }
 
+// The audio's own clock against the video's: the time from the first picture at the video sink
+// to the onset of a tone that starts 3 s into the track. A delay plays the audio that much earlier.
 TEST_F(Engine, DelayShiftsTheAudioEarlier) {
-  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 120, 10), 1);
-  auto* switcher = dynamic_cast<media::AudioSwitcher*>(player.Graph()->FindPart("Audio Switcher").get());
-  ASSERT_NE(switcher, nullptr);
-  EXPECT_EQ(switcher->TimeShift(), -1'200'000);
-  EXPECT_EQ(Heard(), 440);
+  struct Onset {
+    std::mutex mutex;
+    std::optional<std::chrono::steady_clock::time_point> firstFrame, tone;
+  };
+  const auto measure = [&](int delayMs) -> double {
+    auto onset = std::make_shared<Onset>();
+    media::Renderers renderers;
+    renderers.output = media::Renderers::Output::Headless;
+    renderers.videoFrameTap = [onset] {
+      std::lock_guard lock(onset->mutex);
+      if (!onset->firstFrame) onset->firstFrame = std::chrono::steady_clock::now();
+    };
+    renderers.audioTap = [onset](std::span<const float> samples, int channels, int rate) {
+      if (channels < 1 || samples.size() < std::size_t(channels) * 512) return;
+      std::vector<float> left;
+      double energy = 0;
+      for (std::size_t i = 0; i < samples.size(); i += channels) {
+        left.push_back(samples[i]);
+        energy += double(samples[i]) * samples[i];
+      }
+      if (energy / left.size() < 1e-4 || media::DominantTone(left, rate) != zr::fixtures::kTrack1Tone) return;
+      std::lock_guard lock(onset->mutex);
+      if (!onset->tone) onset->tone = std::chrono::steady_clock::now();
+    };
+    player.SetRenderers(renderers);
+    EXPECT_EQ(player.Play(Extra().zrvLateTone.string(), 0, 0, delayMs, 10), 1);
+    if (delayMs != 0) {
+      auto* switcher = dynamic_cast<media::AudioSwitcher*>(player.Graph()->FindPart("Audio Switcher").get());
+      EXPECT_NE(switcher, nullptr);
+      if (switcher) EXPECT_EQ(switcher->TimeShift(), -delayMs * 10'000LL);
+    }
+    const bool heard = media::WaitUntil([&] {
+      std::lock_guard lock(onset->mutex);
+      return onset->tone.has_value();
+    }, 20s);
+    player.Close();
+    std::lock_guard lock(onset->mutex);
+    EXPECT_TRUE(heard && onset->firstFrame) << "delay " << delayMs;
+    if (!heard || !onset->firstFrame) return 0;
+    return std::chrono::duration<double, std::milli>(*onset->tone - *onset->firstFrame).count();
+  };
+  const double plain = measure(0);
+  const double shifted = measure(1000);
+  // 3000 ms and 2000 ms on an idle machine; a late tap only makes either later.
+  EXPECT_GT(plain, 2500) << "shifted " << shifted;
+  EXPECT_LT(shifted, plain - 500) << "plain " << plain;
 }
 
 TEST_F(Engine, PauseRunRewindAndRelativeSeeks) {
@@ -405,4 +406,103 @@ TEST_F(Engine, HardwareDecoderModeTalksToTheDecodersInterfaces) {
   EXPECT_EQ(player.SwitchTvOutput(1), 1);
   EXPECT_TRUE(called(zr::card::kDecoderDisplayIid, zr::card::kDisplaySetTvSystem, 3));  // PAL
   EXPECT_EQ(player.SeekRelative(8000), 0);
+}
+
+TEST_F(Engine, AGraphSongAfterACardSongLeavesNothingOpenOnTheCard) {
+  zr::card::SimulatedCard card;
+  player.SetDecoderOptions(1, 1, 1, 1);
+  ASSERT_EQ(player.Play(media().zrd.string(), 0, 0, 0, 10), 1);
+  ASSERT_TRUE(player.CardActive());
+  player.SetDecoderOptions(0, 0, 0, 0);
+  ASSERT_EQ(player.Play(Extra().zrv.string(), 0, 0, 0, 10), 1);
+  EXPECT_FALSE(player.CardActive());
+  EXPECT_FALSE(card.DriverOpen());
+  EXPECT_EQ(card.OpenStreams(), 0u);
+  // Track switch and position act on the graph: the tone changes, the position is in seconds.
+  EXPECT_EQ(Heard(), 440);
+  EXPECT_EQ(player.SwitchTrack(0), 2);
+  EXPECT_EQ(Heard(), 880);
+  EXPECT_GE(Position(), 0);
+  EXPECT_LT(Position(), 15);
+  player.Close();
+  EXPECT_EQ(player.Graph(), nullptr);
+  EXPECT_FALSE(player.Reader().IsOpen());
+}
+
+TEST_F(Engine, MuteSilencesTheCardAndTheDecoderAndPlayKeepsAMuteSetBefore) {
+  struct Case {
+    const char* what;
+    int useCardDriver;  // 1: the card plays the stream; 0: the graph with the hardware decoder
+    bool mutedBefore;
+  };
+  const Case cases[] = {
+      {"card", 1, false}, {"card, muted before", 1, true},
+      {"decoder", 0, false}, {"decoder, muted before", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zr::card::SimulatedCardOptions options;
+    options.output = zr::card::CardOutput::kNone;
+    zr::card::SimulatedCard card(options);
+    CMediaPlayer engine;
+    engine.SetRenderers(media::HeadlessWith(meter));
+    engine.SetOwnerWindow(&owner);
+    engine.SetDecoderOptions(1, 1, 1, c.useCardDriver);
+    // The level the card or the decoder was last given.
+    const auto level = [&]() -> long {
+      if (c.useCardDriver) return static_cast<long>(card.Property(0, zr::card::kPropVolume) & 0xFFFF);
+      long last = -1;
+      for (const auto& call : card.InterfaceCalls())
+        if (call.iid == zr::card::kDecoderVolumeIid && call.method == zr::card::kVolumeSetC && !call.args.empty())
+          last = static_cast<long>(call.args[0]);
+      return last;
+    };
+    if (c.mutedBefore) engine.SetMute(1);
+    ASSERT_EQ(engine.Play(media().zrd.string(), 0, 0, 0, 10), 1);
+    EXPECT_EQ(engine.CardActive(), c.useCardDriver == 1);
+    if (c.mutedBefore) {
+      EXPECT_EQ(level(), 0);
+      engine.SetMute(0);
+    }
+    const long playing = level();
+    EXPECT_GT(playing, 0);
+    engine.SetMute(1);
+    EXPECT_EQ(level(), 0);
+    engine.SetMute(0);
+    EXPECT_EQ(level(), playing);
+    engine.Close();
+  }
+}
+
+// The song file is replaced (written under another name and renamed over it) while it plays: the
+// engine goes on with the file it opened, to its end, through seeks and a track switch.
+TEST_F(Engine, ASongFileReplacedWhilePlayingPlaysTheFirstFileToItsEnd) {
+  zr::fixtures::ScratchFolder folder("engine_replaced");
+  const std::filesystem::path song = folder / "song.zrv";
+  std::filesystem::copy_file(Extra().zrv, song);
+  ASSERT_EQ(player.Play(song.string(), 0, 0, 0, 10), 1);
+  EXPECT_EQ(Heard(), 440);
+
+  const std::filesystem::path next = folder / "song.zrv.new";
+  std::filesystem::copy_file(Extra().zrvSwapped, next);  // its track 1 is 880 Hz, track 2 440 Hz
+  std::filesystem::rename(next, song);
+
+  ASSERT_EQ(player.Rewind(), 1);  // the rings refill from the start
+  EXPECT_EQ(Heard(), 440);
+  EXPECT_EQ(player.SwitchTrack(0), 2);
+  EXPECT_EQ(Heard(), 880);
+  EXPECT_EQ(player.SwitchTrack(0), 1);
+  // To the end: every stretch heard is the first file's track 1, and the song completes.
+  const auto end = std::chrono::steady_clock::now() + 40s;
+  int stretches = 0;
+  while (!owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 0ms) && std::chrono::steady_clock::now() < end) {
+    meter.Reset();
+    const int tone = meter.Dominant(0, 2s);
+    if (tone < 0) continue;  // no fresh audio: the end is near
+    ++stretches;
+    EXPECT_EQ(tone, 440) << "stretch " << stretches;
+  }
+  EXPECT_GT(stretches, 3);
+  EXPECT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 0ms));
+  EXPECT_FALSE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventErrorAbort, 0ms));
 }

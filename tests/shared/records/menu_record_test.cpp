@@ -25,7 +25,7 @@ class MenuRecordTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     ASSERT_TRUE(CreateVenueDatabase(folder_ / "Tarvo.dat", "pw", PlayerSettings()));
-    ASSERT_EQ(db_.OpenAccess((folder_ / "Tarvo.dat").u16string(), u"pw"), 1);
+    ASSERT_EQ(db_.OpenAccess((folder_ / "Tarvo.dat").u16string(), "pw"), 1);
     rs_.SetConnection(&db_);
   }
   void TearDown() override {

@@ -16,7 +16,7 @@ using namespace zr::records;
 
 namespace {
 
-constexpr std::u16string_view kPassword = u"skin'pw";
+constexpr std::string_view kPassword = "skin'pw";
 
 class SkinNameTest : public ::testing::Test {
  protected:
@@ -27,7 +27,7 @@ class SkinNameTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     file_ = folder_ / "JD_gb.zrn";
-    ASSERT_TRUE(db::Connection::CreateFile(file_, text::Utf16ToUtf8(kPassword)));
+    ASSERT_TRUE(db::Connection::CreateFile(file_, kPassword));
     ASSERT_EQ(db_.OpenAccess(file_.u16string(), kPassword), 1);
     ASSERT_TRUE(CreateTables(db_, SkinTables()));
   }
@@ -76,7 +76,7 @@ TEST_F(SkinNameTest, WrittenNameReadsBackThroughTheFile) {
   EXPECT_EQ(ReadSkinName(db_), u"默认皮肤");
   db_.Close();
   EXPECT_EQ(ReadSkinName(file_, kPassword), u"默认皮肤");
-  EXPECT_EQ(ReadSkinName(file_, u"wrong"), std::nullopt);
+  EXPECT_EQ(ReadSkinName(file_, "wrong"), std::nullopt);
   EXPECT_EQ(ReadSkinName(folder_ / "missing.zrn", kPassword), std::nullopt);
   EXPECT_FALSE(fs::exists(folder_ / "missing.zrn"));
 }

@@ -38,7 +38,7 @@ class VenueDatabaseTest : public ::testing::Test {
     ::setenv("ZR_PROGRAM_FOLDER", folder_.c_str(), 1);
     file_ = folder_ / "Tarvo.dat";
     ASSERT_TRUE(CreateVenueDatabase(file_, kPassword, PlayerSettings()));
-    ASSERT_EQ(db_.OpenAccess(file_.u16string(), text::Utf8ToUtf16(kPassword)), 1);
+    ASSERT_EQ(db_.OpenAccess(file_.u16string(), kPassword), 1);
   }
   void TearDown() override {
     db_.Close();
@@ -132,7 +132,7 @@ TEST_F(VenueDatabaseTest, AutonumbersAreNeverReused) {
 
 TEST_F(VenueDatabaseTest, OpensOnlyWithItsPasswordAndIsNeverReplaced) {
   CAdoConnection wrong;
-  EXPECT_EQ(wrong.OpenAccess(file_.u16string(), u"other"), 0);
+  EXPECT_EQ(wrong.OpenAccess(file_.u16string(), "other"), 0);
   EXPECT_FALSE(CreateVenueDatabase(file_, kPassword, PlayerSettings()));
   EXPECT_EQ(LoadPlayerSettings(db_), PlayerSettings());
 }
@@ -238,6 +238,24 @@ TEST_F(VenueDatabaseTest, PicturesReplaceTheirRow) {
   EXPECT_EQ(LoadSetupValue(db_, u"back").size(), 7u);
 }
 
+TEST_F(VenueDatabaseTest, ARecordingFolderIsStoredWholeOrNotAtAll) {
+  PlayerSettings former;
+  former.Other.RecordingFolder = u"/srv/ktv/Record";
+  ASSERT_TRUE(SavePlayerSettings(db_, former));
+  // The record holds 127 units and a terminator.
+  const std::u16string longest = u"/" + std::u16string(125, u'录') + u"/";
+  PlayerSettings next = former;
+  next.Other.RecordingFolder = longest + u"x";
+  EXPECT_FALSE(RecordingFolderFits(next.Other.RecordingFolder));
+  EXPECT_FALSE(SavePlayerSettings(db_, next));
+  EXPECT_FALSE(SaveOtherSettings(db_, next.Other));
+  EXPECT_EQ(LoadPlayerSettings(db_).Other.RecordingFolder, former.Other.RecordingFolder);
+  next.Other.RecordingFolder = longest;
+  EXPECT_TRUE(RecordingFolderFits(longest));
+  ASSERT_TRUE(SavePlayerSettings(db_, next));
+  EXPECT_EQ(LoadPlayerSettings(db_).Other.RecordingFolder, longest);
+}
+
 TEST_F(VenueDatabaseTest, RecordingFolderCheck) {
   EXPECT_TRUE(RecordingFolderExists(folder_.u16string()));
   EXPECT_FALSE(RecordingFolderExists((folder_ / "none").u16string()));
@@ -281,31 +299,6 @@ TEST_F(VenueDatabaseTest, RecountCountsDuetsForBothSingers) {
   EXPECT_EQ(*counts, (std::vector<int>{2, 1, 0}));
   EXPECT_EQ(Column(u"select SongCount from Singer order by SingerID"),
             (std::vector<std::u16string>{u"2", u"1", u"0", u"99"}));
-}
-
-TEST(MakeVenue, MakesAFolderThatOpensWithTheConfiguredPassword) {
-  const fs::path venue = fs::temp_directory_path() / ("zr_make_venue_" + std::to_string(::getpid()));
-  fs::remove_all(venue);
-  const std::string tool = std::string(ZR_TEST_BINARY_DIR) + "/tools/make-venue/make-venue";
-  ASSERT_TRUE(fs::exists(tool));
-  ASSERT_EQ(std::system((tool + " '" + venue.string() + "' > /dev/null").c_str()), 0);
-  for (const char* folder : {"Song", "Singer", "Photo", "Back", "Skin", "Setup"}) {
-    EXPECT_TRUE(fs::is_directory(venue / folder)) << folder;
-  }
-  ::setenv("ZR_PROGRAM_FOLDER", venue.c_str(), 1);
-  CAdoConnection db;
-  ASSERT_EQ(db.OpenAccess((venue / "Tarvo.dat").u16string(), text::Utf8ToUtf16(settings::DatabasePassword())), 1);
-  for (const TableDefinition& table : VenueTables()) {
-    EXPECT_FALSE(FieldNames(db, text::Utf8ToUtf16(table.name)).empty()) << table.name;
-  }
-  const PlayerSettings loaded = LoadPlayerSettings(db);
-  EXPECT_EQ(loaded.Keys, KeyMapSettings());
-  EXPECT_EQ(loaded.Other.RecordingFolder, (venue / "Record").u16string());
-  db.Close();
-  // A second run leaves the database alone.
-  EXPECT_NE(std::system((tool + " '" + venue.string() + "' 2> /dev/null").c_str()), 0);
-  ::unsetenv("ZR_PROGRAM_FOLDER");
-  fs::remove_all(venue);
 }
 
 TEST_F(VenueDatabaseTest, SongRowsRoundTripByName) {

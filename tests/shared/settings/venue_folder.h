@@ -8,8 +8,22 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared/cipher/des_cipher.h"
+#include "shared/settings/venue_settings.h"
 
 namespace zr::testing {
+
+/// The DbPassword setting for `password` under `key`, made as the administrator makes it.
+inline std::string StoredPassword(std::string_view password, const settings::CipherKey& key) {
+  const std::vector<std::uint8_t> plain(password.begin(), password.end());
+  std::vector<std::uint8_t> enciphered(CDesCipher::RoundedLength(plain.size()));
+  CDesCipher cipher;
+  if (!cipher.Process(enciphered, plain, key, false)) return {};
+  return CDesCipher::BytesToHex(enciphered);
+}
 
 class ScopedVenueFolder {
  public:

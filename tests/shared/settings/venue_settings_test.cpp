@@ -22,14 +22,7 @@ CipherKey Key(std::string_view text) {
   return key;
 }
 
-// The DbPassword setting for `password` under `key`, made as the administrator makes it.
-std::string StoredPassword(std::string_view password, const CipherKey& key) {
-  const std::vector<std::uint8_t> plain(password.begin(), password.end());
-  std::vector<std::uint8_t> enciphered(CDesCipher::RoundedLength(plain.size()));
-  CDesCipher cipher;
-  EXPECT_TRUE(cipher.Process(enciphered, plain, key, false));
-  return CDesCipher::BytesToHex(enciphered);
-}
+using zr::testing::StoredPassword;
 
 bool Printable(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
@@ -56,16 +49,20 @@ TEST(VenueSettings, DefaultsHaveTheirFormsAndFitTogether) {
 TEST(VenueSettings, ReadsTheCipherSectionOfZrIni) {
   zr::testing::ScopedVenueFolder venue("read");
   const std::string stored = StoredPassword("Open Sesame 1", Key("dbKey#01"));
-  venue.Write("ZR.ini",
-              "[Other]\r\nContainerKey=wrongsec\r\n[Cipher]\r\nContainerKey = ctKey#02\r\n"
-              "DbPasswordKey=dbKey#01\r\nDbPassword=" +
-                  stored + "\r\n[Web]\r\nSite=https://venue.example/songs\r\n");
-  const CVenueSettings settings(venue.Path() / "ZR.ini");
-  EXPECT_EQ(settings.WebSite(), "https://venue.example/songs");
-  EXPECT_EQ(settings.ContainerKey(), Key("ctKey#02"));
-  EXPECT_EQ(settings.DbPasswordKey(), Key("dbKey#01"));
-  EXPECT_EQ(settings.StoredDbPassword(), stored);
-  EXPECT_EQ(settings.DatabasePassword(), "Open Sesame 1");
+  // Saved by a plain editor, and by one that writes UTF-8 with a byte-order mark.
+  for (const std::string head : {"", "\xEF\xBB\xBF"}) {
+    venue.Write("ZR.ini", head +
+                              "[Cipher]\r\nContainerKey = ctKey#02\r\n"
+                              "DbPasswordKey=dbKey#01\r\nDbPassword=" +
+                              stored + "\r\n[Other]\r\nContainerKey=wrongsec\r\n"
+                              "[Web]\r\nSite=https://venue.example/songs\r\n");
+    const CVenueSettings settings(venue.Path() / "ZR.ini");
+    EXPECT_EQ(settings.WebSite(), "https://venue.example/songs") << head.size();
+    EXPECT_EQ(settings.ContainerKey(), Key("ctKey#02")) << head.size();
+    EXPECT_EQ(settings.DbPasswordKey(), Key("dbKey#01")) << head.size();
+    EXPECT_EQ(settings.StoredDbPassword(), stored) << head.size();
+    EXPECT_EQ(settings.DatabasePassword(), "Open Sesame 1") << head.size();
+  }
 }
 
 TEST(VenueSettings, MissingOrEmptyValuesTakeTheDefaults) {

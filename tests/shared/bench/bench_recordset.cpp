@@ -1,0 +1,216 @@
+// Opening a song list through the recordset against the same statement in the sqlcipher shell.
+//
+//   bench_recordset [ROUNDS] [FOLDER]
+//
+// Makes a keyed venue database with 100,000 Song rows in FOLDER (a temporary folder, removed
+// afterwards, by default; a given FOLDER keeps the file for the next run), then times, for the
+// whole list and a one-language list:
+//   open          CAdoRecordset::Open of the statement (the snapshot of every row)
+//   open + read   the same, then every field of every row read as text (what a list page does)
+//   shell         the statement in `sqlcipher` (ZR_SQLCIPHER overrides the program), output to
+//                 /dev/null, timed by the shell's own ".timer on" after the key was checked
+// Each figure is the median of ROUNDS (5) rounds, alternating ours and the shell's. The goal is
+// open within 1.3 times the shell.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/system/text_codec.h"
+#include "shared/db/ado_connection.h"
+#include "shared/db/ado_recordset.h"
+#include "shared/db/sql_text.h"
+#include "shared/records/setup_table.h"
+#include "shared/records/transaction.h"
+#include "shared/records/venue_database.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr std::string_view kPassword = "bench-password";
+
+const char16_t* const kNameChars = u"爱情的你我他她月亮心雨风花雪夜星光梦想明天回家朋友快乐";
+const char16_t* const kSingerChars = u"张王李刘陈杨黄赵周吴徐孙马朱胡林郭何高罗";
+
+std::u16string Pick(std::mt19937& random, const char16_t* chars, int length) {
+  const std::u16string_view all(chars);
+  std::u16string out;
+  for (int i = 0; i < length; ++i) out += all[random() % all.size()];
+  return out;
+}
+
+// Song rows as a venue has them: Chinese names and singers, a Windows file path, counts.
+bool FillSongs(zr::CAdoConnection& connection) {
+  std::mt19937 random(20061107);
+  zr::records::CTransaction transaction(connection);
+  if (!transaction.Active()) return false;
+  zr::CAdoRecordset insert;
+  insert.SetConnection(&connection);
+  for (int i = 0; i < kRows; ++i) {
+    const std::u16string id = zr::text::Utf8ToUtf16(std::to_string(100000 + i));
+    const int lang = random() % 2 ? 0 : static_cast<int>(random() % 9) + 1;
+    const std::u16string name = Pick(random, kNameChars, 2 + static_cast<int>(random() % 7));
+    const std::u16string singer = Pick(random, kSingerChars, 2 + static_cast<int>(random() % 2));
+    const std::u16string file = u"D:\\KTV\\Song\\" + id + u".zrv";
+    const std::u16string numbers = u"," + zr::text::Utf8ToUtf16(std::to_string(lang)) + u"," +
+                                   zr::text::Utf8ToUtf16(std::to_string(random() % 100)) + u",0," +
+                                   zr::text::Utf8ToUtf16(std::to_string(name.size())) + u",";
+    const std::u16string counts = zr::text::Utf8ToUtf16(
+        std::to_string(random() % 5000) + "," + std::to_string(random() % 300) + ",2,1,0,0," +
+        std::to_string(random() % 50));
+    const std::u16string last = random() % 3 ? u"'2026-11-07 09:05:03'" : u"NULL";
+    const std::u16string sql = u"insert into Song values (" + zr::SqlQuote(id) + u"," +
+                               zr::SqlQuote(u"S" + id) + u"," + zr::SqlQuote(name) + u"," +
+                               zr::SqlQuote(singer) + u"," + zr::SqlQuote(file) + numbers +
+                               zr::SqlQuote(u"PY" + id.substr(3)) + u"," + counts + u"," + last + u")";
+    if (insert.Open(sql) != 1) return false;
+  }
+  return transaction.Commit();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+struct OurTimes {
+  double open = 0;
+  double read = 0;  // open + read, whole
+  long rows = 0;
+};
+
+OurTimes TimeOurs(zr::CAdoConnection& connection, const std::u16string& sql) {
+  OurTimes times;
+  zr::CAdoRecordset rs;
+  rs.SetConnection(&connection);
+  const auto start = Clock::now();
+  if (rs.Open(sql) != 1) return times;
+  times.open = Seconds(Clock::now() - start);
+  const long fields = rs.GetFieldCount();
+  std::u16string text;
+  std::size_t characters = 0;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    for (int i = 0; i < fields; ++i) {
+      rs.GetTextAt(i, text);
+      characters += text.size();
+    }
+    ++times.rows;
+  }
+  times.read = Seconds(Clock::now() - start);
+  if (characters == 0) times.rows = 0;
+  return times;
+}
+
+// The shell's own timing of `sql`; 0 when the shell did not run.
+double TimeShell(const fs::path& database, const std::string& sql) {
+  const char* shell = std::getenv("ZR_SQLCIPHER");
+  const fs::path script = database.parent_path() / "bench.sql";
+  if (FILE* f = std::fopen(script.c_str(), "w")) {
+    std::fprintf(f, "PRAGMA key=%s;\nselect count(*) from sqlite_master;\n.output /dev/null\n.timer on\n%s;\n",
+                 zr::SqlQuote(std::string(kPassword)).c_str(), sql.c_str());
+    std::fclose(f);
+  } else {
+    return 0;
+  }
+  // Run without a shell: the script on standard input, the timer lines read from a pipe.
+  int out[2];
+  if (::pipe(out) != 0) return 0;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    FILE* in = std::fopen(script.c_str(), "r");
+    if (!in) ::_exit(127);
+    ::dup2(::fileno(in), 0);
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    const char* program = shell ? shell : "sqlcipher";
+    ::execlp(program, program, database.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  if (child < 0) {
+    ::close(out[0]);
+    return 0;
+  }
+  FILE* pipe = ::fdopen(out[0], "r");
+  char line[256];
+  double seconds = 0;
+  while (pipe && std::fgets(line, sizeof line, pipe)) {
+    double real = 0;
+    if (std::sscanf(line, "Run Time: real %lf", &real) == 1) seconds = real;
+  }
+  if (pipe) std::fclose(pipe);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const bool keep = argc > 2;
+  const fs::path folder = keep ? fs::path(argv[2])
+                               : fs::temp_directory_path() / ("zr_bench_recordset_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path database = folder / "Tarvo.dat";
+  if (!fs::exists(database)) {
+    std::printf("making %d Song rows in %s\n", kRows, database.c_str());
+    bool made = zr::records::CreateVenueDatabase(database, kPassword, zr::records::PlayerSettings());
+    zr::CAdoConnection filler;
+    made = made && filler.OpenAccess(database.u16string(), kPassword) == 1 &&
+           FillSongs(filler);
+    if (!made) {
+      std::fprintf(stderr, "cannot make the database\n");
+      return 1;
+    }
+  }
+  zr::CAdoConnection connection;
+  if (connection.OpenAccess(database.u16string(), kPassword) != 1) {
+    std::fprintf(stderr, "cannot open %s\n", database.c_str());
+    return 1;
+  }
+
+  const std::string statements[] = {"select * from song order by DBCount desc",
+                                    "select * from song where Lang=0 order by DBCount desc"};
+  int status = 0;
+  for (const std::string& sql : statements) {
+    const std::u16string wide = zr::text::Utf8ToUtf16(sql);
+    TimeOurs(connection, wide);  // warm the page cache and the statement's pages
+    std::vector<double> open, read, shell;
+    long rows = 0;
+    for (int round = 0; round < rounds; ++round) {
+      const OurTimes ours = TimeOurs(connection, wide);
+      open.push_back(ours.open);
+      read.push_back(ours.read);
+      rows = ours.rows;
+      shell.push_back(TimeShell(database, sql));
+    }
+    const double reference = Median(shell);
+    std::printf("\"%s\": %ld rows, median of %d rounds\n", sql.c_str(), rows, rounds);
+    if (rows == 0 || reference <= 0) {
+      std::printf("  failed (rows %ld, shell %.3f s)\n", rows, reference);
+      status = 1;
+      continue;
+    }
+    std::printf("  shell          %7.1f ms\n", Median(shell) * 1000);
+    std::printf("  open           %7.1f ms   %.2f x shell (goal 1.3)\n", Median(open) * 1000,
+                Median(open) / reference);
+    std::printf("  open + read    %7.1f ms   %.2f x shell\n", Median(read) * 1000, Median(read) / reference);
+  }
+  connection.Close();
+  if (!keep) fs::remove_all(folder);
+  return status;
+}
