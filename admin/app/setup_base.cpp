@@ -53,7 +53,7 @@ CSetupBase::CSetupBase(QWidget* parent) : QDialog(parent) {
   const std::filesystem::path file = DatabaseFile();
   std::error_code ec;
   opened_ = std::filesystem::is_regular_file(file, ec) &&
-            connection_.OpenAccess(text::Utf8ToUtf16(file.string()), text::Utf8ToUtf16(settings::DatabasePassword())) == 1;
+            connection_.OpenAccess(text::Utf8ToUtf16(file.string()), settings::DatabasePassword()) == 1;
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("tabControl"));

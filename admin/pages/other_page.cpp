@@ -108,7 +108,7 @@ void COtherPage::OnInitPage() {
 
 void COtherPage::ListSkinsIntoCombo() {
   ui_->combo1076->clear();
-  skins_ = ListSkins(system::ProgramFolder() + "Skin", text::Utf8ToUtf16(settings::DatabasePassword()));
+  skins_ = ListSkins(system::ProgramFolder() + "Skin", settings::DatabasePassword());
   for (const SkinEntry& skin : skins_) ui_->combo1076->addItem(ToQ(skin.DisplayName));
   ui_->combo1076->setCurrentIndex(-1);
 }

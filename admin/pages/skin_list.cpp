@@ -23,7 +23,7 @@ std::u16string Cut(std::u16string name) {
 
 }  // namespace
 
-std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder, std::u16string_view password) {
+std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder, std::string_view password) {
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

@@ -18,6 +18,6 @@ inline constexpr std::size_t kSkinNameMax = 63;
 
 /// Every skin in `folder`, by file name; a skin database that does not open with `password` or
 /// has no name is left out. The kind is the file's extension, in any case.
-std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder, std::u16string_view password);
+std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder, std::string_view password);
 
 }  // namespace zr::admin

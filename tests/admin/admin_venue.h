@@ -49,7 +49,7 @@ class AdminVenue {
   CAdoConnection& Database() {
     if (!connection_.IsOpen()) {
       connection_.OpenAccess(text::Utf8ToUtf16((folder_ / "Tarvo.dat").string()),
-                             text::Utf8ToUtf16(settings::DatabasePassword()));
+                             settings::DatabasePassword());
     }
     return connection_;
   }

@@ -324,7 +324,7 @@ TEST_F(OtherPageTest, SkinsAreListedByNameOrTitle) {
   for (const auto& [file, name] : {std::pair{"Red.ZRN", std::u16string(u"红色经典")}, std::pair{"long.zrn", long_name}}) {
     ASSERT_TRUE(records::CreateVenueDatabase(skins / file, password, {}));
     CAdoConnection skin;
-    ASSERT_EQ(skin.OpenAccess(text::Utf8ToUtf16((skins / file).string()), text::Utf8ToUtf16(password)), 1);
+    ASSERT_EQ(skin.OpenAccess(text::Utf8ToUtf16((skins / file).string()), password), 1);
     ASSERT_TRUE(records::WriteSkinName(skin, name));
   }
   std::ofstream(skins / "Blue.zrf") << "x";
