@@ -197,4 +197,12 @@ std::vector<std::string> CProfileIni::Keys(std::string_view section) const {
   return keys;
 }
 
+std::vector<std::string> CProfileIni::Sections() const {
+  std::vector<std::string> sections;
+  for (const std::string& line : ReadLines()) {
+    if (auto name = SectionOf(line)) sections.emplace_back(*name);
+  }
+  return sections;
+}
+
 }  // namespace zr::system

@@ -33,6 +33,8 @@ class CProfileIni {
   /// Removes a whole section with its keys and writes the file.
   bool DeleteSection(std::string_view section);
 
+  /// The names of the sections, in file order.
+  std::vector<std::string> Sections() const;
   /// The names of the keys of `section`, in file order.
   std::vector<std::string> Keys(std::string_view section) const;
 

@@ -1,5 +1,7 @@
 #include "platform/system/registry.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <system_error>
 
@@ -8,12 +10,27 @@
 namespace zr::system {
 namespace {
 
+std::string RootName(RegistryRoot root) {
+  switch (root) {
+    case RegistryRoot::kLocalMachine: return "HKEY_LOCAL_MACHINE";
+    case RegistryRoot::kCurrentUser: return "HKEY_CURRENT_USER";
+    case RegistryRoot::kClassesRoot: return "HKEY_CLASSES_ROOT";
+  }
+  return "HKEY_LOCAL_MACHINE";
+}
+
 std::string SectionName(RegistryRoot root, std::string_view key) {
   while (!key.empty() && (key.back() == '\\' || key.back() == '/')) key.remove_suffix(1);
   while (!key.empty() && (key.front() == '\\' || key.front() == '/')) key.remove_prefix(1);
-  std::string section = root == RegistryRoot::kLocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+  std::string section = RootName(root);
   if (!key.empty()) section.append("\\").append(key);
   return section;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
 }
 
 // The default value of a key has no name; it is written "@" as in registry export files.
@@ -56,6 +73,20 @@ bool DeleteRegistryValue(RegistryRoot root, std::string_view key, std::string_vi
   const std::filesystem::path file = RegistryFile();
   if (!std::filesystem::exists(file)) return true;
   return CProfileIni(file).DeleteKey(SectionName(root, key), ValueName(value));
+}
+
+bool DeleteRegistryKey(RegistryRoot root, std::string_view key) {
+  const std::filesystem::path file = RegistryFile();
+  if (!std::filesystem::exists(file)) return true;
+  const std::string section = SectionName(root, key);
+  if (section == RootName(root)) return false;  // a root itself is never removed
+  CProfileIni ini(file);
+  for (const std::string& name : ini.Sections()) {
+    const bool below = name.size() > section.size() && name[section.size()] == '\\' &&
+                       EqualIgnoringCase(std::string_view(name).substr(0, section.size()), section);
+    if (below && !ini.DeleteSection(name)) return false;
+  }
+  return ini.DeleteSection(section);
 }
 
 }  // namespace zr::system

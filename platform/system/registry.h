@@ -10,7 +10,7 @@
 
 namespace zr::system {
 
-enum class RegistryRoot { kLocalMachine, kCurrentUser };
+enum class RegistryRoot { kLocalMachine, kCurrentUser, kClassesRoot };
 
 /// The file that holds the values: $XDG_CONFIG_HOME/zr-karaoke/registry.ini, with
 /// $HOME/.config in place of an unset or relative $XDG_CONFIG_HOME.
@@ -24,5 +24,8 @@ std::optional<std::string> ReadRegistryString(RegistryRoot root, std::string_vie
 bool WriteRegistryString(RegistryRoot root, std::string_view key, std::string_view value, std::string_view data);
 /// Removes the value (nothing happens when it is missing). False when the file cannot be written.
 bool DeleteRegistryValue(RegistryRoot root, std::string_view key, std::string_view value);
+/// Removes the key with its values and every key below it (nothing happens when it is missing).
+/// False when the file cannot be written.
+bool DeleteRegistryKey(RegistryRoot root, std::string_view key);
 
 }  // namespace zr::system

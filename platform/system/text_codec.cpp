@@ -2,7 +2,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -171,6 +173,162 @@ bool IsUtf8(std::string_view text) { return Utf16ToUtf8(Utf8ToUtf16(text)) == te
 std::string GbkToUtf8(std::string_view text) { return Utf16ToUtf8(GbkToUtf16(text)); }
 
 std::string Utf8ToGbk(std::string_view text) { return Utf16ToGbk(Utf8ToUtf16(text)); }
+
+namespace {
+
+// The characters that stand for single bytes of a file name that are no UTF-8.
+constexpr char16_t kRawByteBase = 0xEF00;
+bool IsRawByteCharacter(char32_t c) { return c >= 0xEF80 && c <= 0xEFFF; }
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes` and its code point, or 0.
+std::size_t Utf8Sequence(std::string_view bytes, char32_t& code) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  }
+  std::size_t length = 0;
+  char32_t min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, code = lead & 0x1F, min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, code = lead & 0x0F, min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, code = lead & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i) & 0x3F);
+  }
+  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+void AppendUtf16(std::u16string& out, char32_t code) {
+  if (code < 0x10000) {
+    out.push_back(static_cast<char16_t>(code));
+  } else {
+    code -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+// The GBK text of `bytes` when every byte belongs to a GBK character and the text turns back
+// into the same bytes; nothing otherwise.
+std::optional<std::u16string> StrictGbk(std::string_view bytes) {
+  std::u16string text = GbkToUtf16(bytes);
+  if (text.find(u'?') != std::u16string::npos && bytes.find('?') == std::string_view::npos) return std::nullopt;
+  if (Utf16ToGbk(text) != bytes) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+  char32_t code = 0;
+  while (!bytes.empty()) {
+    const std::size_t length = Utf8Sequence(bytes, code);
+    if (length == 0) return false;
+    bytes.remove_prefix(length);
+  }
+  return true;
+}
+
+std::u16string FileNameToUtf16(std::string_view name) {
+  std::u16string text;
+  text.reserve(name.size());
+  char32_t code = 0;
+  while (!name.empty()) {
+    std::size_t length = Utf8Sequence(name, code);
+    if (length != 0 && !IsRawByteCharacter(code)) {
+      AppendUtf16(text, code);
+    } else {
+      // A byte that is no UTF-8, or a character that would read back as one: byte by byte.
+      length = std::max<std::size_t>(length, 1);
+      for (std::size_t i = 0; i < length; ++i) {
+        text.push_back(static_cast<char16_t>(kRawByteBase + static_cast<unsigned char>(name[i])));
+      }
+    }
+    name.remove_prefix(length);
+  }
+  return text;
+}
+
+std::string Utf16ToFileName(std::u16string_view text) {
+  std::string name;
+  name.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (IsRawByteCharacter(unit)) {
+      name.push_back(static_cast<char>(unit - kRawByteBase));
+    } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+               text[i + 1] <= 0xDFFF) {
+      AppendUtf8(name, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+      ++i;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      AppendUtf8(name, 0xFFFD);
+    } else {
+      AppendUtf8(name, unit);
+    }
+  }
+  return name;
+}
+
+namespace {
+
+// `convert` applied to each part of a path between '/', the separators kept: a path may join
+// UTF-8 folders and a GBK name ('/' is no byte of a GBK pair).
+template <typename Text, typename Convert>
+Text ByPart(std::string_view path, Convert convert) {
+  Text text;
+  while (true) {
+    const std::size_t slash = path.find('/');
+    text += convert(path.substr(0, slash));
+    if (slash == std::string_view::npos) return text;
+    text.push_back('/');
+    path.remove_prefix(slash + 1);
+  }
+}
+
+}  // namespace
+
+std::u16string FileNameToDisplayText(std::string_view name) {
+  return ByPart<std::u16string>(name, [](std::string_view part) {
+    if (IsValidUtf8(part)) return Utf8ToUtf16(part);
+    if (auto gbk = StrictGbk(part)) return *std::move(gbk);
+    return FileNameToUtf16(part);
+  });
+}
+
+std::string FileNameToGbk(std::string_view name) {
+  // A part that is no UTF-8 is taken to be GBK already.
+  return ByPart<std::string>(name, [](std::string_view part) {
+    return IsValidUtf8(part) ? Utf16ToGbk(Utf8ToUtf16(part)) : std::string(part);
+  });
+}
 
 std::size_t BoundedLength(const char16_t* buffer, std::size_t capacity) {
   std::size_t n = 0;

@@ -31,4 +31,30 @@ std::u16string LeBytesToUtf16(std::span<const std::uint8_t> bytes);
 /// Length of a NUL-terminated UTF-16 buffer of at most `capacity` units.
 std::size_t BoundedLength(const char16_t* buffer, std::size_t capacity);
 
+// File names. A Linux file name is bytes: normally UTF-8, but a name copied from a venue's Windows
+// disk may hold GBK bytes, or anything else. Every program turns names into text and back with
+// these functions, so that a name stored in a record or the database leads back to its file:
+// - FileNameToUtf16 / Utf16ToFileName are exact inverses for every byte string. Valid UTF-8 is
+//   decoded; each byte of anything else becomes one character U+EF80..U+EFFF (private use; GBK
+//   does not use it), and so do the bytes of a name that really holds those characters.
+//   Use them for stored paths (Song.FileName) and to open a file named by stored text.
+// - FileNameToDisplayText is for what people read (song titles, singers, messages): a name that
+//   is not UTF-8 but is valid GBK shows as its GBK text; it is not reversible.
+// - FileNameToGbk gives the bytes for GBK fields (.zrs), each part between '/' on its own: a
+//   UTF-8 part as GBK ('?' where GBK has no character), any other part unchanged, so a GBK name
+//   keeps its bytes.
+
+/// Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+/// A file name's text, exactly reversible by Utf16ToFileName.
+std::u16string FileNameToUtf16(std::string_view name);
+/// The file name bytes of a text made by FileNameToUtf16 (or any text: UTF-8, with the
+/// characters U+EF80..U+EFFF turned back into single bytes).
+std::string Utf16ToFileName(std::u16string_view text);
+/// A file name (or path) as people read it, each part between '/' on its own: UTF-8 decoded,
+/// else GBK when its bytes are valid GBK, else the exact text.
+std::u16string FileNameToDisplayText(std::string_view name);
+/// A file name's bytes for a GBK text field: see above.
+std::string FileNameToGbk(std::string_view name);
+
 }  // namespace zr::text

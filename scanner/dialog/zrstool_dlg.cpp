@@ -1,6 +1,7 @@
 #include "scanner/dialog/zrstool_dlg.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -16,6 +17,16 @@ CZRSToolDlg::CZRSToolDlg(QWidget* parent) : QDialog(parent), ui_(std::make_uniqu
   connect(ui_->buttonExport, &QPushButton::clicked, this, &CZRSToolDlg::OnExportSongList);
   connect(ui_->buttonMaintain, &QPushButton::clicked, this, [this] { session_.MaintainSongTable(); });
   connect(ui_->actionAbout, &QAction::triggered, this, &CZRSToolDlg::OnAbout);
+  connect(ui_->editRoot, &QLineEdit::textChanged, this, &CZRSToolDlg::UpdateMaintainButton);
+  UpdateMaintainButton();
+}
+
+std::string CZRSToolDlg::RootText() const { return QFile::encodeName(ui_->editRoot->text()).toStdString(); }
+
+void CZRSToolDlg::UpdateMaintainButton() {
+  // Offered only for the folder that was read, while the edit still shows it.
+  const CKTVDir* scan = session_.LastScan();
+  ui_->buttonMaintain->setEnabled(session_.CanMaintainSongTable() && NormalisedRoot(RootText()) == scan->RootText());
 }
 
 CZRSToolDlg::~CZRSToolDlg() = default;
@@ -30,11 +41,12 @@ QString CZRSToolDlg::PickSaveFile() {
 }
 
 void CZRSToolDlg::OnBrowseRoot() {
-  const std::string folder = CScanSession::FolderChoice(PickFolder().toStdString());
+  const std::string folder = CScanSession::FolderChoice(QFile::encodeName(PickFolder()).toStdString());
   if (folder.empty()) return;
-  ui_->editRoot->setText(QString::fromStdString(folder));
+  ui_->editRoot->setText(QFile::decodeName(QByteArray::fromStdString(folder)));
   ui_->editRoot->repaint();  // the path shows before the scan's message
   session_.BrowseRoot(folder);
+  UpdateMaintainButton();
 }
 
 std::optional<int> CZRSToolDlg::ReadStartNumber() {
@@ -50,7 +62,8 @@ std::optional<int> CZRSToolDlg::ReadStartNumber() {
 void CZRSToolDlg::OnRescan() {
   // The fields are read first; a bad start number is reported, and the typed root still scans.
   ReadStartNumber();
-  session_.Rescan(ui_->editRoot->text().toStdString());
+  session_.Rescan(RootText());
+  UpdateMaintainButton();
 }
 
 void CZRSToolDlg::OnExportSongList() {

@@ -36,6 +36,10 @@ class CZRSToolDlg : public QDialog {
   void OnAbout();
   /// Reads the start number field; reports and gives nothing when it is not an integer.
   std::optional<int> ReadStartNumber();
+  /// The root edit's text as a file name.
+  std::string RootText() const;
+  /// The maintain button is offered after a successful scan of the folder the edit shows.
+  void UpdateMaintainButton();
 
   std::unique_ptr<Ui::CZRSToolDlg> ui_;
   CScanSession session_;

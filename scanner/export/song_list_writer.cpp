@@ -35,12 +35,13 @@ std::string_view CutGbk(std::string_view gbk, std::size_t width) {
 
 // A text field left-aligned and blank-padded; a number field right-aligned, left blank when
 // the number is wider than the field (as a dBase writer leaves out what does not fit).
-void PutField(std::string& record, const DbfFieldDescriptor& field, std::string_view utf8) {
+// Text fields come from file names: a GBK name keeps its bytes.
+void PutField(std::string& record, const DbfFieldDescriptor& field, std::string_view name) {
   std::string value;
   if (field.type != 'N') {
-    value = CutGbk(text::Utf8ToGbk(utf8), field.width);
-  } else if (utf8.size() <= field.width) {
-    value = std::string(field.width - utf8.size(), ' ').append(utf8);
+    value = CutGbk(text::FileNameToGbk(name), field.width);
+  } else if (name.size() <= field.width) {
+    value = std::string(field.width - name.size(), ' ').append(name);
   }
   value.resize(field.width, ' ');
   record += value;

@@ -1,5 +1,5 @@
 // Writes the entries of a scan as a song-list file (".zrs"), the dBase III table of 14 fields
-// that the administration program imports. Text goes in as GBK.
+// that the administration program imports. Text goes in as GBK (text::FileNameToGbk).
 #pragma once
 
 #include <filesystem>

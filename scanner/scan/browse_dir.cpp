@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -55,8 +56,20 @@ bool CBrowseDir::WalkFolder(const std::string& folder, std::string_view pattern)
   std::vector<std::string> files, folders;
   {
     DirHandle dir(::opendir(folder.c_str()));
-    if (!dir) return true;  // a folder that cannot be listed has nothing to offer
-    while (const dirent* entry = ::readdir(dir.get())) {
+    if (!dir) {
+      // Gone since it was listed: nothing to note. Any other failure leaves its songs unknown.
+      if (errno != ENOENT) unreadableFolders_.push_back(folder);
+      return true;
+    }
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir.get());
+      if (entry == nullptr) {
+        if (errno == 0) break;
+        // A listing cut short: the names it gave are not the folder's songs.
+        unreadableFolders_.push_back(folder);
+        return true;
+      }
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       switch (KindOf(dir.get(), entry)) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zr::scanner {
 
@@ -18,9 +19,13 @@ class CBrowseDir {
   /// Walks the tree below `folder` (a path ending in '/'): first the files of the folder whose
   /// names match `pattern` ("*.*" matches every name, as on Windows), then each sub-folder,
   /// announced by OnFolderFound and walked in turn. Names come in byte order. Symbolic links
-  /// are neither taken as files nor followed. False as soon as a handler or a deeper walk
+  /// are neither taken as files nor followed. A folder that cannot be listed whole is walked
+  /// no further and noted in UnreadableFolders. False as soon as a handler or a deeper walk
   /// returns false.
   bool WalkFolder(const std::string& folder, std::string_view pattern);
+
+  /// The folders (paths ending in '/') that the walks so far could not list, in walk order.
+  const std::vector<std::string>& UnreadableFolders() const { return unreadableFolders_; }
 
   /// A file of the folder being walked; return false to end the walk.
   virtual bool OnFileFound(const std::string& name) = 0;
@@ -30,6 +35,7 @@ class CBrowseDir {
 
  private:
   std::string rootFolder_;
+  std::vector<std::string> unreadableFolders_;
 };
 
 /// `folder` with a '/' at its end.

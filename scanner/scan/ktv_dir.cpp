@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/pinyin/pinyin_initials.h"
 #include "platform/system/text_codec.h"
@@ -10,14 +12,27 @@
 namespace zr::scanner {
 namespace {
 
-// Characters of a UTF-8 text: one GBK character each, whether it takes one byte or two there.
-int CountCharacters(std::string_view utf8) {
-  return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+// Characters of a name as it reads: one GBK character each, whether it takes one byte or two there.
+int CountCharacters(std::string_view name) {
+  const std::u16string text = text::FileNameToDisplayText(name);
+  return static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t c) { return c < 0xDC00 || c > 0xDFFF; }));
 }
 
 }  // namespace
+
+std::string NormalisedRoot(std::string_view typed) {
+  if (typed.empty()) return {};
+  std::filesystem::path root(typed);
+  if (root.is_relative()) {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    if (ec) return {};
+    root = here / root;
+  }
+  std::string normal = root.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return WithTrailingSlash(normal);
+}
 
 bool IsSongExtension(std::string_view extension) {
   static constexpr std::array<std::string_view, 11> kExtensions = {
@@ -25,12 +40,13 @@ bool IsSongExtension(std::string_view extension) {
   return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
 }
 
-CKTVDir::CKTVDir(std::string_view root) : rootText_(WithTrailingSlash(root)) {}
+CKTVDir::CKTVDir(std::string_view root) : rootText_(NormalisedRoot(root)) {}
 
 bool CKTVDir::Scan() {
-  if (!SetRootFolder(rootText_)) return false;
+  if (rootText_.empty() || !SetRootFolder(rootText_)) return false;
   OnFolderFound(RootFolder(), {}, {});
   WalkFolder(RootFolder(), "*.*");
+  scanned_ = true;
   return true;
 }
 
@@ -56,7 +72,7 @@ bool CKTVDir::OnFileFound(const std::string& name) {
   entry.Title = name.substr(0, dot);
   entry.Singer = currentSinger_;
   entry.WordNum = std::min(CountCharacters(entry.Title), kMaxWordNum);
-  entry.PY = pinyin::GbkToPinyinInitials(text::Utf8ToGbk(entry.Title)).substr(0, kMaxPinyin);
+  entry.PY = pinyin::GbkToPinyinInitials(text::FileNameToGbk(entry.Title)).substr(0, kMaxPinyin);
   entry.FilePath = rootText_ + currentSinger_ + "/" + name;
   entries_.push_back(std::move(entry));
   return true;

@@ -1,5 +1,6 @@
 // The scan of a venue's song folder: every first-level folder is a singer, every video file in
-// it one song. Names are taken as the file system gives them (UTF-8).
+// it one song. Names are kept as the file system gives them: bytes, normally UTF-8, possibly
+// GBK (text::FileNameToUtf16 and its kin turn them into text).
 #pragma once
 
 #include <string>
@@ -25,8 +26,13 @@ struct SongEntry {
   int WavType = 1;
   int WavValue = 0;
   int WavSpeed = 0;
-  std::string FilePath;  ///< root + singer + '/' + file name
+  std::string FilePath;  ///< root + singer + '/' + file name, the file's path as the walk found it
 };
+
+/// A typed or picked root as the scan stores it: absolute (a relative one is taken from the
+/// current folder), without "." or ".." parts or doubled separators, ending in one '/'. Empty
+/// for an empty text.
+std::string NormalisedRoot(std::string_view typed);
 
 /// The file name extensions (lower case) taken as songs.
 bool IsSongExtension(std::string_view extension);
@@ -41,6 +47,9 @@ class CKTVDir : public CBrowseDir {
   /// The whole scan: SetRootFolder, the root announced, the walk. False when the root cannot
   /// be listed (the result is then empty).
   bool Scan();
+  /// Whether Scan succeeded: the root was listed and walked (some folders below it may still
+  /// be in UnreadableFolders).
+  bool Scanned() const { return scanned_; }
 
   bool OnFileFound(const std::string& name) override;
   void OnFolderFound(const std::string& path, const std::string& parent, const std::string& name) override;
@@ -48,9 +57,11 @@ class CKTVDir : public CBrowseDir {
   int SingerCount() const { return singerCount_; }
   int SongCount() const { return static_cast<int>(entries_.size()); }
   const std::vector<SongEntry>& Entries() const { return entries_; }
+  /// The normalised root, ending in '/' (see NormalisedRoot).
   const std::string& RootText() const { return rootText_; }
 
  private:
+  bool scanned_ = false;
   int singerCount_ = 0;
   std::string currentSinger_;
   std::string rootText_;

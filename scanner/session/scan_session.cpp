@@ -1,5 +1,6 @@
 #include "scanner/session/scan_session.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -88,7 +89,14 @@ void CScanSession::ExportSongList(int startNumber, const std::function<std::stri
   }
 }
 
+bool CScanSession::CanMaintainSongTable() const { return scan_ && scan_->Scanned(); }
+
 void CScanSession::MaintainSongTable() {
+  if (!CanMaintainSongTable()) {
+    // A root that was not read says nothing about the songs under it: every row would look gone.
+    Say("请先读取KTV根目录");
+    return;
+  }
   const auto installed = system::ReadRegistryString(system::RegistryRoot::kLocalMachine, kInstallKey, kInstallValue);
   if (!installed) {
     Say("未找到Tarvo KTV");
@@ -116,6 +124,16 @@ void CScanSession::MaintainSongTable() {
   std::snprintf(message, sizeof message, "删除%d首无效歌曲\n新增%d首有效歌曲", result.deleted, result.added);
   std::string text = message;
   if (result.numbersExhausted) text += "\n歌曲编号已用完(999999),其余歌曲没有加入";
+  if (!result.unreadableFolders.empty()) {
+    text += "\n以下目录无法读取,其中的歌曲没有删除:";
+    const std::size_t shown = std::min<std::size_t>(result.unreadableFolders.size(), kUnreadableFoldersShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+      text += "\n" + text::Utf16ToUtf8(text::FileNameToDisplayText(result.unreadableFolders[i]));
+    }
+    if (shown < result.unreadableFolders.size()) {
+      text += "\n……共" + std::to_string(result.unreadableFolders.size()) + "个目录";
+    }
+  }
   Say(text);
 }
 

@@ -38,10 +38,15 @@ class CScanSession {
   /// that `chooseFile` returns (empty: cancelled); ".zrs" is appended when missing.
   void ExportSongList(int startNumber, const std::function<std::string()>& chooseFile);
 
-  /// The maintain button: the installed system is found by the installer's registry value,
-  /// its Tarvo.dat opened with the venue's database password, and its Song table brought in
-  /// line with the last scan; the counts are reported.
+  /// Whether the last scan succeeded, so that the Song table can be brought in line with it.
+  bool CanMaintainSongTable() const;
+  /// The maintain button: refused without a successful scan; otherwise the installed system is
+  /// found by the installer's registry value, its Tarvo.dat opened with the venue's database
+  /// password, and its Song table brought in line with the last scan; the counts are reported,
+  /// with the folders that could not be read.
   void MaintainSongTable();
+  /// How many unreadable folders the maintain message names.
+  static constexpr std::size_t kUnreadableFoldersShown = 10;
 
   /// Where the installer leaves the installed system's folder.
   static constexpr char kInstallKey[] =

@@ -1,6 +1,8 @@
 #include "scanner/sync/song_table_sync.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -19,14 +21,6 @@ struct StoredSong {
   std::u16string fileName;
 };
 
-// A file name as the table's text columns compare it (without case, ASCII letters only).
-std::u16string CaseFolded(std::u16string text) {
-  for (char16_t& c : text) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  }
-  return text;
-}
-
 std::string LastError(const CAdoRecordset& rs, std::string_view what) {
   std::string error(what);
   if (const auto& object = rs.Object(); object && !object->LastError().empty()) error += ": " + object->LastError();
@@ -36,9 +30,10 @@ std::string LastError(const CAdoRecordset& rs, std::string_view what) {
 records::SongRow RowOf(const SongEntry& entry, int songId) {
   records::SongRow row;
   row.SongID = text::Utf8ToUtf16(std::to_string(songId));
-  row.Name = text::Utf8ToUtf16(entry.Title);
-  row.Singer = text::Utf8ToUtf16(entry.Singer);
-  row.FileName = text::Utf8ToUtf16(entry.FilePath);
+  // Titles and singers are read by people; the path must lead back to the file's bytes.
+  row.Name = text::FileNameToDisplayText(entry.Title);
+  row.Singer = text::FileNameToDisplayText(entry.Singer);
+  row.FileName = text::FileNameToUtf16(entry.FilePath);
   row.Lang = entry.Lang;
   row.Type = entry.Type;
   row.HC = entry.HC;
@@ -54,10 +49,29 @@ records::SongRow RowOf(const SongEntry& entry, int songId) {
   return row;
 }
 
+// The local path a stored FileName names, in the form the scan gives paths: Windows paths
+// mapped, no "." or ".." parts, no doubled separators. Empty for a path that is not absolute.
+std::string LocalPathOf(std::u16string_view fileName) {
+  const std::string mapped = system::MapStoredPath(text::Utf16ToFileName(fileName));
+  if (!mapped.starts_with('/')) return {};
+  return std::filesystem::path(mapped).lexically_normal().string();
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
+
 }  // namespace
 
 SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   SongTableSyncResult result;
+  if (scan == nullptr || !scan->Scanned()) {
+    // Without a folder that was read there is nothing to judge a row by.
+    result.refused = true;
+    result.error = "no song folder has been read";
+    return result;
+  }
+  const std::string& root = scan->RootText();
+  std::set<std::string> unreadable(scan->UnreadableFolders().begin(), scan->UnreadableFolders().end());
+
   records::CTransaction transaction(connection_);
   if (!transaction.Active()) {
     result.error = "the database cannot be written now";
@@ -69,18 +83,13 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
     result.error = std::move(error);
     return result;
   };
-  if (!scan) {
-    // No scan has run: there is no folder to judge and nothing to add.
-    if (!transaction.Commit()) return fail("commit failed");
-    result.ok = true;
-    return result;
-  }
 
-  // Rows of files that are gone. Only files under the scanned folder are looked at: songs on
-  // other disks, and songs the administration program added by bare file name, are not this
-  // scan's to judge. The others are the files the table knows.
+  // Only rows of files under the scanned folder are judged: songs on other disks, and songs the
+  // administration program added by bare file name, are not this scan's to judge. A row goes
+  // only when its file is known to be missing; one in a folder that cannot be read stays. The
+  // files of the rows are the paths the table knows, as the disk spells them.
   std::vector<StoredSong> gone;
-  std::unordered_set<std::u16string> known;
+  std::unordered_set<std::string> known;
   CAdoRecordset rs;
   rs.SetConnection(&connection_);
   if (!rs.Open(u"SELECT SongID, FileName from Song where FileName<>''", db::kCmdText, db::kOpenStatic,
@@ -91,11 +100,23 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
     StoredSong song;
     rs.GetText(u"SongID", song.songId);
     rs.GetText(u"FileName", song.fileName);
-    const std::string path = system::MapStoredPath(text::Utf16ToUtf8(song.fileName));
-    if (path.starts_with(scan->RootText()) && system::FindIgnoringCase(path).empty()) {
-      gone.push_back(std::move(song));
-    } else {
-      known.insert(CaseFolded(song.fileName));
+    const std::string path = LocalPathOf(song.fileName);
+    if (path.empty()) continue;
+    // Spelt in another case than the root, a path is under it when its folder is.
+    if (!path.starts_with(root) && !system::FindIgnoringCase(FolderOf(path)).string().append("/").starts_with(root)) {
+      continue;
+    }
+    const system::PathLookup file = system::LookUpIgnoringCase(path);
+    switch (file.state) {
+      case system::PathState::kFound:
+        known.insert(file.path.string());
+        break;
+      case system::PathState::kMissing:
+        gone.push_back(std::move(song));
+        break;
+      case system::PathState::kUnreadable:
+        unreadable.insert(FolderOf(path));
+        break;
     }
   }
   rs.Close();
@@ -114,21 +135,21 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
 
   if (!rs.Open(u"Song", db::kCmdTable)) return fail(LastError(rs, "the Song table cannot be opened"));
   for (const SongEntry& entry : scan->Entries()) {
-    std::u16string file = CaseFolded(text::Utf8ToUtf16(entry.FilePath));
-    if (known.contains(file)) continue;
+    if (known.contains(entry.FilePath)) continue;
     if (next >= records::kLastSelfAddedSongId) {
       // A seventh digit would make it no self-added number; cutting one would give a used number.
       result.numbersExhausted = true;
       break;
     }
     if (!records::AddSongRow(rs, RowOf(entry, ++next))) return fail(LastError(rs, "a row cannot be added"));
-    known.insert(std::move(file));
+    known.insert(entry.FilePath);
     ++result.added;
   }
   rs.Close();
 
   if (!transaction.Commit()) return fail("commit failed");
   result.ok = true;
+  result.unreadableFolders.assign(unreadable.begin(), unreadable.end());
   return result;
 }
 

@@ -1,10 +1,13 @@
 // Brings the Song table of the installed system in line with a scan of the song folder: rows of
-// songs whose file under the scanned folder is gone are deleted, and every scanned file that the
-// table does not know yet gets a row with the next self-added song number. All of it is one
+// songs whose file under the scanned folder is known to be missing are deleted (a file in a
+// folder that cannot be read is not), and every scanned file that the table does not know yet
+// gets a row with the next self-added song number. Stored paths are compared with scanned ones
+// as the files they name (Windows paths mapped, letter case as on the disk). All of it is one
 // transaction: a failure leaves the table as it was.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "scanner/scan/ktv_dir.h"
 #include "shared/db/ado_connection.h"
@@ -12,11 +15,15 @@
 namespace zr::scanner {
 
 struct SongTableSyncResult {
-  bool ok = false;                  ///< false: a statement failed and nothing was changed
+  bool ok = false;                  ///< false: refused, or a statement failed; nothing was changed
+  bool refused = false;             ///< no successful scan to synchronise with
   bool numbersExhausted = false;    ///< some files got no row: no six-digit number was left
   int deleted = 0;
   int added = 0;
   std::string error;                ///< what failed, when !ok
+  /// Folders under the root that could not be read (paths ending in '/', sorted): the scan
+  /// could not list them, or the file of a row in them could not be looked for. Their rows stay.
+  std::vector<std::string> unreadableFolders;
 };
 
 class CSongTableSync {
@@ -24,7 +31,8 @@ class CSongTableSync {
   /// Works on `connection`, which must be open and outlive the object.
   explicit CSongTableSync(CAdoConnection& connection) : connection_(connection) {}
 
-  /// Synchronises with `scan` (null: no scan has run, so nothing is looked at or added).
+  /// Synchronises with `scan`; refused (nothing looked at or changed) when it is null or its
+  /// scan did not succeed.
   SongTableSyncResult Run(const CKTVDir* scan);
 
  private:

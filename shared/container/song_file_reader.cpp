@@ -40,13 +40,6 @@ void LowerPriority(int steps) {
   if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::min(current + steps, 19));
 }
 
-// Deciphers the whole 8-byte blocks of a head in place; a cut last block stays as stored.
-bool DecipherHead(const ContainerKeyBytes& key, std::uint8_t* data, std::size_t length) {
-  const std::size_t whole = length / 8 * 8;
-  if (length == 0) return false;
-  return whole == 0 || DecipherBlocks(key, data, whole, data);
-}
-
 }  // namespace
 
 CSongFileReader::CSongFileReader()
@@ -143,18 +136,11 @@ int CSongFileReader::OpenZrv() {
 }
 
 int CSongFileReader::OpenZrd(int* dvdFlag) {
-  std::uint8_t header[kZrdHeaderSize];
-  if (direct_.ReadAt(0, header, sizeof header) != std::int64_t(sizeof header)) return 0;
-  std::uint8_t plain[24] = {};
-  std::memcpy(plain, header + 8, kZrdHeaderCodesSize);
-  if (!DecipherBlocks(key_, plain, sizeof plain, plain)) return 0;
-  codes_ = ZrdCodes::Parse(plain);
-  const std::int64_t size = direct_.Size();
-  if (size < std::int64_t(kZrdHeaderSize)) return 0;
-  zrdDataLength_ = std::uint64_t(size) - kZrdHeaderSize;
-  const std::int64_t got = direct_.ReadAt(kZrdHeaderSize, zrdHead_.data(), kZrdHeadLength);
-  if (got <= 0 || !DecipherHead(key_, zrdHead_.data(), std::size_t(got))) return 0;
-  zrdHeadLength_ = std::size_t(got);
+  ZrdHead zrd;
+  if (ReadZrdHead(direct_, key_, zrd, zrdHead_) != ZrdError::kNone) return 0;
+  codes_ = zrd.codes;
+  zrdDataLength_ = zrd.dataLength;
+  zrdHeadLength_ = zrd.headLength;
 
   if (dvdFlag) {
     const std::span<const std::uint8_t> head(zrdHead_.data(), zrdHeadLength_);
@@ -220,7 +206,7 @@ std::int64_t CSongFileReader::ReadStored(StreamId id, int track, const CContaine
     if (p == pieceStart && count - done >= pieceLength) {
       // A whole piece wanted: read and restore it in place.
       const std::int64_t n = file.ReadAt(kZrdHeaderSize + pieceStart, out + done, pieceLength);
-      if (n < 0) return done > 0 ? std::int64_t(done) : -1;
+      if (n < 0) return -1;  // a read error fails the whole range, not only its rest
       RestoreStartCodes(out + done, std::size_t(n), codes_);
       done += std::size_t(n);
       if (std::size_t(n) < pieceLength) return std::int64_t(done);
@@ -229,7 +215,7 @@ std::int64_t CSongFileReader::ReadStored(StreamId id, int track, const CContaine
     if (cache.piece != piece) {
       cache.piece = UINT64_MAX;
       const std::int64_t n = file.ReadAt(kZrdHeaderSize + pieceStart, cache.bytes.data(), pieceLength);
-      if (n < 0) return done > 0 ? std::int64_t(done) : -1;
+      if (n < 0) return -1;
       RestoreStartCodes(cache.bytes.data(), std::size_t(n), codes_);
       if (std::size_t(n) < pieceLength) {
         const std::size_t have = std::size_t(n) > p - pieceStart ? std::size_t(n) - std::size_t(p - pieceStart) : 0;
@@ -266,6 +252,7 @@ bool CSongFileReader::StartThreads() {
     ring.filled.store(false);
     ring.seekRequest.store(false);
     ring.endOfData.store(false);
+    ring.readFailed.store(false);
     ring.running.store(true);
     ring.thread = std::thread(&CSongFileReader::ThreadMain, this, StreamId(id), std::move(own));
   }
@@ -274,9 +261,13 @@ bool CSongFileReader::StartThreads() {
   return true;
 }
 
+// Open goes on once the thread has published its first step; the rest of the ring fills while the
+// engine builds its graph.
 bool CSongFileReader::WaitFirstFill(Ring& ring) {
   std::unique_lock lock(ring.wakeMutex);
-  return ring.wakeServer.wait_for(lock, kFirstFillLimit, [&] { return ring.filled.load(); });
+  return ring.wakeServer.wait_for(lock, kFirstFillLimit, [&] {
+    return ring.filled.load() || ring.fillIndex.load(std::memory_order_acquire) != 0;
+  });
 }
 
 void CSongFileReader::StopThreads() {
@@ -315,6 +306,7 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
       ring.readIndex.store(0, std::memory_order_relaxed);
       ring.fillIndex.store(0, std::memory_order_release);
       ring.endOfData.store(false);
+      ring.readFailed.store(false);
       ring.filled.store(false);
     }
     if (!ring.filled.load(std::memory_order_acquire)) {
@@ -329,6 +321,8 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
         // free space is filled. The step is a whole number of .zrd grid pieces.
         const std::size_t piece = std::size_t(std::min<std::uint64_t>({free, ring.size - fill, kFillStep}));
         const std::int64_t got = ReadStored(id, track, file, cache, fillPosition, ring.bytes.data() + fill, piece);
+        // A failed read stops the filling there; it is not the end of the data.
+        if (got < 0) ring.readFailed.store(true, std::memory_order_release);
         const std::size_t n = got > 0 ? std::size_t(got) : 0;
         fill = std::uint32_t((fill + n) % ring.size);
         fillPosition += n;
@@ -358,9 +352,9 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
 
 // ---- serving ------------------------------------------------------------------------------------
 
-void CSongFileReader::ReportServeFailure(const char* what) {
+void CSongFileReader::ReportServeFailure(const char* what, const char* why) {
   serveFailures_.fetch_add(1);
-  std::fprintf(stderr, "%s: %s (%s)\n", what, "read-ahead did not answer in time", path_.c_str());
+  std::fprintf(stderr, "%s: %s (%s)\n", what, why, path_.c_str());
 }
 
 bool CSongFileReader::RequestSeek(Ring& ring, std::uint64_t position, Clock::time_point deadline) {
@@ -378,8 +372,10 @@ bool CSongFileReader::RequestSeek(Ring& ring, std::uint64_t position, Clock::tim
   }) && !ring.seekRequest.load();
 }
 
+// A read the thread cannot deliver in time, or that its failed read stopped, fails (`failed`); a
+// read that Close cuts short does not.
 std::size_t CSongFileReader::ServeFromRing(StreamId id, std::uint64_t position, std::size_t count,
-                                           std::uint8_t* out) {
+                                           std::uint8_t* out, bool* failed) {
   Ring& ring = *rings_[id];
   const Clock::time_point deadline = Clock::now() + seam_.serveLimit;
   std::size_t copied = 0;
@@ -397,7 +393,13 @@ std::size_t CSongFileReader::ServeFromRing(StreamId id, std::uint64_t position, 
       continue;
     }
     if (q >= start + held) {
-      if (ring.endOfData.load(std::memory_order_acquire)) break;
+      if (ring.endOfData.load(std::memory_order_acquire)) {
+        if (ring.readFailed.load(std::memory_order_acquire)) {
+          *failed = true;
+          ReportServeFailure(StreamErrorText(id), "the song file could not be read");
+        }
+        break;
+      }
       // Ahead of what the thread has read: ask for a refill and wait for it.
       {
         std::lock_guard lock(ring.wakeMutex);
@@ -433,7 +435,10 @@ std::size_t CSongFileReader::ServeFromRing(StreamId id, std::uint64_t position, 
       }
     }
   }
-  if (copied < count && Clock::now() >= deadline) ReportServeFailure(StreamErrorText(id));
+  if (copied < count && !*failed && ring.running.load() && Clock::now() >= deadline) {
+    *failed = true;
+    ReportServeFailure(StreamErrorText(id), "read-ahead did not answer in time");
+  }
   return copied;
 }
 
@@ -443,7 +448,7 @@ std::size_t CSongFileReader::ServeRange(StreamId id, std::uint64_t position, std
   const std::uint64_t end = DataEnd(id, track);
   if (position >= end) return 0;
   count = std::size_t(std::min<std::uint64_t>(count, end - position));
-  if (songThreaded_) return ServeFromRing(id, position, count, out);
+  if (songThreaded_) return ServeFromRing(id, position, count, out, failed);
   const std::int64_t n = ReadStored(id, track, direct_, directCache_, position, out, count);
   if (n < 0) {
     *failed = true;
@@ -606,5 +611,6 @@ void CSongFileReader::Close() {
     ring->filled.store(false);
     ring->seekRequest.store(false);
     ring->endOfData.store(false);
+    ring->readFailed.store(false);
   }
 }

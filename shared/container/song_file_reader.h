@@ -17,6 +17,7 @@
 #include "shared/container/container_cipher.h"
 #include "shared/container/container_file.h"
 #include "shared/container/container_formats.h"
+#include "shared/container/zrd_header.h"
 #include "shared/container/zrv_directory.h"
 
 class CSongFileReader {
@@ -71,9 +72,10 @@ class CSongFileReader {
   std::uint64_t GetWavSize() const;
   std::uint64_t GetZrdSize() const;
 
-  /// Copies up to `count` bytes of the stream from `position`. Result 1; 0 only in direct mode when
-  /// the file cannot be read. The video and .zrd streams zero-fill what is missing and report the
-  /// whole count; the audio stream reports the bytes it copied.
+  /// Copies up to `count` bytes of the stream from `position`. Result 1; 0 when the bytes cannot
+  /// be had: the file cannot be read, or in read-ahead mode the thread did not deliver them within
+  /// the serve limit (20 s). The video and .zrd streams zero-fill what lies past the stored data
+  /// and report the whole count; the audio stream reports the bytes it copied.
   int GetAviData(std::uint64_t position, std::uint32_t count, std::uint8_t* destination,
                  std::uint32_t* bytesRead);
   int GetWavData(std::uint64_t position, std::uint32_t count, std::uint8_t* destination,
@@ -89,7 +91,7 @@ class CSongFileReader {
   int PreferredTrack() const { return preferredTrack_.load(); }
   const zr::container::ZrvDirectory& Directory() const { return zrv_; }
   const zr::container::ZrdCodes& Codes() const { return codes_; }
-  /// Reads that could not be served in time (reported on standard error, never in a window).
+  /// Reads that failed in read-ahead mode (reported on standard error, never in a window).
   unsigned ServeFailures() const { return serveFailures_.load(); }
 
  private:
@@ -107,6 +109,7 @@ class CSongFileReader {
     std::atomic<bool> filled{false};
     std::atomic<bool> seekRequest{false};
     std::atomic<bool> endOfData{false};
+    std::atomic<bool> readFailed{false};  // the thread's last read failed (it stopped there)
     std::atomic<bool> running{false};
     std::atomic<int> ringTrack{0};  // audio: the track whose bytes the ring holds
     std::thread thread;
@@ -140,10 +143,10 @@ class CSongFileReader {
   std::size_t ServeRange(StreamId id, std::uint64_t position, std::size_t count, std::uint8_t* out,
                          bool* failed);
   std::size_t ServeFromRing(StreamId id, std::uint64_t position, std::size_t count,
-                            std::uint8_t* out);
+                            std::uint8_t* out, bool* failed);
   bool RequestSeek(Ring& ring, std::uint64_t position,
                    std::chrono::steady_clock::time_point deadline);
-  void ReportServeFailure(const char* what);
+  void ReportServeFailure(const char* what, const char* why);
 
   std::unique_ptr<Ring> rings_[3];
   std::vector<std::uint8_t> zrdHead_;  // 64,000 bytes, allocated once

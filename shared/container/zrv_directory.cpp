@@ -3,6 +3,7 @@
 #include "shared/container/lzo_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zr::container {
 
@@ -12,11 +13,13 @@ const char* DescribeZrvError(ZrvError error) {
     case ZrvError::kShortFile: return "shorter than the container header";
     case ZrvError::kNotZrv: return "not a ZRV001 container";
     case ZrvError::kCipher: return "stream table cannot be deciphered";
-    case ZrvError::kBadTable: return "stream table names streams outside the file";
+    case ZrvError::kWrongKey: return "stream table does not decipher with this container key";
+    case ZrvError::kBadTable: return "stream table does not describe the streams of the file";
     case ZrvError::kNoStream: return "stream table lists no stream";
     case ZrvError::kBadAviHeader: return "video block header is damaged";
-    case ZrvError::kBadHead: return "packed AVI head is damaged";
-    case ZrvError::kBadIndex: return "packed AVI index is damaged";
+    case ZrvError::kBadHead: return "AVI head is damaged";
+    case ZrvError::kBadIndex: return "AVI index is damaged";
+    case ZrvError::kBadAudioHead: return "audio stream is not a WAV file";
   }
   return "unknown";
 }
@@ -35,6 +38,30 @@ bool Unpack(const CContainerFile& file, std::uint64_t offset, std::uint32_t pack
   return unpacked == size;
 }
 
+bool Is(const std::uint8_t* p, const char* fourcc) { return std::memcmp(p, fourcc, 4) == 0; }
+
+// "RIFF" size "AVI " ... "LIST" size "movi": the head ends with the movie list's type.
+bool IsAviHead(const std::vector<std::uint8_t>& head) {
+  return head.size() >= 24 && Is(&head[0], "RIFF") && Is(&head[8], "AVI ") &&
+         Is(&head[head.size() - 12], "LIST") && Is(&head[head.size() - 4], "movi");
+}
+
+bool IsIndexChunk(const std::vector<std::uint8_t>& index) {
+  return index.size() >= 8 && Is(&index[0], "idx1") && std::uint64_t(LoadLe32(&index[4])) + 8 == index.size();
+}
+
+// The first two blocks of the enciphered head: "RIFF" size "WAVE".
+bool IsWavStream(const CContainerFile& file, const ContainerKeyBytes& key, const ZrvStream& stream) {
+  std::uint8_t head[16];
+  return stream.length >= sizeof head && file.ReadAt(stream.offset, head, sizeof head) == std::int64_t(sizeof head) &&
+         DecipherBlocks(key, head, sizeof head, head) && Is(head, "RIFF") && Is(head + 8, "WAVE");
+}
+
+// Bytes 3, 28-31 and 36-39 of every table are zero.
+bool ZeroFieldsAreZero(const std::uint8_t* table) {
+  return table[3] == 0 && LoadLe32(table + 28) == 0 && LoadLe32(table + 36) == 0;
+}
+
 }  // namespace
 
 ZrvError ReadZrvDirectory(const CContainerFile& file, const ContainerKeyBytes& key,
@@ -45,16 +72,22 @@ ZrvError ReadZrvDirectory(const CContainerFile& file, const ContainerKeyBytes& k
   if (ClassifyMagic(header) != FileKind::kZrv) return ZrvError::kNotZrv;
   std::uint8_t table[kZrvTableSize];
   if (!DecipherBlocks(key, header + kZrvTableOffset, kZrvTableSize, table)) return ZrvError::kCipher;
+  if (!ZeroFieldsAreZero(table)) return ZrvError::kWrongKey;
   out.table = ZrvStreamTable::Parse(table);
 
+  // The streams follow each other from byte 48 without gaps or overlaps (an empty one shares its
+  // offset with the next) and end inside the file.
   const std::int64_t fileSize = file.Size();
+  std::uint64_t next = kZrvHeaderSize;
+  for (int i = 0; i < 3; ++i) {
+    if (out.table.offsets[i] != next) return ZrvError::kBadTable;
+    next += out.table.lengths[i];
+  }
+  if (fileSize < 0 || next > std::uint64_t(fileSize)) return ZrvError::kBadTable;
   for (int i = 0; i < 3; ++i) {
     const std::uint32_t length = out.table.lengths[i];
     if (length == 0) continue;
     const std::uint8_t kind = out.table.kinds[i];
-    if (std::uint64_t(out.table.offsets[i]) + length > std::uint64_t(fileSize) ||
-        out.table.offsets[i] < kZrvHeaderSize)
-      return ZrvError::kBadTable;
     ZrvStream* stream = kind == kKindVideo    ? &out.video
                         : kind == kKindTrack1 ? &out.tracks[0]
                         : kind == kKindTrack2 ? &out.tracks[1]
@@ -63,6 +96,8 @@ ZrvError ReadZrvDirectory(const CContainerFile& file, const ContainerKeyBytes& k
     *stream = ZrvStream{true, out.table.offsets[i], length};
   }
   if (!out.video.present && !out.tracks[0].present && !out.tracks[1].present) return ZrvError::kNoStream;
+  for (const ZrvStream& track : out.tracks)
+    if (track.present && !IsWavStream(file, key, track)) return ZrvError::kBadAudioHead;
   if (!out.video.present) return ZrvError::kNone;
 
   std::uint8_t block[kAviBlockHeaderSize];
@@ -73,19 +108,23 @@ ZrvError ReadZrvDirectory(const CContainerFile& file, const ContainerKeyBytes& k
   const ZrvAviBlockHeader& avi = out.avi;
   const std::uint64_t packedEnd =
       std::uint64_t(kAviBlockHeaderSize) + avi.packedHeadSize + avi.packedIndexSize;
+  // The movie is stored whole after the packed parts, so the rebuilt file is bounded by what the
+  // stream holds (and the two unpacked parts).
   if (!avi.SizesAgree() || packedEnd > out.video.length || avi.headSize == 0 ||
       avi.headSize > kMaxUnpackedPart || avi.indexChunkSize > kMaxUnpackedPart ||
-      avi.indexPosition < avi.headSize)
+      avi.indexPosition < avi.headSize ||
+      std::uint64_t(avi.packedHeadSize) + avi.movieSize + avi.packedIndexSize != avi.storedLength ||
+      avi.movieSize > out.video.length - packedEnd)
     return ZrvError::kBadAviHeader;
   out.movieFileOffset = out.video.offset + packedEnd;
-  out.storedMovieBytes =
-      std::uint32_t(std::min<std::uint64_t>(out.video.length - packedEnd, avi.movieSize));
+  out.storedMovieBytes = avi.movieSize;
   if (!unpack) return ZrvError::kNone;
-  if (!Unpack(file, out.video.offset + kAviBlockHeaderSize, avi.packedHeadSize, avi.headSize, out.head))
+  if (!Unpack(file, out.video.offset + kAviBlockHeaderSize, avi.packedHeadSize, avi.headSize, out.head) ||
+      !IsAviHead(out.head))
     return ZrvError::kBadHead;
-  if (avi.indexChunkSize > 0 &&
-      !Unpack(file, out.video.offset + kAviBlockHeaderSize + avi.packedHeadSize, avi.packedIndexSize,
-              avi.indexChunkSize, out.index))
+  if (!Unpack(file, out.video.offset + kAviBlockHeaderSize + avi.packedHeadSize, avi.packedIndexSize,
+              avi.indexChunkSize, out.index) ||
+      !IsIndexChunk(out.index))
     return ZrvError::kBadIndex;
   return ZrvError::kNone;
 }

@@ -26,7 +26,7 @@ struct ZrvDirectory {
   std::vector<std::uint8_t> head;   // unpacked AVI head (avi.headSize bytes)
   std::vector<std::uint8_t> index;  // unpacked idx1 chunk (avi.indexChunkSize bytes)
   std::uint64_t movieFileOffset = 0;  // file offset of the stored movie data
-  std::uint32_t storedMovieBytes = 0; // movie bytes the stream really holds (at most movieSize)
+  std::uint32_t storedMovieBytes = 0; // movie bytes the stream holds (the movie size, checked)
 };
 
 enum class ZrvError {
@@ -34,11 +34,14 @@ enum class ZrvError {
   kShortFile,      // fewer than 48 bytes
   kNotZrv,         // magic differs
   kCipher,         // the table could not be deciphered
-  kBadTable,       // a stream lies outside the file, or a kind is unknown or repeated
+  kWrongKey,       // the table's zero fields are not zero: deciphered with another key
+  kBadTable,       // the streams do not follow each other from byte 48 inside the file, or a
+                   // kind is unknown or repeated
   kNoStream,       // every length is 0
-  kBadAviHeader,   // block header short or its sizes disagree
-  kBadHead,        // packed head missing or not unpacking to the head size
-  kBadIndex,       // packed index missing or not unpacking to the index chunk size
+  kBadAviHeader,   // block header short, or its sizes disagree with each other or the stream
+  kBadHead,        // packed head not unpacking to the head size, or not an AVI head up to "movi"
+  kBadIndex,       // packed index not unpacking to an idx1 chunk of the index chunk size
+  kBadAudioHead,   // an audio stream that does not begin as a RIFF WAVE file
 };
 
 const char* DescribeZrvError(ZrvError error);
@@ -46,8 +49,10 @@ const char* DescribeZrvError(ZrvError error);
 /// Largest unpacked AVI head or index accepted: a bound on what a damaged header can make us allocate.
 inline constexpr std::uint32_t kMaxUnpackedPart = 256u << 20;
 
-/// Reads and checks the directory. With `unpack` false the head and index are left empty (their
-/// packed sizes are still checked against the stream).
+/// Reads and checks the directory: the table, the video block's sizes against each other and the
+/// stream, the unpacked AVI head and index, and the first bytes of each audio stream. With
+/// `unpack` false the head and index are left empty and unchecked (their packed sizes are still
+/// checked against the stream).
 ZrvError ReadZrvDirectory(const CContainerFile& file, const ContainerKeyBytes& key,
                           ZrvDirectory& out, bool unpack = true);
 

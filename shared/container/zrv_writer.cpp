@@ -75,8 +75,14 @@ bool FindAviLayout(const CContainerFile& source, AviLayout& layout) {
 StreamWrite WriteAviStream(const std::filesystem::path& avi, CContainerFile& target,
                            std::uint64_t offset, CLzoCodec& codec) {
   CContainerFile source;
+  if (!source.OpenRead(avi)) return {};
+  return WriteAviStream(source, target, offset, codec);
+}
+
+StreamWrite WriteAviStream(const CContainerFile& source, CContainerFile& target, std::uint64_t offset,
+                           CLzoCodec& codec) {
   AviLayout layout;
-  if (!source.OpenRead(avi) || !FindAviLayout(source, layout)) return {};
+  if (!FindAviLayout(source, layout)) return {};
   if (layout.headSize > kMaxUnpackedPart || layout.indexChunkSize > kMaxUnpackedPart) return {};
   std::vector<std::uint8_t> head(layout.headSize), index(layout.indexChunkSize);
   if (source.ReadAt(0, head.data(), head.size()) != std::int64_t(head.size()) ||
@@ -127,8 +133,9 @@ StreamWrite WriteAviStream(const std::filesystem::path& avi, CContainerFile& tar
     const std::uint64_t chunkLength = std::min(entrySize + 8, layout.movieSize - place);
     for (std::uint64_t done = 0; done < chunkLength;) {
       const std::size_t piece = std::size_t(std::min<std::uint64_t>(buffer.size(), chunkLength - done));
+      // The head and index are written: a source that fails now fails the container.
       const std::int64_t got = source.ReadAt(layout.movieDataOffset + place + done, buffer.data(), piece);
-      if (got < 0) return {};
+      if (got < 0) return failed;
       if (got > 0 && !target.WriteAt(movieBase + place + done, buffer.data(), std::size_t(got))) return failed;
       done += std::uint64_t(got);
       if (std::size_t(got) < piece) {

@@ -29,7 +29,8 @@ struct ZrvWriteOptions {
 };
 
 /// What one stream writer did: the stream's length (0 when its source was missing or unusable, in
-/// which case nothing was written) and whether writing the target failed.
+/// which case nothing was written) and whether the stream failed after it had begun (writing the
+/// target or reading the source), which leaves the container unusable.
 struct StreamWrite {
   std::uint32_t length = 0;
   bool writeFailed = false;
@@ -48,6 +49,9 @@ int WriteZrvContainer(const std::filesystem::path& target, const std::filesystem
 /// Appends the AVI stream of `avi` at `offset` of `target`.
 StreamWrite WriteAviStream(const std::filesystem::path& avi, CContainerFile& target,
                            std::uint64_t offset, CLzoCodec& codec);
+/// The same from an open source file.
+StreamWrite WriteAviStream(const CContainerFile& source, CContainerFile& target, std::uint64_t offset,
+                           CLzoCodec& codec);
 
 /// Appends the WAV stream of `wav` at `offset`: its first kAudioHeadLength bytes enciphered, the
 /// rest as it is. A file shorter than that contributes nothing.

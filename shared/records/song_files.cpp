@@ -1,39 +1,68 @@
 #include "shared/records/song_files.h"
 
-#include <system_error>
-
-#include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
 
 namespace zr::records {
 namespace {
 
-// The existing regular file a stored path names (ignoring case), or empty.
-std::filesystem::path ExistingFile(const std::string& stored) {
-  if (stored.empty()) return {};
-  const std::filesystem::path found = system::FindIgnoringCase(system::MapStoredPath(stored));
-  std::error_code ec;
-  return !found.empty() && std::filesystem::is_regular_file(found, ec) ? found : std::filesystem::path();
-}
+using system::PathLookup;
+using system::PathState;
 
-// A song number only names a file inside a song folder.
-bool UsableAsFileName(std::u16string_view name) {
-  return !name.empty() && name.find(u'/') == std::u16string_view::npos &&
-         name.find(u'\\') == std::u16string_view::npos && name != u"." && name != u"..";
-}
-
-std::u16string_view NamePart(std::u16string_view path) {
-  const std::size_t slash = path.find_last_of(u"\\/");
-  return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::filesystem::path FindContainer(const std::string& folder, std::u16string_view song_id) {
-  if (!UsableAsFileName(song_id)) return {};
-  const std::string id = text::Utf16ToUtf8(song_id);
-  for (const char* extension : {".zrv", ".zrd"}) {
-    if (auto found = ExistingFile(folder + id + extension); !found.empty()) return found;
+// The places looked into so far: the first file found, or whether any could not be read.
+class Places {
+ public:
+  /// Looks `path` up; true once a file is found.
+  bool Try(const std::string& path) {
+    if (found_.Found()) return true;
+    PathLookup place = system::LookUpIgnoringCase(path);
+    if (place.IsFile()) {
+      found_ = std::move(place);
+      return true;
+    }
+    unreadable_ = unreadable_ || place.state == PathState::kUnreadable;  // a folder there is no file
+    return false;
   }
-  return {};
+  PathLookup Result() const {
+    if (found_.Found()) return found_;
+    return {unreadable_ ? PathState::kUnreadable : PathState::kMissing, {}, system::PathKind::kNone};
+  }
+
+ private:
+  PathLookup found_;
+  bool unreadable_ = false;
+};
+
+// A song number or a name part only names a file inside a song folder.
+bool UsableAsFileName(std::string_view name) {
+  return !name.empty() && name.find('/') == std::string_view::npos && name != "." && name != "..";
+}
+
+bool IsFullPath(const std::string& stored) { return stored.starts_with('/') || system::IsWindowsStoredPath(stored); }
+
+// The local forms a relative stored text can take: written here a backslash is part of a name
+// (tried first: the Windows programs store full paths); written there it separates folders.
+std::vector<std::string> RelativeForms(const std::string& stored) {
+  std::vector<std::string> forms{stored};
+  if (std::string mapped = system::MapStoredPath(stored); mapped != stored) forms.push_back(std::move(mapped));
+  return forms;
+}
+
+// The name part of a stored FileName, in each form it can take.
+std::vector<std::string> NameParts(const std::string& stored) {
+  const auto after = [&](const char* separators) {
+    const std::size_t at = stored.find_last_of(separators);
+    return at == std::string::npos ? stored : stored.substr(at + 1);
+  };
+  if (stored.starts_with('/')) return {after("/")};
+  if (system::IsWindowsStoredPath(stored)) return {after("\\/")};
+  std::vector<std::string> parts{after("/")};
+  if (after("\\/") != parts.front()) parts.push_back(after("\\/"));
+  return parts;
+}
+
+bool TryContainers(Places& places, const std::string& folder, const std::string& id) {
+  if (!UsableAsFileName(id) || id.find('\\') != std::string::npos) return false;
+  return places.Try(folder + id + ".zrv") || places.Try(folder + id + ".zrd");
 }
 
 }  // namespace
@@ -45,7 +74,7 @@ bool IsSelfAddedSongId(std::u16string_view song_id) {
 std::vector<std::string> SongFolders(const std::vector<std::u16string>& path_rows) {
   std::vector<std::string> folders{system::ProgramFolder() + "Song/"};
   for (const std::u16string& row : path_rows) {
-    std::string folder = system::MapStoredPath(text::Utf16ToUtf8(row));
+    std::string folder = system::MapStoredPath(text::Utf16ToFileName(row));
     if (folder.empty()) continue;
     if (folder.back() != '/') folder.push_back('/');
     folders.push_back(std::move(folder));
@@ -53,31 +82,45 @@ std::vector<std::string> SongFolders(const std::vector<std::u16string>& path_row
   return folders;
 }
 
-std::filesystem::path FindSongFile(const std::vector<std::string>& folders,
-                                   std::u16string_view song_id, std::u16string_view file_name) {
-  const std::string stored = text::Utf16ToUtf8(file_name);
-  if (IsSelfAddedSongId(song_id)) {
-    if (auto own = ExistingFile(stored); !own.empty()) return own;
+PathLookup LookUpSongFile(const std::vector<std::string>& folders, std::u16string_view song_id,
+                          std::u16string_view file_name) {
+  const std::string stored = text::Utf16ToFileName(file_name);
+  const std::string id = text::Utf16ToFileName(song_id);
+  Places places;
+  if (IsSelfAddedSongId(song_id) && IsFullPath(stored) && places.Try(system::MapStoredPath(stored))) {
+    return places.Result();
   }
-  const std::u16string_view name = NamePart(file_name);
+  const std::vector<std::string> names = stored.empty() ? std::vector<std::string>{} : NameParts(stored);
   for (const std::string& folder : folders) {
-    if (auto found = FindContainer(folder, song_id); !found.empty()) return found;
-    if (UsableAsFileName(name)) {
-      if (auto found = ExistingFile(folder + text::Utf16ToUtf8(name)); !found.empty()) return found;
+    if (TryContainers(places, folder, id)) break;
+    for (const std::string& name : names) {
+      if (UsableAsFileName(name) && places.Try(folder + name)) return places.Result();
     }
   }
-  return {};
+  return places.Result();
 }
 
-bool IsSongOnDisk(const std::vector<std::string>& folders, std::u16string_view song_id,
-                  std::u16string_view file_name) {
-  const std::string stored = text::Utf16ToUtf8(file_name);
-  if (!ExistingFile(stored).empty()) return true;
+std::filesystem::path FindSongFile(const std::vector<std::string>& folders, std::u16string_view song_id,
+                                   std::u16string_view file_name) {
+  PathLookup found = LookUpSongFile(folders, song_id, file_name);
+  return found.Found() ? std::move(found.path) : std::filesystem::path();
+}
+
+PathState IsSongOnDisk(const std::vector<std::string>& folders, std::u16string_view song_id,
+                       std::u16string_view file_name) {
+  const std::string stored = text::Utf16ToFileName(file_name);
+  const std::string id = text::Utf16ToFileName(song_id);
+  Places places;
+  const bool fullPath = IsFullPath(stored);
+  if (fullPath) places.Try(system::MapStoredPath(stored));
   for (const std::string& folder : folders) {
-    if (!FindContainer(folder, song_id).empty()) return true;
-    if (!stored.empty() && !ExistingFile(folder + stored).empty()) return true;
+    if (TryContainers(places, folder, id)) break;
+    if (stored.empty() || fullPath) continue;
+    for (const std::string& form : RelativeForms(stored)) {
+      if (places.Try(folder + form)) break;
+    }
   }
-  return false;
+  return places.Result().state;
 }
 
 }  // namespace zr::records

@@ -40,6 +40,16 @@ class Venue {
   Venue& operator=(const Venue&) = delete;
 
   bool Made() const { return made_; }
+  /// Closes the test's own connection (a child process then opens its own).
+  void CloseDatabase() { connection_.Close(); }
+  /// Gives the venue folder and its files to `uid` (a root test hands them to an unprivileged child).
+  void GiveTo(uid_t uid) const {
+    if (::geteuid() != 0) return;
+    if (::chown(folder_.c_str(), uid, uid) != 0) return;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+      if (::chown(entry.path().c_str(), uid, uid) != 0) return;
+    }
+  }
   const std::filesystem::path& Folder() const { return folder_; }
 
   /// The venue's database, opened as the programs open it.

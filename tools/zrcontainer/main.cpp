@@ -18,6 +18,7 @@
 #include "platform/system/text_codec.h"
 #include "shared/container/container_file.h"
 #include "shared/container/song_file_reader.h"
+#include "shared/container/zrd_header.h"
 #include "shared/container/zrd_writer.h"
 #include "shared/container/zrv_directory.h"
 #include "shared/container/zrv_writer.h"
@@ -38,6 +39,25 @@ int Usage() {
   return kUsage;
 }
 
+constexpr const char* kKeyHint =
+    " (the container key is likely wrong: give it with --key or set ContainerKey in ZR.ini)";
+
+// Why a container cannot be read, with the key named when it is the likely cause.
+std::string WhyUnreadable(const CContainerFile& in, const ContainerKeyBytes& key) {
+  std::uint8_t magic[8] = {};
+  const FileKind kind = ClassifyMagic({magic, std::size_t(std::max<std::int64_t>(in.ReadAt(0, magic, 8), 0))});
+  if (kind == FileKind::kPlain) return "not a song container";
+  if (kind == FileKind::kZrv) {
+    ZrvDirectory dir;
+    const ZrvError error = ReadZrvDirectory(in, key, dir);
+    return std::string(DescribeZrvError(error)) + (error == ZrvError::kWrongKey ? kKeyHint : "");
+  }
+  std::vector<std::uint8_t> head(kZrdHeadLength);
+  ZrdHead zrd;
+  const ZrdError error = ReadZrdHead(in, key, zrd, head);
+  return std::string(DescribeZrdError(error)) + (error == ZrdError::kWrongKey ? kKeyHint : "");
+}
+
 const char* KindName(std::uint8_t kind) {
   return kind == kKindVideo ? "video" : kind == kKindTrack1 ? "track 1" : kind == kKindTrack2 ? "track 2" : "unknown";
 }
@@ -55,8 +75,8 @@ int Info(const fs::path& file, const ContainerKeyBytes& key) {
     ZrvDirectory dir;
     const ZrvError error = ReadZrvDirectory(in, key, dir);
     std::printf("kind: ZRV001\n");
-    if (error == ZrvError::kShortFile || error == ZrvError::kCipher) {
-      std::printf("error: %s\n", DescribeZrvError(error));
+    if (error == ZrvError::kShortFile || error == ZrvError::kCipher || error == ZrvError::kWrongKey) {
+      std::printf("error: %s\n", WhyUnreadable(in, key).c_str());
       return kFailed;
     }
     std::printf("layout marker: %u\n", dir.table.layoutMarker);
@@ -81,7 +101,8 @@ int Info(const fs::path& file, const ContainerKeyBytes& key) {
     reader.SetThreaded(false);
     int dvd = 0;
     if (reader.Open(file.string(), 0, 0, &dvd) != 2) {
-      std::printf("kind: %s\nerror: cannot be read\n", kind == FileKind::kZrd1 ? "ZRD001" : "ZRD002");
+      std::printf("kind: %s\nerror: %s\n", kind == FileKind::kZrd1 ? "ZRD001" : "ZRD002",
+                  WhyUnreadable(in, key).c_str());
       return kFailed;
     }
     std::printf("kind: %s\ncode 1: %08X\ncode 2: %08X\ndata length: %llu\nDVD material: %d\n",
@@ -126,7 +147,10 @@ int Extract(const fs::path& file, const fs::path& folder, const ContainerKeyByte
     return Save(folder / name, reader.GetZrdSize(), [&](auto... a) { return reader.GetZrdData(a...); }) ? kOk : kFailed;
   }
   if (kind != 1) {
-    std::cerr << "zrcontainer: " << file << " is not a readable container\n";
+    CContainerFile in;
+    std::cerr << "zrcontainer: " << file << " is not a readable container";
+    if (in.OpenRead(file)) std::cerr << ": " << WhyUnreadable(in, key);
+    std::cerr << "\n";
     return kFailed;
   }
   if (reader.HasVideo() &&

@@ -62,3 +62,22 @@ TEST_F(RegistryTest, RefusesWhatTheFileCannotHold) {
 }
 
 }  // namespace
+
+TEST_F(RegistryTest, KeyRemovalTakesSubkeysAndLeavesSiblingsAndTheParent) {
+  const auto root = RegistryRoot::kClassesRoot;
+  ASSERT_TRUE(WriteRegistryString(root, "AppID\\{X}", "", "Player"));
+  ASSERT_TRUE(WriteRegistryString(root, "AppID\\{X}\\Sub", "v", "1"));
+  ASSERT_TRUE(WriteRegistryString(root, "AppID\\{X}Other", "", "kept"));
+  ASSERT_TRUE(WriteRegistryString(root, "AppID", "marker", "kept"));
+  ASSERT_TRUE(WriteRegistryString(RegistryRoot::kLocalMachine, "AppID\\{X}", "", "other root"));
+
+  ASSERT_TRUE(DeleteRegistryKey(root, "appid\\{x}"));
+  EXPECT_EQ(ReadRegistryString(root, "AppID\\{X}", ""), std::nullopt);
+  EXPECT_EQ(ReadRegistryString(root, "AppID\\{X}\\Sub", "v"), std::nullopt);
+  EXPECT_EQ(ReadRegistryString(root, "AppID\\{X}Other", ""), "kept");
+  EXPECT_EQ(ReadRegistryString(root, "AppID", "marker"), "kept");
+  EXPECT_EQ(ReadRegistryString(RegistryRoot::kLocalMachine, "AppID\\{X}", ""), "other root");
+  // A missing key is no error; a root is never removed.
+  EXPECT_TRUE(DeleteRegistryKey(root, "AppID\\{X}"));
+  EXPECT_FALSE(DeleteRegistryKey(root, ""));
+}

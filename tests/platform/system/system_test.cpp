@@ -55,6 +55,50 @@ TEST(TextCodec, ReplacesWhatCannotBeConverted) {
   EXPECT_EQ(text::BoundedLength(u"ab\0cd", 5), 2u);
 }
 
+// File names are bytes; their text leads back to the same bytes, whatever they are.
+TEST(TextCodec, FileNamesKeepTheirBytes) {
+  struct Case {
+    std::string name;
+    std::u16string display;  // as people read it
+    std::string gbk;         // in a GBK field
+  };
+  const Case cases[] = {
+      {"Love Song.mpg", u"Love Song.mpg", "Love Song.mpg"},
+      {"月亮.mpg", u"月亮.mpg", "\xD4\xC2\xC1\xC1.mpg"},
+      {"a\\b\t'\"c.mpg", u"a\\b\t'\"c.mpg", "a\\b\t'\"c.mpg"},
+      {"\xF0\x9F\x8E\xA4 mic.avi", u"\U0001F3A4 mic.avi", "?? mic.avi"},         // no emoji in GBK
+      {"\xD4\xC2\xC1\xC1.mpg", u"月亮.mpg", "\xD4\xC2\xC1\xC1.mpg"},             // GBK bytes on disk
+      {"/歌手/\xD4\xC2.mpg", u"/歌手/月.mpg", "/\xB8\xE8\xCA\xD6/\xD4\xC2.mpg"},  // mixed, by component
+      {"caf\xE9.mpg", u"caf\uEFE9.mpg", "caf\xE9.mpg"},                            // neither UTF-8 nor GBK
+      {"\xEE\xBE\x80.mpg", u"\uEF80.mpg", "?.mpg"},  // a real U+EF80 reads like an escaped byte
+      {std::string("\xC0\x80\xED\xA0\x80\xFF", 6), u"\uEFC0\uEF80\uEFED\uEFA0\uEF80\uEFFF",
+       std::string("\xC0\x80\xED\xA0\x80\xFF", 6)},  // overlong, surrogate, stray byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(text::Utf16ToFileName(text::FileNameToUtf16(c.name)), c.name);
+    EXPECT_EQ(text::FileNameToDisplayText(c.name), c.display);
+    EXPECT_EQ(text::FileNameToGbk(c.name), c.gbk);
+  }
+  EXPECT_FALSE(text::IsValidUtf8("\xEE\xBE"));
+  EXPECT_TRUE(text::IsValidUtf8("\xEE\xBE\x80"));
+
+  // Every byte string of up to three bytes from an alphabet of the awkward bytes survives.
+  const unsigned char alphabet[] = {0x00, 0x2F, 0x41, 0x5C, 0x7F, 0x80, 0xA3, 0xBF, 0xC2, 0xD4,
+                                    0xE0, 0xED, 0xEE, 0xEF, 0xF0, 0xF4, 0xFF};
+  for (unsigned char a : alphabet) {
+    for (unsigned char b : alphabet) {
+      for (unsigned char c : alphabet) {
+        const std::string name{static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+        ASSERT_EQ(text::Utf16ToFileName(text::FileNameToUtf16(name)), name) << int(a) << ' ' << int(b) << ' ' << int(c);
+      }
+    }
+  }
+  // Text that came from elsewhere (not from a file name) is written as UTF-8.
+  EXPECT_EQ(text::Utf16ToFileName(u"月\U0001F3A4"), "月\xF0\x9F\x8E\xA4");
+  EXPECT_EQ(text::Utf16ToFileName(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
 TEST(ProfileIni, UpdatesInPlaceKeepsOtherLinesAndWritesCrlf) {
   const fs::path dir = FreshFolder("ini");
   const fs::path file = dir / "a.ini";
@@ -98,6 +142,10 @@ TEST(ProgramFolder, MapsStoredWindowsPaths) {
   EXPECT_EQ(system::MapStoredPath("E:\\x"), "/mnt/e/x");
   EXPECT_EQ(system::MapStoredPath("Song\\0001.zrd"), "Song/0001.zrd");
   EXPECT_EQ(system::MapStoredPath("/already/local"), "/already/local");
+  // In a local path a backslash is part of a name.
+  EXPECT_EQ(system::MapStoredPath("/songs/AC\\DC/Back\\In Black.mpg"), "/songs/AC\\DC/Back\\In Black.mpg");
+  for (const char* windows : {"D:\\x", "d:/x", "\\\\server\\share"}) EXPECT_TRUE(system::IsWindowsStoredPath(windows));
+  for (const char* local : {"/x", "Song\\x", "", "1:"}) EXPECT_FALSE(system::IsWindowsStoredPath(local));
 }
 
 TEST(ProgramFolder, FindsFilesIgnoringCase) {

@@ -150,13 +150,42 @@ TEST_F(ZRSToolDlgTest, ExportWritesTheLastScan) {
 TEST_F(ZRSToolDlgTest, MaintainBringsTheInstalledSongTableInLine) {
   zr::scanner::testing::Venue venue("dialog");
   ASSERT_TRUE(venue.Made());
-  Click("buttonMaintain");  // before a scan: nothing to add
+  auto* maintain = dialog_.findChild<QPushButton*>("buttonMaintain");
+  EXPECT_FALSE(maintain->isEnabled());  // before a scan
   dialog_.folder = QString::fromStdString(tree_.Root());
   Click("buttonBrowse");
+  EXPECT_TRUE(maintain->isEnabled());
   Click("buttonMaintain");
-  EXPECT_EQ(Messages(), (Texts{"删除0首无效歌曲\n新增0首有效歌曲", "找到4位歌手\n16首有效歌曲",
-                               "删除0首无效歌曲\n新增16首有效歌曲"}));
+  EXPECT_EQ(Messages(), (Texts{"找到4位歌手\n16首有效歌曲", "删除0首无效歌曲\n新增16首有效歌曲"}));
   EXPECT_EQ(venue.Column(u"select count(*) as n from Song", u"n"), Texts{"16"});
+}
+
+// The maintain button is offered only for the folder that was read, while the edit shows it.
+TEST_F(ZRSToolDlgTest, MaintainIsOfferedOnlyAfterASuccessfulScanOfTheShownRoot) {
+  auto* maintain = dialog_.findChild<QPushButton*>("buttonMaintain");
+  struct Step {
+    std::string typed;
+    bool rescan;
+    bool offered;
+  };
+  std::string unslashed = tree_.Root();
+  unslashed.pop_back();
+  const Step steps[] = {
+      {tree_.Root(), false, false},                            // typed, not read yet
+      {tree_.Root(), true, true},                              // read
+      {unslashed, false, true},                                // the same folder spelt another way
+      {tree_.Root() + "./", false, true},
+      {tree_.Root() + "Singer A", false, false},               // another folder
+      {tree_.Root(), false, true},                             // back to the one that was read
+      {(tree_.Path() / "nowhere").string(), true, false},      // "目录不存在": the result is empty
+      {tree_.Root(), false, false},                            // the failed scan replaced the good one
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed + (step.rescan ? " (read)" : ""));
+    Edit("editRoot")->setText(QString::fromStdString(step.typed));
+    if (step.rescan) Click("buttonRescan");
+    EXPECT_EQ(maintain->isEnabled(), step.offered);
+  }
 }
 
 TEST(ScanSession, ParsesIntegersAsTheDialogDoes) {

@@ -78,6 +78,19 @@ TEST(SongListWriter, CutsLongTextAtWholeCharacters) {
   EXPECT_EQ(bytes.substr(kHeader + kRecord + 11, 50), zr::text::Utf8ToGbk("a" + song) + " ");
 }
 
+// Names the scan took as bytes: GBK ones go in unchanged, UTF-8 ones as their GBK text.
+TEST(SongListWriter, GbkNamesKeepTheirBytes) {
+  SongTree tree("gbk_list");
+  const fs::path file = tree.Path() / "gbk.zrs";
+  const std::string gbkTitle = "\xD4\xC2\xC1\xC1";  // 月亮 as it was on a Windows disk
+  const std::vector<SongEntry> entries = {Entry(0, gbkTitle, "歌手", "/歌/" + gbkTitle + ".mpg")};
+  ASSERT_EQ(WriteSongList(file, entries, 900001), SongListResult::kWritten);
+  const std::string bytes = Bytes(file);
+  EXPECT_EQ(bytes.substr(kHeader + 11, 4), gbkTitle);
+  EXPECT_EQ(bytes.substr(kHeader + 61, 4), "\xB8\xE8\xCA\xD6");
+  EXPECT_EQ(bytes.substr(kHeader + 161, 12), "/\xB8\xE8/" + gbkTitle + ".mpg");
+}
+
 TEST(SongListWriter, RefusesNumbersThatDoNotFitSixCharacters) {
   SongTree tree("wide");
   const fs::path file = tree.Path() / "wide.zrs";

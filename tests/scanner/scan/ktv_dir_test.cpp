@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "song_tree.h"
+#include "tests/platform/system/unprivileged_child.h"
 
 using zr::scanner::CKTVDir;
 using zr::scanner::SongEntry;
@@ -90,6 +91,54 @@ TEST(KTVDir, MissingRootGivesNoResult) {
   EXPECT_FALSE(scan.Scan());
   EXPECT_EQ(scan.SingerCount(), 0);
   EXPECT_EQ(scan.SongCount(), 0);
+}
+
+TEST(KTVDir, RootsAreNormalised) {
+  const std::string here = std::filesystem::current_path().string();
+  const std::pair<const char*, std::string> cases[] = {
+      {"/x/tree", "/x/tree/"},        {"/x/tree/", "/x/tree/"},    {"/x/./tree", "/x/tree/"},
+      {"/x//tree//", "/x/tree/"},     {"/x/a/../tree", "/x/tree/"}, {"/", "/"},
+      {"tree/.", here + "/tree/"},    {"", ""},
+  };
+  for (const auto& [typed, root] : cases) {
+    EXPECT_EQ(zr::scanner::NormalisedRoot(typed), root) << typed;
+    EXPECT_EQ(CKTVDir(typed).RootText(), root) << typed;
+  }
+}
+
+// A name copied from a Windows disk keeps its GBK bytes; its length and pinyin are those of its text.
+TEST(KTVDir, GbkNamesKeepTheirBytes) {
+  SongTree tree("gbk");
+  const std::string singer = "\xB5\xCB\xC0\xF6\xBE\xFD";  // 邓丽君
+  const std::string title = "\xD4\xC2\xC1\xC1\xB4\xFA\xB1\xED\xCE\xD2\xB5\xC4\xD0\xC4";  // 月亮代表我的心
+  tree.File(singer + "/" + title + ".mpg");
+  CKTVDir scan(tree.Root());
+  ASSERT_TRUE(scan.Scan());
+  ASSERT_EQ(scan.SongCount(), 1);
+  const SongEntry& entry = scan.Entries()[0];
+  EXPECT_EQ(entry.Title, title);
+  EXPECT_EQ(entry.Singer, singer);
+  EXPECT_EQ(entry.FilePath, tree.Root() + singer + "/" + title + ".mpg");
+  EXPECT_EQ(entry.WordNum, 7);
+  EXPECT_EQ(entry.PY, "YLDBWDX");
+}
+
+// A singer folder that cannot be read is noted; the scan goes on with the others.
+TEST(KTVDir, FoldersThatCannotBeListedAreNoted) {
+  SongTree tree("locked");
+  tree.File("Open/a.mpg");
+  tree.File("Shut/b.mpg");
+  std::filesystem::permissions(tree.Path() / "Shut", std::filesystem::perms::none);
+  const auto seen = zr::testing::RunUnprivileged([&] {
+    CKTVDir scan(tree.Root());
+    if (!scan.Scan()) return std::string("not scanned");
+    std::string out = std::to_string(scan.SingerCount()) + " " + std::to_string(scan.SongCount());
+    for (const std::string& folder : scan.UnreadableFolders()) out += " " + folder;
+    return out;
+  });
+  std::filesystem::permissions(tree.Path() / "Shut", std::filesystem::perms::owner_all);
+  ASSERT_TRUE(seen) << "the child could not run without privileges";
+  EXPECT_EQ(*seen, "2 1 " + tree.Root() + "Shut/");
 }
 
 TEST(KTVDir, SongExtensionsAreExactNames) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/system/message_box.h"
+#include "shared/db/ado_recordset.h"
+#include "shared/db/sql_text.h"
 #include "song_tree.h"
+#include "tests/platform/system/unprivileged_child.h"
 #include "venue_fixture.h"
 
 namespace fs = std::filesystem;
@@ -102,13 +105,151 @@ TEST_F(SongTableSyncTest, OnlyRowsUnderTheScannedFolderAreJudged) {
   EXPECT_EQ(ids.back(), "900025");
 }
 
-TEST_F(SongTableSyncTest, WithoutAScanNothingIsDeletedOrAdded) {
-  AddRow("900005", tree_.Root() + "Singer A/Gone.mpg");
-  const SongTableSyncResult result = CSongTableSync(venue_.Database()).Run(nullptr);
-  ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(result.deleted, 0);
-  EXPECT_EQ(result.added, 0);
-  EXPECT_EQ(Ids(), Texts{"900005"});
+// Without a folder that was read there is nothing to judge rows by: a root typed wrong once
+// deleted every row under it.
+TEST_F(SongTableSyncTest, WithoutASuccessfulScanNothingIsDeletedOrAdded) {
+  const std::string typo = (tree_.Path() / "nowhere").string();
+  AddRow("900005", typo + "/Singer A/Gone.mpg");
+  AddRow("900006", tree_.Root() + "Singer A/Gone.mpg");
+  CKTVDir failed(typo);
+  ASSERT_FALSE(failed.Scan());
+  const CKTVDir* const attempts[] = {nullptr, &failed};
+  for (const CKTVDir* scan : attempts) {
+    const SongTableSyncResult result = CSongTableSync(venue_.Database()).Run(scan);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.refused);
+    EXPECT_EQ(Ids(), (Texts{"900005", "900006"}));
+  }
+  // The maintain button after "目录不存在" says why it does nothing.
+  zr::system::RecordingMessageBoxes boxes;
+  CScanSession session;
+  session.Rescan(typo);
+  EXPECT_FALSE(session.CanMaintainSongTable());
+  session.MaintainSongTable();
+  ASSERT_EQ(boxes.Requests().size(), 2u);
+  EXPECT_EQ(boxes.Requests()[0].text, u"目录不存在");
+  EXPECT_EQ(boxes.Requests()[1].text, u"请先读取KTV根目录");
+  EXPECT_EQ(Ids(), (Texts{"900005", "900006"}));
+}
+
+// Names as a Linux disk may hold them; each row must lead back to its file on every later sync.
+TEST_F(SongTableSyncTest, OddNamesAreKnownAgainOnTheNextSync) {
+  struct Case {
+    std::string file;   // below the root
+    std::string name;   // the row's Name, UTF-8
+    std::string singer;
+  };
+  const Case cases[] = {
+      {"AC\\DC/Back\\In Black.mpg", "Back\\In Black", "AC\\DC"},
+      {"Tab\tSinger/a\tb.avi", "a\tb", "Tab\tSinger"},
+      {"Quote\"s/\"Hi\" 'there'.mkv", "\"Hi\" 'there'", "Quote\"s"},
+      {"Emoji/\xF0\x9F\x8E\xA4 Mic.mpg", "\xF0\x9F\x8E\xA4 Mic", "Emoji"},
+      {"\xB5\xCB\xC0\xF6\xBE\xFD/\xD4\xC2\xC1\xC1.mpg", "月亮", "邓丽君"},  // GBK bytes on disk
+      {"Latin/caf\xE9.mpg", "caf\xEE\xBF\xA9", "Latin"},  // neither UTF-8 nor GBK: the byte kept as U+EFE9
+  };
+  SongTree odd("odd");
+  for (const Case& c : cases) odd.File(c.file);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    CKTVDir scan(odd.Root());
+    ASSERT_TRUE(scan.Scan());
+    const SongTableSyncResult result = CSongTableSync(venue_.Database()).Run(&scan);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.deleted, 0);
+    EXPECT_EQ(result.added, round == 0 ? static_cast<int>(std::size(cases)) : 0);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    zr::CAdoRecordset rs;
+    rs.SetConnection(&venue_.Database());
+    ASSERT_TRUE(rs.Open(u"select * from Song where Singer=" + zr::SqlQuote(zr::text::FileNameToDisplayText(
+                                                                   c.file.substr(0, c.file.find('/'))))));
+    ASSERT_FALSE(rs.IsEOF());
+    std::u16string name, singer, file, py;
+    rs.GetText(u"Name", name);
+    rs.GetText(u"Singer", singer);
+    rs.GetText(u"FileName", file);
+    EXPECT_EQ(zr::text::Utf16ToUtf8(name), c.name);
+    EXPECT_EQ(zr::text::Utf16ToUtf8(singer), c.singer);
+    EXPECT_EQ(zr::text::Utf16ToFileName(file), odd.Root() + c.file);  // the file's own bytes
+  }
+  EXPECT_EQ(venue_.Column(u"select PY from Song where Name='月亮'", u"PY"), Texts{"YL"});
+  EXPECT_EQ(venue_.Column(u"select WordNum from Song where Name='月亮'", u"WordNum"), Texts{"2"});
+}
+
+// A row written by the Windows programs names a file on a mapped drive: it is that file.
+TEST_F(SongTableSyncTest, WindowsPathRowIsTheFileItNames) {
+  ::setenv("ZR_DRIVE_K", tree_.Path().c_str(), 1);
+  AddRow("900001", "K:\\Singer A\\Song.MPG");
+  AddRow("900002", "k:\\SINGER A\\a.DAT");        // letter case as Windows keeps it
+  AddRow("900003", "K:\\Singer A\\Gone.mpg");      // under the root, and gone
+  AddRow("900004", "Q:\\Elsewhere\\Gone.mpg");     // another disk, not mounted
+  const SongTableSyncResult first = Sync();
+  const SongTableSyncResult second = Sync();
+  ::unsetenv("ZR_DRIVE_K");
+  ASSERT_TRUE(first.ok) << first.error;
+  EXPECT_EQ(first.deleted, 1);
+  EXPECT_EQ(first.added, 14);  // 16 files, two of them known by their Windows rows
+  EXPECT_EQ(std::tie(second.deleted, second.added), std::make_tuple(0, 0));
+  EXPECT_EQ(venue_.Column(u"select SongID from Song where SongID<'900005' order by SongID", u"SongID"),
+            (Texts{"900001", "900002", "900004"}));
+  // No second row in the local spelling for either file.
+  for (const char* file : {"Singer A/Song.MPG", "Singer A/a.dat"}) {
+    EXPECT_EQ(venue_.Column(u"select SongID from Song where FileName=" + zr::SqlQuote(zr::text::FileNameToUtf16(tree_.Root() + file)),
+                            u"SongID"),
+              Texts{}) << file;
+  }
+}
+
+// However the root is typed, the rows name the same files: no second row for any of them.
+TEST_F(SongTableSyncTest, TheRootIsNormalisedBeforeItIsStored) {
+  const std::string root = tree_.Path().string();
+  const std::string parent = tree_.Path().parent_path().string();
+  const std::string name = tree_.Path().filename().string();
+  const std::string spellings[] = {root + "/./", root, root + "/", parent + "//" + name + "//",
+                                   root + "/Singer A/..", parent + "/./" + name + "/Empty Singer/../"};
+  for (const std::string& typed : spellings) {
+    SCOPED_TRACE(typed);
+    CKTVDir scan(typed);
+    EXPECT_EQ(scan.RootText(), root + "/");
+    ASSERT_TRUE(scan.Scan());
+    const SongTableSyncResult result = CSongTableSync(venue_.Database()).Run(&scan);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.deleted, 0);
+    EXPECT_EQ(result.added, &typed == &spellings[0] ? 16 : 0);
+  }
+  EXPECT_EQ(venue_.Column(u"select count(*) as n from Song where FileName like '" +
+                              zr::text::FileNameToUtf16(root) + u"/%' and FileName not like '%/./%' and "
+                              u"FileName not like '%//%'",
+                          u"n"),
+            Texts{"16"});
+  // A row stored before, under a root spelt with a dot, is its file too.
+  ASSERT_TRUE(venue_.Run(u"update Song set FileName='" + zr::text::FileNameToUtf16(root) +
+                         u"/./O''Brien/It''s Me.mpg' where Name='It''s Me'"));
+  const SongTableSyncResult again = Sync();
+  EXPECT_EQ(std::tie(again.deleted, again.added), std::make_tuple(0, 0));
+}
+
+// Rows in a folder that cannot be read stay, and the message names the folder. The sync runs in
+// a child without root's privileges, where the folder's mode 000 applies.
+TEST_F(SongTableSyncTest, RowsInAFolderThatCannotBeReadStay) {
+  tree_.File("Locked/One.mpg");
+  tree_.File("Locked/Two.mpg");
+  ASSERT_TRUE(Sync().ok);  // all 18 files known
+  fs::permissions(tree_.Path() / "Locked", fs::perms::none);
+  venue_.CloseDatabase();
+  venue_.GiveTo(65534);
+  const auto messages = zr::testing::RunUnprivileged([&] {
+    zr::system::RecordingMessageBoxes boxes;
+    CScanSession session;
+    session.Rescan(tree_.Root());
+    session.MaintainSongTable();
+    return boxes.Requests().empty() ? std::string() : zr::text::Utf16ToUtf8(boxes.Requests().back().text);
+  });
+  fs::permissions(tree_.Path() / "Locked", fs::perms::owner_all);
+  ASSERT_TRUE(messages) << "the child could not run without privileges";
+  EXPECT_EQ(*messages, "删除0首无效歌曲\n新增0首有效歌曲\n以下目录无法读取,其中的歌曲没有删除:\n" + tree_.Root() + "Locked/");
+  EXPECT_EQ(venue_.Column(u"select count(*) as n from Song where Singer='Locked'", u"n"), Texts{"2"});
 }
 
 TEST_F(SongTableSyncTest, StopsAtTheLastSixDigitNumber) {
@@ -151,6 +292,71 @@ TEST_F(SongTableSyncTest, SessionReportsWhatItDid) {
   ASSERT_EQ(boxes.Requests().size(), 5u);
   EXPECT_EQ(boxes.Requests()[3].text, u"Tarvo.dat文件打开时出错");
   EXPECT_EQ(boxes.Requests()[4].text, u"未找到Tarvo KTV");
+}
+
+}  // namespace
+
+namespace {
+
+// A venue's tree as a Linux disk may hold it after years of copying: 2,000 songs with quotes,
+// backslashes, tabs, emoji, GBK bytes and other bytes in their names, a singer folder that cannot
+// be read, rows written by the Windows programs and rows of songs on other disks.
+TEST_F(SongTableSyncTest, ThreeSyncsOfAnOddTreeChangeNothingAfterTheFirst) {
+  SongTree odd("odd_tree");
+  const char* singers[] = {"Singer %d", "O'Brien %d", "AC\\DC %d", "\xB8\xE8\xCA\xD6 %d", "歌手\t%d"};
+  const char* titles[] = {"It's \"Q\" %d.mpg", "Back\\In %d.avi", "tab\there %d.mkv", "\xF0\x9F\x8E\xA4 %d.mpg",
+                          "\xD4\xC2\xC1\xC1%d.mpg", "月亮代表我的心 %d.vob", "caf\xE9 %d.mpg", "plain %d.MPG"};
+  char name[128];
+  for (int i = 0; i < 2000; ++i) {
+    std::snprintf(name, sizeof name, singers[(i / 100) % 5], i / 100);
+    std::string file = name;
+    std::snprintf(name, sizeof name, titles[i % 8], i);
+    odd.File(file + "/" + name);
+  }
+  const std::string locked = odd.Root() + "Locked Singer/";
+  int id = 900000;
+  for (int i = 0; i < 20; ++i) {
+    odd.File("Locked Singer/Song " + std::to_string(i) + ".mpg");
+    AddRow(std::to_string(++id), locked + "Song " + std::to_string(i) + ".mpg");
+  }
+  ::setenv("ZR_DRIVE_K", odd.Path().c_str(), 1);
+  AddRow("900021", "K:\\singer 0\\PLAIN 7.mpg");  // "Singer 0/plain 7.MPG", as the Windows programs wrote it
+  AddRow("900022", "/no-such-disk/KTV/x.mpg");    // outside the root: not judged
+  AddRow("900023", "Q:\\KTV\\y.mpg");             // a Windows disk that is not mounted
+  AddRow("900024", odd.Root() + "Singer 1/gone.mpg");
+  fs::permissions(odd.Path() / "Locked Singer", fs::perms::none);
+  venue_.CloseDatabase();
+  venue_.GiveTo(65534);
+
+  const auto messages = zr::testing::RunUnprivileged([&] {
+    zr::system::RecordingMessageBoxes boxes;
+    CScanSession session;
+    session.Rescan(odd.Root());
+    for (int i = 0; i < 3; ++i) session.MaintainSongTable();
+    std::string out;
+    for (const auto& request : boxes.Requests()) out += zr::text::Utf16ToUtf8(request.text) + "\x1F";
+    return out;
+  });
+  fs::permissions(odd.Path() / "Locked Singer", fs::perms::owner_all);
+  ::unsetenv("ZR_DRIVE_K");
+  ASSERT_TRUE(messages) << "the child could not run without privileges";
+  const std::string unreadable = "\n以下目录无法读取,其中的歌曲没有删除:\n" + locked;
+  EXPECT_EQ(*messages, "找到21位歌手\n2000首有效歌曲\x1F"
+                       "删除1首无效歌曲\n新增1999首有效歌曲" + unreadable + "\x1F"
+                       "删除0首无效歌曲\n新增0首有效歌曲" + unreadable + "\x1F"
+                       "删除0首无效歌曲\n新增0首有效歌曲" + unreadable + "\x1F");
+
+  EXPECT_EQ(venue_.Column(u"select count(*) as n from Song", u"n"), Texts{"2022"});
+  EXPECT_EQ(venue_.Column(u"select count(distinct FileName) as n from Song", u"n"), Texts{"2022"});
+  EXPECT_EQ(venue_.Column(u"select count(*) as n from Song where SongID between '900001' and '900023'", u"n"),
+            Texts{"23"});
+  EXPECT_EQ(venue_.Column(u"select SongID from Song where SongID='900024'", u"SongID"), Texts{});
+  // Every added row leads back to a file of the tree, byte for byte.
+  std::size_t unmatched = 0;
+  for (const std::string& file : venue_.Column(u"select FileName from Song where SongID>'900024'", u"FileName")) {
+    if (!fs::is_regular_file(zr::text::Utf16ToFileName(zr::text::Utf8ToUtf16(file)))) ++unmatched;
+  }
+  EXPECT_EQ(unmatched, 0u);
 }
 
 }  // namespace

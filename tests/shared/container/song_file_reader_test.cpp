@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "shared/container/container_cipher.h"
 #include "shared/container/song_file_reader.h"
@@ -382,7 +385,7 @@ TEST(SongFileReaderFiles, DamagedZrvFailsOpenWithoutReadingOutside) {
 
 TEST(SongFileReaderFiles, ShortZrdHasOnlyAHead) {
   ScratchFolder folder("reader_short_zrd");
-  const std::vector<std::uint8_t> source = Pattern(50000, 3);
+  const std::vector<std::uint8_t> source = FakeProgramStream(50000, 3);
   WriteFileBytes(folder / "s.mpg", source);
   ZrdWriteOptions options;
   options.key = kKey;
@@ -399,7 +402,7 @@ TEST(SongFileReaderFiles, ShortZrdHasOnlyAHead) {
     EXPECT_EQ(got, 0u);
   }
   // A source whose length is not a multiple of 8 still comes back whole.
-  const std::vector<std::uint8_t> odd = Pattern(1005, 4);
+  const std::vector<std::uint8_t> odd = FakeProgramStream(1005, 4);
   WriteFileBytes(folder / "odd.mpg", odd);
   ASSERT_TRUE(WriteZrdFile(folder / "odd.mpg", folder / "odd.zrd", options).ok);
   auto reader = NewReader(false);
@@ -442,53 +445,67 @@ TEST(SongFileReaderFiles, PlainFilesAreSniffedAndRefused) {
   EXPECT_EQ(reader->Open(std::string(600, 'a'), 0, 0, &flag), 0);
 }
 
+namespace {
+
+// Two songs of each kind, larger than a fill step, whose bytes differ everywhere: "song0.zrv"
+// (video and track 1), "song0.zrd", "song1.zrv", "song1.zrd".
+struct LargeSongs {
+  LargeSongs() : folder("reader_large") {
+    for (int song = 0; song < 2; ++song) {
+      const std::string n = std::to_string(song);
+      const std::vector<std::uint8_t> mpeg = FakeProgramStream(700000, 40 + song);
+      WriteFileBytes(folder / ("a" + n + ".avi"),
+                     BuildAvi({{"00dc", Pattern(900000, 10 + song), 0}, {"01wb", Pattern(5000, 20 + song), 0}}).bytes);
+      WriteFileBytes(folder / ("t" + n + ".wav"), FakeWav(600000, 30 + song));
+      WriteFileBytes(folder / ("s" + n + ".mpg"), mpeg);
+      const fs::path wav = folder / ("t" + n + ".wav");
+      ZrvWriteOptions zrv;
+      zrv.key = kKey;
+      zrv.seed = 5;
+      EXPECT_EQ(WriteZrvContainer(folder / ("song" + n + ".zrv"), folder / ("a" + n + ".avi"), &wav, nullptr, zrv), 1);
+      ZrdWriteOptions zrd;
+      zrd.key = kKey;
+      zrd.seed = 9;
+      EXPECT_TRUE(WriteZrdFile(folder / ("s" + n + ".mpg"), folder / ("song" + n + ".zrd"), zrd).ok);
+    }
+  }
+  ScratchFolder folder;
+};
+
+// One of the three streams: 0 video, 1 audio, 2 .zrd.
+int GetStream(CSongFileReader& r, int stream, std::uint64_t p, std::uint32_t n, std::uint8_t* out, std::uint32_t* got) {
+  return stream == 0 ? r.GetAviData(p, n, out, got) : stream == 1 ? r.GetWavData(p, n, out, got)
+                                                                  : r.GetZrdData(p, n, out, got);
+}
+std::uint64_t StreamSize(const CSongFileReader& r, int stream) {
+  return stream == 0 ? r.GetAviSize() : stream == 1 ? r.GetWavSize() : r.GetZrdSize();
+}
+std::vector<std::uint8_t> ReadStream(CSongFileReader& r, int stream) {
+  return ReadAll(StreamSize(r, stream), 50000, [&](auto... a) { return GetStream(r, stream, a...); });
+}
+
+struct StreamCase {
+  const char* name;
+  const char* extension;
+  int stream;
+};
+constexpr StreamCase kStreams[] = {{"video", ".zrv", 0}, {"audio", ".zrv", 1}, {"zrd", ".zrd", 2}};
+
+}  // namespace
+
 // The content pages replace a song by writing a temporary file and renaming it over the old one.
 // A reader that opened the old file keeps reading it, in every mode and stream, whether the file
 // is replaced right after Open or while Open is still reading it.
 TEST(SongFileReaderFiles, AReplacedFileKeepsServingTheFileThatWasOpened) {
-  ScratchFolder folder("reader_replaced");
-  auto mpeg = [](std::uint32_t seed) {
-    std::vector<std::uint8_t> bytes = Pattern(700000, seed);
-    const std::uint8_t pack[] = {0, 0, 1, 0xBA};
-    std::memcpy(bytes.data(), pack, sizeof pack);
-    return bytes;
-  };
-  // Two songs of each kind whose bytes differ everywhere.
-  for (int song = 0; song < 2; ++song) {
-    const std::string n = std::to_string(song);
-    WriteFileBytes(folder / ("a" + n + ".avi"),
-                   BuildAvi({{"00dc", Pattern(900000, 10 + song), 0}, {"01wb", Pattern(5000, 20 + song), 0}}).bytes);
-    WriteFileBytes(folder / ("t" + n + ".wav"), FakeWav(600000, 30 + song));
-    WriteFileBytes(folder / ("s" + n + ".mpg"), mpeg(40 + song));
-    const fs::path wav = folder / ("t" + n + ".wav");
-    ZrvWriteOptions zrv;
-    zrv.key = kKey;
-    zrv.seed = 5;
-    ASSERT_EQ(WriteZrvContainer(folder / ("song" + n + ".zrv"), folder / ("a" + n + ".avi"), &wav, nullptr, zrv), 1);
-    ZrdWriteOptions zrd;
-    zrd.key = kKey;
-    zrd.seed = 9;
-    ASSERT_TRUE(WriteZrdFile(folder / ("s" + n + ".mpg"), folder / ("song" + n + ".zrd"), zrd).ok);
-  }
+  LargeSongs songs;
+  const ScratchFolder& folder = songs.folder;
   enum When { kAfterOpen, kDuringOpen };
-  struct Case {
-    const char* name;
-    const char* extension;
-    int stream;  // 0 video, 1 audio, 2 .zrd
-  } cases[] = {{"video", ".zrv", 0}, {"audio", ".zrv", 1}, {"zrd", ".zrd", 2}};
-  auto readStream = [](CSongFileReader& r, int stream) {
-    const std::uint64_t size = stream == 0 ? r.GetAviSize() : stream == 1 ? r.GetWavSize() : r.GetZrdSize();
-    return ReadAll(size, 50000, [&](std::uint64_t p, std::uint32_t n, std::uint8_t* out, std::uint32_t* got) {
-      return stream == 0 ? r.GetAviData(p, n, out, got) : stream == 1 ? r.GetWavData(p, n, out, got)
-                                                                      : r.GetZrdData(p, n, out, got);
-    });
-  };
-  for (const Case& c : cases) {
+  for (const StreamCase& c : kStreams) {
     const fs::path first = folder / (std::string("song0") + c.extension);
     const fs::path second = folder / (std::string("song1") + c.extension);
     auto reference = NewReader(false);
     ASSERT_GT(reference->Open(first.string(), 0, 0, nullptr), 0);
-    const std::vector<std::uint8_t> expected = readStream(*reference, c.stream);
+    const std::vector<std::uint8_t> expected = ReadStream(*reference, c.stream);
     for (bool threaded : {true, false}) {
       for (When when : {kAfterOpen, kDuringOpen}) {
         SCOPED_TRACE(std::string(c.name) + (threaded ? " threaded" : " direct") +
@@ -513,16 +530,125 @@ TEST(SongFileReaderFiles, AReplacedFileKeepsServingTheFileThatWasOpened) {
         replace();
         ASSERT_EQ(ReadFileBytes(playing), ReadFileBytes(second));
         reader->SetStreaming(true);
-        EXPECT_TRUE(readStream(*reader, c.stream) == expected);
+        EXPECT_TRUE(ReadStream(*reader, c.stream) == expected);
         // A read before the ring start makes the thread reposition: still the first file.
         std::vector<std::uint8_t> again(20000);
         std::uint32_t got = 0;
         const std::uint64_t at = expected.size() / 3;
-        ASSERT_EQ(c.stream == 0 ? reader->GetAviData(at, 20000, again.data(), &got)
-                  : c.stream == 1 ? reader->GetWavData(at, 20000, again.data(), &got)
-                                  : reader->GetZrdData(at, 20000, again.data(), &got), 1);
+        ASSERT_EQ(GetStream(*reader, c.stream, at, 20000, again.data(), &got), 1);
         EXPECT_TRUE(std::equal(again.begin(), again.end(), expected.begin() + std::ptrdiff_t(at)));
       }
+    }
+  }
+}
+
+// A disk that stops answering, or fails, part-way through a stream: the reads before that point
+// serve the song, the first read that needs the missing bytes fails (result 0) instead of passing
+// zeros off as the song, in read-ahead mode as in direct mode.
+TEST(SongFileReaderReads, AStalledOrFailingDiskFailsTheRead) {
+  LargeSongs songs;
+  enum Trouble { kStall, kError };
+  struct Case {
+    Trouble trouble;
+    bool threaded;
+  } troubles[] = {{kStall, true}, {kError, true}, {kError, false}};
+  for (const StreamCase& c : kStreams) {
+    const fs::path file = songs.folder / (std::string("song0") + c.extension);
+    auto reference = NewReader(false);
+    ASSERT_GT(reference->Open(file.string(), 0, 0, nullptr), 0);
+    const std::vector<std::uint8_t> expected = ReadStream(*reference, c.stream);
+    // From stream position 400,000 to its end the disk is in trouble; the rest of the file (the
+    // directory, the other streams) reads well.
+    const ZrvDirectory& dir = reference->Directory();
+    const std::uint64_t base = c.stream == 0 ? dir.movieFileOffset - dir.avi.headSize
+                               : c.stream == 1 ? dir.tracks[0].offset
+                                               : kZrdHeaderSize;
+    const off_t troubleBegin = off_t(base + 400000);
+    const off_t troubleEnd = off_t(c.stream == 0 ? dir.movieFileOffset + dir.storedMovieBytes
+                                   : c.stream == 1 ? dir.tracks[0].offset + dir.tracks[0].length
+                                                   : kZrdHeaderSize + reference->GetZrdSize());
+    for (const Case& t : troubles) {
+      SCOPED_TRACE(std::string(c.name) + (t.trouble == kStall ? " stall" : " error") +
+                   (t.threaded ? " threaded" : " direct"));
+      std::mutex mutex;
+      std::condition_variable wake;
+      bool released = false;
+      auto reader = NewReader(t.threaded);
+      reader->SetReadSeamForTesting(
+          {[&](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+             if (offset + off_t(count) <= troubleBegin || offset >= troubleEnd) return ::pread(fd, buffer, count, offset);
+             if (t.trouble == kError) {
+               errno = EIO;
+               return -1;
+             }
+             std::unique_lock lock(mutex);
+             wake.wait(lock, [&] { return released; });
+             return ::pread(fd, buffer, count, offset);
+           },
+           std::chrono::milliseconds(300)});
+      ASSERT_GT(reader->Open(file.string(), 0, 0, nullptr), 0);
+      reader->SetStreaming(true);
+      std::vector<std::uint8_t> buffer(32768);
+      std::uint64_t p = 0;
+      int result = 1;
+      for (; p < expected.size(); p += buffer.size()) {
+        std::uint32_t got = 0;
+        const std::uint32_t n = std::uint32_t(std::min<std::uint64_t>(buffer.size(), expected.size() - p));
+        result = GetStream(*reader, c.stream, p, n, buffer.data(), &got);
+        if (result != 1) break;
+        ASSERT_EQ(got, n) << "at " << p;
+        ASSERT_TRUE(std::equal(buffer.begin(), buffer.begin() + n, expected.begin() + std::ptrdiff_t(p))) << "at " << p;
+      }
+      EXPECT_EQ(result, 0) << "every read succeeded";
+      EXPECT_GE(p, 200000u);
+      EXPECT_LE(p, 400000u);
+      {
+        std::lock_guard lock(mutex);
+        released = true;
+      }
+      wake.notify_all();
+      reader->Close();
+    }
+  }
+}
+
+// The writer stores four zero bytes beside the codes and the data is a program stream: a .zrd
+// deciphered with another key shows neither, and fails to open instead of playing as noise.
+TEST(SongFileReaderFiles, ZrdWithAnotherKeyOrWithoutAPackStartFailsOpen) {
+  ScratchFolder folder("reader_zrd_key");
+  const ContainerKeyBytes other = {'o', 't', 'h', 'e', 'r', 'k', 'e', 'y'};
+  ZrdWriteOptions options;
+  options.key = kKey;
+  WriteFileBytes(folder / "s.mpg", FakeProgramStream(200000, 1));
+  ASSERT_TRUE(WriteZrdFile(folder / "s.mpg", folder / "s.zrd", options).ok);
+  WriteFileBytes(folder / "n.mpg", Pattern(200000, 2));  // not a program stream
+  ASSERT_TRUE(WriteZrdFile(folder / "n.mpg", folder / "n.zrd", options).ok);
+  // Its header written with the key, its data with another one.
+  std::vector<std::uint8_t> mixed = ReadFileBytes(folder / "s.zrd");
+  ASSERT_TRUE(DecipherBlocks(kKey, mixed.data() + kZrdHeaderSize, kZrdHeadLength, mixed.data() + kZrdHeaderSize));
+  ASSERT_TRUE(EncipherBlocks(other, mixed.data() + kZrdHeaderSize, kZrdHeadLength, mixed.data() + kZrdHeaderSize));
+  WriteFileBytes(folder / "m.zrd", mixed);
+  struct Case {
+    const char* file;
+    const ContainerKeyBytes* key;
+    ZrdError error;
+  } cases[] = {
+      {"s.zrd", &kKey, ZrdError::kNone},
+      {"s.zrd", &other, ZrdError::kWrongKey},
+      {"n.zrd", &kKey, ZrdError::kNotMpeg},
+      {"m.zrd", &kKey, ZrdError::kNotMpeg},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.key == &kKey ? "" : " with another key"));
+    CContainerFile in;
+    ASSERT_TRUE(in.OpenRead(folder / c.file));
+    std::vector<std::uint8_t> head(kZrdHeadLength);
+    ZrdHead zrd;
+    EXPECT_EQ(ReadZrdHead(in, *c.key, zrd, head), c.error);
+    for (bool threaded : {true, false}) {
+      auto reader = NewReader(threaded);
+      reader->SetContainerKey(*c.key);
+      EXPECT_EQ(reader->Open((folder / c.file).string(), 0, 0, nullptr), c.error == ZrdError::kNone ? 2 : 0);
     }
   }
 }

@@ -1,9 +1,12 @@
 // The maintenance tool end to end: packing and scrambling, then extracting what was packed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <utility>
 
 #include "shared/container/song_file_reader.h"
 #include "shared/settings/venue_settings.h"
@@ -23,9 +26,8 @@ TEST(ZrcontainerTool, PacksScramblesAndExtracts) {
   if (!fs::exists(Tool())) GTEST_SKIP() << "the tool is not built";
   ScratchFolder folder("zrcontainer_tool");
   const BuiltAvi avi = BuildAvi({{"00dc", Pattern(5000, 1), 0}, {"01wb", Pattern(333, 2), 0}});
-  std::vector<std::uint8_t> wav = Pattern(9000, 3);
-  std::memcpy(wav.data(), "RIFF", 4);
-  const std::vector<std::uint8_t> mpeg = Pattern(200000, 4);
+  const std::vector<std::uint8_t> wav = FakeWav(9000, 3);
+  const std::vector<std::uint8_t> mpeg = FakeProgramStream(200000, 4);
   WriteFileBytes(folder / "a.avi", avi.bytes);
   WriteFileBytes(folder / "t2.wav", wav);
   WriteFileBytes(folder / "s.mpg", mpeg);
@@ -56,4 +58,42 @@ TEST(ZrcontainerTool, PacksScramblesAndExtracts) {
   ASSERT_EQ(reader.Open((folder / "s.zrd").string(), 0, 0, nullptr), 2);
 
   EXPECT_FALSE(RunProgram({tool, "unknown-command"}));
+}
+
+namespace {
+
+// Standard output and error of a tool run (a shell command line), and whether it exited with 0.
+std::pair<bool, std::string> RunCapturing(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return {false, ""};
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+  return {::pclose(pipe) == 0, output};
+}
+
+}  // namespace
+
+TEST(ZrcontainerTool, AnotherKeyFailsAndIsNamedAsTheLikelyCause) {
+  if (!fs::exists(Tool())) GTEST_SKIP() << "the tool is not built";
+  ScratchFolder folder("zrcontainer_key");
+  WriteFileBytes(folder / "a.avi", BuildAvi({{"00dc", Pattern(5000, 1), 0}}).bytes);
+  WriteFileBytes(folder / "t.wav", FakeWav(9000, 3));
+  WriteFileBytes(folder / "s.mpg", FakeProgramStream(100000, 4));
+  const std::string tool = Tool().string();
+  ASSERT_TRUE(RunProgram({tool, "pack-zrv", (folder / "s.zrv").string(), (folder / "a.avi").string(),
+                          (folder / "t.wav").string(), "--key", "RightKey"}));
+  ASSERT_TRUE(RunProgram({tool, "scramble-zrd", (folder / "s.mpg").string(), (folder / "s.zrd").string(), "--key",
+                          "RightKey"}));
+  for (const char* file : {"s.zrv", "s.zrd"}) {
+    for (const char* command : {"info", "extract"}) {
+      SCOPED_TRACE(std::string(command) + " " + file);
+      std::string line = "'" + tool + "' " + command + " '" + (folder / file).string() + "'";
+      if (std::string(command) == "extract") line += " '" + (folder / "out").string() + "'";
+      const auto [ok, output] = RunCapturing(line + " --key WrongKey");
+      EXPECT_FALSE(ok);
+      EXPECT_NE(output.find("container key is likely wrong"), std::string::npos) << output;
+      EXPECT_TRUE(RunCapturing(line + " --key RightKey").first);
+    }
+  }
 }

@@ -43,7 +43,7 @@ void PutCode(std::vector<std::uint8_t>& data, std::size_t at, std::uint8_t last)
 TEST(ZrdWriter, StartCodesOnTheGridAreReplacedAndAllComeBack) {
   ScratchFolder folder("zrd_grid");
   // Head (64,000 bytes), then four pieces, the last one short.
-  std::vector<std::uint8_t> source = Pattern(64000 * 5 - 1234, 7);
+  std::vector<std::uint8_t> source = FakeProgramStream(64000 * 5 - 1234, 7);
   const std::size_t piece = 64000;
   PutCode(source, 100, 0xBA);                // in the head: enciphered, not replaced
   PutCode(source, piece + 0, 0xBA);          // first group of a piece
@@ -96,7 +96,7 @@ TEST(ZrdWriter, CodesFoundInTheSourceAreRedrawn) {
   options.key = kKey;
   options.seed = 1234;
   // Learn the codes the seed draws first, then put them into the source after the head.
-  std::vector<std::uint8_t> source = Pattern(64000 * 3, 2);
+  std::vector<std::uint8_t> source = FakeProgramStream(64000 * 3, 2);
   WriteFileBytes(folder / "probe.mpg", source);
   ASSERT_TRUE(WriteZrdFile(folder / "probe.mpg", folder / "probe.zrd", options).ok);
   const std::vector<std::uint8_t> probe = ReadFileBytes(folder / "probe.zrd");
@@ -132,7 +132,7 @@ TEST(ZrdWriter, FailuresReportTheirStatusAndLeaveNoFile) {
 
 TEST(ZrdWriter, Zrd002FixturesRestoreThroughTheMask) {
   ScratchFolder folder("zrd002");
-  const std::vector<std::uint8_t> source = Pattern(64000 * 2 + 999, 5);
+  const std::vector<std::uint8_t> source = FakeProgramStream(64000 * 2 + 999, 5);
   WriteFileBytes(folder / "in.mpg", source);
   ASSERT_TRUE(WriteZrd002(folder / "in.mpg", folder / "out.zrd", kKey, 0x11223344, 0x55667788));
   const std::vector<std::uint8_t> stored = ReadFileBytes(folder / "out.zrd");

@@ -1,8 +1,11 @@
 // .zrv writing and reading on hand-built AVI and WAV files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -238,4 +241,168 @@ TEST(ZrvContainer, NonAviSourcesAreNotWritten) {
     EXPECT_FALSE(w.writeFailed) << c.name;
     EXPECT_EQ(target.Size(), 0) << c.name;
   }
+}
+
+// A source that fails to read once the head and index are in the target fails the stream (and so
+// the container), instead of passing the stream off as absent.
+TEST(ZrvContainer, ASourceFailingMidStreamFailsTheStream) {
+  auto s = MakeSources("zrv_source_fails", MixedChunks());
+  CContainerFile source;
+  ASSERT_TRUE(source.OpenRead(s->aviPath));
+  // Only the movie data fails; the chunk walk and the index read well.
+  const off_t movieData = off_t(s->avi.headSize), movieEnd = off_t(s->avi.headSize + s->avi.movieSize);
+  source.SetPositionedRead([&](int fd, void* buffer, std::size_t count, off_t offset) -> ssize_t {
+    if (offset >= movieData + 2000 && offset < movieEnd) {
+      errno = EIO;
+      return -1;
+    }
+    return ::pread(fd, buffer, count, offset);
+  });
+  CContainerFile target;
+  ASSERT_TRUE(target.Create(s->folder / "t.bin"));
+  CLzoCodec codec;
+  const StreamWrite w = WriteAviStream(source, target, 48, codec);
+  EXPECT_TRUE(w.writeFailed);
+  EXPECT_EQ(w.length, 0u);
+}
+
+namespace {
+
+// A .zrv put together part by part, so that each part can be spoilt on its own.
+struct ZrvParts {
+  std::vector<std::uint8_t> head, movie, index, wav1, wav2;
+  std::uint8_t kinds[3] = {kKindVideo, kKindTrack1, kKindTrack2};
+  bool videoAndTrack1Exchanged = false;  // each stored where the other's kind is listed
+  std::function<void(ZrvAviBlockHeader&)> block = [](ZrvAviBlockHeader&) {};
+  std::function<void(ZrvStreamTable&)> table = [](ZrvStreamTable&) {};
+
+  std::vector<std::uint8_t> Bytes() const {
+    CLzoCodec codec;
+    auto pack = [&](const std::vector<std::uint8_t>& in) {
+      std::vector<std::uint8_t> out(CLzoCodec::MaxPackedSize(in.size()));
+      std::size_t n = 0;
+      EXPECT_EQ(codec.Compress(in.data(), in.size(), out.data(), out.size(), &n), 1);
+      out.resize(n);
+      return out;
+    };
+    const std::vector<std::uint8_t> packedHead = pack(head), packedIndex = pack(index);
+    ZrvAviBlockHeader avi;
+    avi.headSize = std::uint32_t(head.size());
+    avi.packedHeadSize = std::uint32_t(packedHead.size());
+    avi.movieStart = avi.headSize;
+    avi.movieSize = std::uint32_t(movie.size());
+    avi.indexPosition = std::uint32_t(head.size() + movie.size());
+    avi.indexChunkSize = std::uint32_t(index.size());
+    avi.packedIndexSize = std::uint32_t(packedIndex.size());
+    avi.storedLength = avi.packedHeadSize + avi.movieSize + avi.packedIndexSize;
+    avi.rebuiltSize = avi.headSize + avi.movieSize + avi.indexChunkSize;
+    block(avi);
+    std::vector<std::uint8_t> video(kAviBlockHeaderSize);
+    avi.Serialize(video.data());
+    for (const auto* part : {&packedHead, &packedIndex, &movie}) video.insert(video.end(), part->begin(), part->end());
+    auto audio = [&](std::vector<std::uint8_t> wav) {
+      if (wav.size() >= kAudioHeadLength) EXPECT_TRUE(EncipherBlocks(kKey, wav.data(), kAudioHeadLength, wav.data()));
+      return wav;
+    };
+    std::vector<std::uint8_t> byKind[4] = {{}, video, audio(wav1), audio(wav2)};
+    if (videoAndTrack1Exchanged) std::swap(byKind[kKindVideo], byKind[kKindTrack1]);
+
+    std::vector<std::uint8_t> file(kZrvHeaderSize);
+    StoreMagic(file.data(), FileKind::kZrv);
+    ZrvStreamTable t;
+    for (int i = 0; i < 3; ++i) {
+      t.kinds[i] = kinds[i];
+      t.offsets[i] = std::uint32_t(file.size());
+      t.lengths[i] = std::uint32_t(byKind[kinds[i]].size());
+      file.insert(file.end(), byKind[kinds[i]].begin(), byKind[kinds[i]].end());
+    }
+    table(t);
+    std::uint8_t plain[kZrvTableSize];
+    t.Serialize(plain);
+    EXPECT_TRUE(EncipherBlocks(kKey, plain, kZrvTableSize, file.data() + kZrvTableOffset));
+    return file;
+  }
+};
+
+ZrvParts GoodParts() {
+  const BuiltAvi avi = BuildAvi({{"00dc", Pattern(3000, 1), 0}, {"01wb", Pattern(400, 2), 0}});
+  ZrvParts parts;
+  parts.head.assign(avi.bytes.begin(), avi.bytes.begin() + std::ptrdiff_t(avi.headSize));
+  parts.movie.assign(avi.bytes.begin() + std::ptrdiff_t(avi.headSize),
+                     avi.bytes.begin() + std::ptrdiff_t(avi.headSize + avi.movieSize));
+  parts.index.assign(avi.bytes.begin() + std::ptrdiff_t(avi.indexOffset), avi.bytes.end());
+  parts.wav1 = FakeWav(9000, 3);
+  parts.wav2 = FakeWav(8000, 4);
+  return parts;
+}
+
+}  // namespace
+
+// Every size and every part the directory names must agree with the others and with the file; a
+// container failing any check fails to open, however the rest of it looks.
+TEST(ZrvContainer, DirectoryChecksRefuseContainersThatDoNotHoldTogether) {
+  ScratchFolder folder("zrv_checks");
+  struct Case {
+    const char* name;
+    std::function<void(ZrvParts&)> spoil;
+    ZrvError error;
+  } cases[] = {
+      {"as written", [](ZrvParts&) {}, ZrvError::kNone},
+      {"a gap between two streams", [](ZrvParts& p) { p.table = [](ZrvStreamTable& t) { t.offsets[2] += 8; }; },
+       ZrvError::kBadTable},
+      {"two streams overlapping", [](ZrvParts& p) { p.table = [](ZrvStreamTable& t) { t.offsets[1] -= 8; }; },
+       ZrvError::kBadTable},
+      {"first stream after byte 48", [](ZrvParts& p) {
+         p.table = [](ZrvStreamTable& t) { for (auto& o : t.offsets) o += 8; };
+       }, ZrvError::kBadTable},
+      {"an empty stream off the chain", [](ZrvParts& p) {
+         p.wav2.clear();
+         p.table = [](ZrvStreamTable& t) { t.offsets[2] = 0; };
+       }, ZrvError::kBadTable},
+      {"stored length disagreeing", [](ZrvParts& p) { p.block = [](ZrvAviBlockHeader& a) { a.storedLength += 1; }; },
+       ZrvError::kBadAviHeader},
+      // A small file whose sizes add up but whose movie (and so its rebuilt AVI) is 3.5 GB.
+      {"movie larger than the bytes stored", [](ZrvParts& p) {
+         p.block = [](ZrvAviBlockHeader& a) {
+           constexpr std::uint32_t kMore = 0xE0000000u;
+           a.movieSize += kMore;
+           a.storedLength += kMore;
+           a.rebuiltSize += kMore;
+           a.indexPosition += kMore;
+         };
+       }, ZrvError::kBadAviHeader},
+      {"head not RIFF", [](ZrvParts& p) { p.head[0] = 'X'; }, ZrvError::kBadHead},
+      {"head of a WAV", [](ZrvParts& p) { std::memcpy(&p.head[8], "WAVE", 4); }, ZrvError::kBadHead},
+      {"head not ending with the movie list", [](ZrvParts& p) { p.head.back() = 'x'; }, ZrvError::kBadHead},
+      {"index not idx1", [](ZrvParts& p) { p.index[0] = 'j'; }, ZrvError::kBadIndex},
+      {"idx1 size disagreeing", [](ZrvParts& p) { p.index[4] += 16; }, ZrvError::kBadIndex},
+      {"audio not a WAV", [](ZrvParts& p) { std::memcpy(&p.wav1[8], "AVI ", 4); }, ZrvError::kBadAudioHead},
+      {"video and audio under each other's kind", [](ZrvParts& p) { p.videoAndTrack1Exchanged = true; },
+       ZrvError::kBadAudioHead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZrvParts parts = GoodParts();
+    c.spoil(parts);
+    const fs::path file = folder / "c.zrv";
+    WriteFileBytes(file, parts.Bytes());
+    CContainerFile in;
+    ASSERT_TRUE(in.OpenRead(file));
+    ZrvDirectory dir;
+    EXPECT_EQ(ReadZrvDirectory(in, kKey, dir), c.error);
+    for (bool threaded : {true, false}) {
+      CSongFileReader reader;
+      reader.SetContainerKey(kKey);
+      reader.SetThreaded(threaded);
+      EXPECT_EQ(reader.Open(file.string(), 0, 0, nullptr), c.error == ZrvError::kNone ? 1 : 0);
+      EXPECT_LE(reader.GetAviSize(), fs::file_size(file) * 2);
+    }
+  }
+  // Another key deciphers the table to bytes whose zero fields are not zero.
+  const fs::path file = folder / "good.zrv";
+  WriteFileBytes(file, GoodParts().Bytes());
+  CContainerFile in;
+  ASSERT_TRUE(in.OpenRead(file));
+  ZrvDirectory dir;
+  EXPECT_EQ(ReadZrvDirectory(in, {'o', 't', 'h', 'e', 'r', 'k', 'e', 'y'}, dir), ZrvError::kWrongKey);
 }

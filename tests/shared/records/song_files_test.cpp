@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/system/text_codec.h"
 #include "shared/records/song_files.h"
+#include "tests/platform/system/unprivileged_child.h"
 
 namespace fs = std::filesystem;
 using namespace zr::records;
+using zr::system::PathState;
 
 namespace {
 
@@ -78,13 +81,60 @@ TEST_F(SongFilesTest, NumbersAndNamesStayInsideTheSongFolders) {
   EXPECT_EQ(FindSongFile(folders_, u"000001", u"x\\.."), fs::path());  // a folder is no file
 }
 
+TEST_F(SongFilesTest, NamePartsOfLocalAndWindowsPaths) {
+  const fs::path slashed = Touch("disk2/Songs/AC\\DC.mpg");
+  const fs::path plain = Touch("disk2/Songs/DC.mpg");
+  // In a local path the backslash belongs to the name; in a Windows path it separates folders.
+  EXPECT_EQ(FindSongFile(folders_, u"000001", u"/old/disk/AC\\DC.mpg"), slashed);
+  EXPECT_EQ(FindSongFile(folders_, u"000001", u"E:\\old\\AC\\DC.mpg"), plain);
+  EXPECT_EQ(FindSongFile(folders_, u"000001", u"ac\\dc.mpg"), slashed);  // bare: the whole name first
+  fs::remove(slashed);
+  EXPECT_EQ(FindSongFile(folders_, u"000001", u"ac\\dc.mpg"), plain);
+}
+
 TEST_F(SongFilesTest, PresenceOnDisk) {
   Touch("disk2/Songs/000777.zrd");
   Touch("disk2/Songs/sub/b.mpg");
+  Touch("disk2/Songs/AC\\DC.mpg");
   const fs::path own = Touch("elsewhere/c.mpg");
-  EXPECT_TRUE(IsSongOnDisk(folders_, u"000777", u""));
-  EXPECT_TRUE(IsSongOnDisk(folders_, u"000001", u"sub\\b.mpg"));  // folder + the whole FileName
-  EXPECT_TRUE(IsSongOnDisk(folders_, u"000001", own.u16string()));
-  EXPECT_FALSE(IsSongOnDisk(folders_, u"000001", u"b.mpg"));
-  EXPECT_FALSE(IsSongOnDisk(folders_, u"000001", u""));
+  const fs::path odd = Touch("elsewhere/AC\\DC \xD4\xC2.mpg");  // a backslash and GBK bytes
+  struct Case {
+    std::u16string id;
+    std::u16string fileName;
+    PathState state;
+  };
+  const Case cases[] = {
+      {u"000777", u"", PathState::kFound},
+      {u"000001", u"sub\\b.mpg", PathState::kFound},  // folder + the whole FileName, Windows form
+      {u"000001", u"ac\\dc.MPG", PathState::kFound},  // a bare Linux name holding a backslash
+      {u"000001", own.u16string(), PathState::kFound},
+      {u"000001", zr::text::FileNameToUtf16(odd.string()), PathState::kFound},
+      {u"000001", u"b.mpg", PathState::kMissing},
+      {u"000001", u"", PathState::kMissing},
+      {u"000001", (root_ / "elsewhere/gone.mpg").u16string(), PathState::kMissing},
+      {u"000001", (root_ / "elsewhere").u16string(), PathState::kMissing},  // a folder is no song
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsSongOnDisk(folders_, c.id, c.fileName), c.state) << zr::text::Utf16ToUtf8(c.fileName);
+  }
+}
+
+// A song folder that cannot be read says nothing about the songs in it: they are not missing.
+TEST_F(SongFilesTest, UnreadableFoldersDoNotMakeSongsMissing) {
+  Touch("disk2/Songs/000555.zrv");
+  const fs::path own = Touch("locked/own.mpg");
+  fs::permissions(root_ / "disk2/Songs", fs::perms::none);
+  fs::permissions(root_ / "locked", fs::perms::none);
+  const auto answers = zr::testing::RunUnprivileged([&] {
+    const auto state = [](PathState s) { return std::to_string(static_cast<int>(s)); };
+    return state(IsSongOnDisk(folders_, u"000555", u"")) + state(IsSongOnDisk(folders_, u"900001", own.u16string())) +
+           state(LookUpSongFile(folders_, u"000555", u"").state) + state(IsSongOnDisk(folders_, u"000556", u"x.mpg"));
+  });
+  fs::permissions(root_ / "disk2/Songs", fs::perms::owner_all);
+  fs::permissions(root_ / "locked", fs::perms::owner_all);
+  ASSERT_TRUE(answers) << "the child could not run without privileges";
+  const std::string unreadable = std::to_string(static_cast<int>(PathState::kUnreadable));
+  EXPECT_EQ(*answers, unreadable + unreadable + unreadable + unreadable);
+  // Readable again: the container is found.
+  EXPECT_EQ(FindSongFile(folders_, u"000555", u""), root_ / "disk2/Songs/000555.zrv");
 }

@@ -1,0 +1,61 @@
+#include "player/app/player_program.h"
+
+#include <QApplication>
+
+#include "platform/system/profile_ini.h"
+#include "platform/system/program_folder.h"
+#include "player/app/machine_identifier.h"
+#include "player/app/player_window_widget.h"
+#include "player/app/termination_watch.h"
+#include "player/app/timer_host.h"
+#include "player/app/zr_player_dlg.h"
+#include "player/playback/playback_engine.h"
+
+zr::audio::AlsaElementNames MixerElementNames(const std::string& programFolder) {
+  std::filesystem::path ini = zr::system::FindIgnoringCase(std::filesystem::path(programFolder) / "ZR.ini");
+  zr::audio::AlsaElementNames names;
+  if (ini.empty()) return names;
+  const zr::system::CProfileIni profile(ini);
+  names.master = profile.GetString("Mixer", "Master", names.master);
+  names.microphone = profile.GetString("Mixer", "Microphone", names.microphone);
+  names.wave = profile.GetString("Mixer", "Wave", names.wave);
+  return names;
+}
+
+int RunPlayer(QApplication& app, PlayerProgramOptions options) {
+  const std::string folder = zr::system::ProgramFolder();
+  CPlayerWindowWidget window;
+  CMediaPlayerEngine engine;
+  CQtTimerHost timers;
+  std::unique_ptr<zr::audio::IMixerSystem> mixers = std::move(options.mixers);
+  if (!mixers) mixers = std::make_unique<zr::audio::CAlsaMixerSystem>("default", MixerElementNames(folder));
+
+  PlayerParts parts;
+  parts.window = &window;
+  parts.timers = &timers;
+  parts.engine = &engine;
+  parts.mixers = mixers.get();
+  parts.makeSelectScreen = options.makeSelectScreen;
+  parts.programFolder = folder;
+  parts.machineIdentifier = MachineIdentifier();
+  CZRPlayerDlg dialog(std::move(parts));
+  window.SetDialog(&dialog);
+  bool ended = false;
+  window.SetOnEnded([&] {
+    ended = true;
+    app.quit();
+  });
+  // The system stopping the player ends it the way the quit key does.
+  CTerminationWatch termination([&window] { window.EndDialog(); });
+
+  // The window is shown from the first step on, as the dialog is: a failed start shows its box
+  // over it.
+  window.setGeometry(window.Maximised().left, window.Maximised().top, window.Maximised().Width(),
+                     window.Maximised().Height());
+  window.show();
+  dialog.OnInitDialog();
+  if (options.afterStart) options.afterStart(dialog);
+  if (!ended) app.exec();
+  window.SetDialog(nullptr);
+  return 0;
+}

@@ -1,0 +1,39 @@
+// The selection screen as the main window uses it: placement, settings, lists, the request
+// queue, drawing, keys and the mouse.
+#pragma once
+
+#include <vector>
+
+#include "player/app/monitor_placement.h"
+#include "shared/records/settings_records.h"
+#include "shared/records/song_record.h"
+
+namespace zr {
+class CAdoConnection;
+}
+
+class ISongSelectScreen {
+ public:
+  virtual ~ISongSelectScreen() = default;
+  /// Moves the screen to `rect` (screen coordinates); shows it when `show` is set.
+  virtual void Place(const ScreenRect& rect, bool show) = 0;
+  virtual void SetSettings(const zr::records::MenuWindowSettings& window, const zr::records::KeyMapSettings& keys,
+                           const zr::records::OtherSettings& other, int bigMenu) = 0;
+  /// Lists and loads the skin and prepares the lists on the main connection; 0 on failure.
+  virtual int PrepareLists(zr::CAdoConnection& connection) = 0;
+  /// Takes the head of the queue; 0 (record untouched) when there is none.
+  virtual int QueuePop(zr::records::SongRecord& record) = 0;
+  /// Appends a copy (saving the queue file when `save` is set).
+  virtual int QueuePush(const zr::records::SongRecord& record, int save) = 0;
+  /// The queued records, head first.
+  virtual std::vector<zr::records::SongRecord> QueueRecords() const = 0;
+  virtual void Redraw() = 0;
+  virtual void OnKey(int virtualKey, int flags) = 0;
+  virtual bool IsMouseActive() const = 0;
+  virtual void SetMouseActive(int on) = 0;
+  virtual int GetHover() const = 0;
+  virtual void SetHover(int hover) = 0;
+  virtual void ShowPopupMenu() = 0;
+  /// Runs the pending play-count updates.
+  virtual void FlushPlayCounts() = 0;
+};

@@ -1,0 +1,396 @@
+#include "player/app/zr_player_dlg.h"
+
+#include <QPainter>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "platform/system/message_box.h"
+#include "platform/system/program_folder.h"
+#include "platform/system/text_codec.h"
+#include "shared/records/setup_table.h"
+#include "shared/records/song_files.h"
+#include "shared/settings/venue_settings.h"
+
+using zr::records::SongRecord;
+using zr::text::Utf16ToUtf8;
+using zr::text::Utf8ToUtf16;
+
+namespace {
+
+
+std::filesystem::path VenueFile(const std::string& folder, const char* name) {
+  const std::filesystem::path plain = std::filesystem::path(folder) / name;
+  const std::filesystem::path found = zr::system::FindIgnoringCase(plain);
+  return found.empty() ? plain : found;
+}
+
+void LogDropped(const SongRecord& record, const char* cause) {
+  std::cerr << "ZRPlayer: request " << Utf16ToUtf8(record.SongID) << " dropped: " << cause << "\n";
+}
+
+}  // namespace
+
+CZRPlayerDlg::CZRPlayerDlg(PlayerParts parts)
+    : parts_(std::move(parts)),
+      random_(static_cast<std::mt19937::result_type>(
+          std::chrono::steady_clock::now().time_since_epoch().count())) {
+  if (parts_.timers) parts_.timers->SetHandler([this](int id) { OnTimer(id); });
+}
+
+CZRPlayerDlg::~CZRPlayerDlg() {
+  if (parts_.timers) parts_.timers->SetHandler({});
+  OnDestroy();
+}
+
+void CZRPlayerDlg::Fail(Failure failure) {
+  failure_ = failure;
+  parts_.timers->StartTimer(kTimerFailure, 500);
+}
+
+bool CZRPlayerDlg::OnInitDialog() {
+  // The database and the settings.
+  const std::filesystem::path database = zr::system::FindIgnoringCase(std::filesystem::path(parts_.programFolder) /
+                                                                      "Tarvo.dat");
+  const std::string password = zr::settings::CVenueSettings(VenueFile(parts_.programFolder, "ZR.ini")).DatabasePassword();
+  if (database.empty() ||
+      !connection_.OpenAccess(Utf8ToUtf16(database.string()), password, -1)) {
+    Fail(Failure::Database);
+    return true;
+  }
+  recordset_.SetConnection(&connection_);
+  LoadSettings();
+
+  // The decoder card probe finds no card here: the player runs in software mode.
+  parts_.engine->SetOwnerWindow(parts_.window->Owner());
+  PlaceOnMonitors();
+
+  // The selection screen.
+  select_ = parts_.makeSelectScreen ? parts_.makeSelectScreen(*this) : nullptr;
+  if (!select_) {
+    Fail(Failure::Skin);
+    return true;
+  }
+  bool show = false;
+  selectRect_ = PlaceSelectScreen(placement_, window_, show);
+  select_->Place(selectRect_, show);
+  select_->SetSettings(window_, keys_, other_, bigMenu_ ? 1 : 0);
+  if (!select_->PrepareLists(connection_)) {
+    Fail(Failure::Skin);
+    return true;
+  }
+
+  machineId_ = parts_.machineIdentifier;
+  LoadQueueFile();
+
+  // Screen advice: a big menu wants an 800x600 monitor; said at five starts at most.
+  const ScreenRect& monitor = placement_.selectMonitor;
+  if (bigMenu_ && queueHeader_.AdviceCount < 5 && !(monitor.Width() == 800 && monitor.Height() == 600)) {
+    ++queueHeader_.AdviceCount;
+    SaveQueueFile();
+    zr::system::ShowMessageBox(u"为了达到更好的显示效果，建议将屏幕分辨率改为800×600！", u"建议",
+                               unsigned{zr::system::kMbOk} | zr::system::kMbIconInformation);
+  }
+
+  // The status popups and the banner come with their own windows; the backdrop is drawn here.
+  if (!backdrop_.CreateCanvas()) return true;
+  LoadBackgrounds();
+  ShowRandomBackground();
+
+  IPlaybackEngine& engine = *parts_.engine;
+  engine.SetOwnerWindow(parts_.window->Owner());
+  engine.SetTrackPreference(other_.DefaultTrack + 1, other_.TrackFollow);
+  engine.SetVolumeLocked(other_.FullVolume);
+  engine.SetDecoderOptions(hardwareDecoder_, cardDriverFound_, decoderFilterFound_, other_.ThirdGenCardCompat);
+  engine.SetTvMode(other_.CardTvSystem, other_.CardTvScreen);
+  engine.SetReadAhead(other_.UseSongBuffer);
+
+  started_ = true;
+  OpenMixers();
+  PlayBackground();
+
+  parts_.timers->StartTimer(kTimerPlay, 500);
+  parts_.timers->StartTimer(kTimerTip, 1000);
+  parts_.timers->StartTimer(kTimerBackdrop, 20000);
+  parts_.window->SetCaption(u"TarvoKTV Professional");
+  return true;
+}
+
+void CZRPlayerDlg::PlaceOnMonitors() {
+  PlacementInput input;
+  input.forceSingleScreen = other_.ForceSingleScreen;
+  input.swapScreens = other_.SwapScreens;
+  input.topMost = other_.TopMost;
+  input.hardwareDecoder = hardwareDecoder_ != 0;
+  input.monitors = parts_.window->Monitors();
+  input.maximised = parts_.window->Maximised();
+  placement_ = PlaceMonitors(input);
+  bigMenu_ = placement_.bigMenu;
+  parts_.window->Place(placement_.mainWindow, placement_.mainTopMost);
+  if (placement_.hasVideoRect) {
+    const ScreenRect& video = placement_.videoRect;
+    parts_.engine->SetVideoRect(video.left, video.top, video.Width(), video.Height());
+  }
+}
+
+void CZRPlayerDlg::OpenMixers() {
+  using namespace zr::audio;
+  if (!parts_.mixers) return;
+  IMixerSystem& mixers = *parts_.mixers;
+  speakersMute_.Open(mixers, kDestinationSpeakers, -1);
+  micMute_.Open(mixers, kDestinationSpeakers, kSourceMicrophone);
+  masterVolume_.Open(mixers, kDestinationSpeakers, -1, kControlVolume);
+  micVolume_.Open(mixers, kDestinationSpeakers, kSourceMicrophone, kControlVolume);
+  waveVolume_.Open(mixers, kDestinationSpeakers, kSourceWaveOut, kControlVolume);
+  speakersMute_.Set(0);
+  micMute_.Set(0);
+}
+
+void CZRPlayerDlg::LoadSettings() {
+  // Play counts of the last days fade by one at every start.
+  recordset_.Open(u"update song set DTDB=DTDB-1");
+  recordset_.Close();
+  recordset_.Open(u"update song set DTDB=0 where DTDB<0");
+  recordset_.Close();
+  const zr::records::PlayerSettings settings = zr::records::LoadPlayerSettings(connection_);
+  folders_ = zr::records::SongFolders(settings.Folders);
+  window_ = settings.Window;
+  keys_ = settings.Keys;
+  other_ = settings.Other;
+  // ForceSoftwareDecoding keeps hardware-decoder mode off; without a card it is off anyway.
+}
+
+void CZRPlayerDlg::SaveOtherSettings() { zr::records::SaveOtherSettings(connection_, other_); }
+
+std::u16string CZRPlayerDlg::FailureText() const {
+  const std::string site = zr::settings::CVenueSettings(VenueFile(parts_.programFolder, "ZR.ini")).WebSite();
+  std::u16string text = u"连接数据库失败，原因可能为:\r\n1、本地数据库损坏，请重新安装系统！\r\n2、数据库驱动没安装，请到";
+  text += Utf8ToUtf16(site);
+  text += u"下载并安装！";
+  if (failure_ == Failure::Database) {
+    text += u"\r\n无法打开数据库: " + Utf8ToUtf16(VenueFile(parts_.programFolder, "Tarvo.dat").string());
+  } else if (failure_ == Failure::Skin) {
+    text += u"\r\n无法打开皮肤: " + other_.SkinFile;
+  }
+  return text;
+}
+
+void CZRPlayerDlg::OnTimer(int id) {
+  switch (id) {
+    case kTimerPlay:
+      PlayNext();
+      if (++keepFrontTicks_ > 60 && other_.TopMost) {
+        keepFrontTicks_ = 0;
+        parts_.window->BringToFront();
+      }
+      break;
+    case kTimerTip:
+      // The start-up tip dialog is shown here once it exists; until then nothing is asked.
+      parts_.timers->StopTimer(kTimerTip);
+      break;
+    case kTimerFailure:
+      parts_.timers->StopTimer(kTimerFailure);
+      zr::system::ShowMessageBox(FailureText(), u"错误", unsigned{zr::system::kMbOk} | zr::system::kMbIconWarning);
+      parts_.window->EndDialog();
+      break;
+    case kTimerBackdrop:
+      if (backdrop_.Visible()) {
+        ShowRandomBackground();
+        parts_.window->Invalidate();
+      }
+      break;
+    case kTimerSeekLock:
+      parts_.timers->StopTimer(kTimerSeekLock);
+      seekLock_ = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void CZRPlayerDlg::OnMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (message == WM_GRAPHNOTIFY) {
+    OnGraphNotify(wParam, lParam);
+  } else if (message == WM_QUITREQUEST) {
+    parts_.window->EndDialog();
+  }
+}
+
+long CZRPlayerDlg::OnGraphNotify(std::uintptr_t wParam, std::intptr_t lParam) {
+  // A notice of a song that is no longer playing must not end the one that plays now.
+  if (!parts_.engine->IsCurrentNotice(wParam, lParam)) return 0;
+  const long code = parts_.engine->HandleGraphEvent();
+  const bool cardEnd = wParam == kCardEndWParam && lParam == kCardEndLParam;
+  if (code == 1 || code == 2 || code == 3 || cardEnd) {
+    parts_.engine->Close();
+    state_ = StateIdle;
+  }
+  return 0;
+}
+
+void CZRPlayerDlg::OnKeyDown(int virtualKey) {
+  if (select_) select_->OnKey(virtualKey, 0);
+}
+
+void CZRPlayerDlg::OnMouseMove() {
+  if (!select_) return;
+  select_->SetMouseActive(1);
+  if (select_->GetHover() != 0) select_->SetHover(0);
+}
+
+void CZRPlayerDlg::OnRightButtonUp() {
+  if (select_) select_->ShowPopupMenu();
+}
+
+bool CZRPlayerDlg::CursorVisible() const { return select_ && select_->IsMouseActive(); }
+
+void CZRPlayerDlg::OnSize(int width, int height) {
+  if (started_) parts_.engine->SetVideoRect(0, 0, width, height);
+}
+
+void CZRPlayerDlg::OnDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (parts_.timers) {
+    for (int id : {kTimerPlay, kTimerTip, kTimerFailure, kTimerBackdrop, kTimerSeekLock}) parts_.timers->StopTimer(id);
+  }
+  if (parts_.engine) parts_.engine->Close();
+  if (parts_.closeWaitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(parts_.closeWaitMs));
+  folders_.clear();
+  backdrop_.Clear();
+  // The picks of this run are counted before the screen goes, whichever way the player ends.
+  if (select_) {
+    select_->FlushPlayCounts();
+    select_.reset();
+  }
+  recordset_.Close();
+  connection_.Close();
+}
+
+CBackdrop::Paint CZRPlayerDlg::PaintKind(bool minimised) const {
+  return backdrop_.ChoosePaint(minimised, state_, hardwareDecoder_ != 0);
+}
+
+void CZRPlayerDlg::Paint(QPainter& painter, int width, int height, bool minimised) const {
+  backdrop_.PaintClient(painter, QSize(width, height), PaintKind(minimised));
+}
+
+int CZRPlayerDlg::ResolveSongFile(SongRecord& record) {
+  const std::filesystem::path file = zr::records::FindSongFile(folders_, record.SongID, record.FileName);
+  if (file.empty()) return 0;
+  record.FileName = Utf8ToUtf16(file.string());
+  return 1;
+}
+
+int CZRPlayerDlg::PlayNext() {
+  if (state_ == StatePlaying || state_ == StatePaused || busy_) return 0;
+  current_ = SongRecord{};
+  if (!select_ || !select_->QueuePop(current_)) {
+    PlayBackground();
+    return 0;
+  }
+  select_->Redraw();
+  if (!ResolveSongFile(current_)) {
+    LogDropped(current_, "no file in the song folders");
+    PlayBackground();
+    return 0;
+  }
+  state_ = StatePlaying;
+  busy_ = 1;
+  if (parts_.engine->Play(Utf16ToUtf8(current_.FileName), current_.WavCount, current_.WavType, current_.WavSpeed,
+                          current_.WavValue) <= 0) {
+    LogDropped(current_, "the engine could not start it");
+    state_ = StateIdle;
+    current_ = SongRecord{};
+    busy_ = 0;
+    return 0;
+  }
+  ++songCounter_;
+  // The banner shows at every SubtitleFrequency-th song once it has its window.
+  if (!select_->IsMouseActive()) parts_.engine->SetCursorVisible(0);
+  long width = 0, height = 0;
+  parts_.engine->GetVideoSize(&width, &height);
+  SetBackdropVisible(width < 1 || height < 1 ? 1 : 0);
+  busy_ = 0;
+  return 1;
+}
+
+int CZRPlayerDlg::PlayBackground() {
+  current_ = SongRecord{};
+  current_.Name = u"背景音乐";
+  current_.FileName = Utf8ToUtf16(VenueFile(parts_.programFolder, "ZRBack.zrv").string());
+  const int track = parts_.engine->GetTrackPreference();
+  if (state_ == StateBackground || busy_) return 0;
+
+  const char16_t* countSql = nullptr;
+  const char16_t* rowSql = nullptr;
+  if (other_.IdlePlayMode == 1) {
+    countSql = u"select count(*) as abc from song where Hit=1";
+    rowSql = u"select * from song where Hit=1";
+  } else if (other_.IdlePlayMode == 2) {
+    countSql = u"select count(*) as abc from song";
+    rowSql = u"select * from song";
+  }
+  if (countSql) {
+    std::int32_t count = 0;
+    if (recordset_.Open(countSql) && !recordset_.IsEOF()) recordset_.GetInt(u"abc", count);
+    recordset_.Close();
+    if (count > 0) {
+      std::uniform_int_distribution<std::int32_t> pick(0, count - 1);
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::int32_t row = pick(random_);
+        if (!recordset_.Open(rowSql)) continue;
+        recordset_.Move(row, zr::db::Variant::I4(zr::db::kBookmarkFirst));
+        recordset_.GetText(u"SongID", current_.SongID);
+        recordset_.GetText(u"FileName", current_.FileName);
+        recordset_.GetText(u"Singer", current_.Singer);
+        recordset_.GetInt(u"WavCount", current_.WavCount);
+        recordset_.GetInt(u"WavType", current_.WavType);
+        recordset_.GetInt(u"WavSpeed", current_.WavSpeed);
+        recordset_.GetInt(u"WavValue", current_.WavValue);
+        recordset_.Close();
+        if (ResolveSongFile(current_)) {
+          parts_.engine->SetTrackPreference(1, other_.TrackFollow);
+          break;
+        }
+      }
+    }
+  }
+  if (parts_.engine->Play(Utf16ToUtf8(current_.FileName), track, 0, 0, 0) == 0) {
+    current_ = SongRecord{};
+    return 0;
+  }
+  long width = 0, height = 0;
+  parts_.engine->GetVideoSize(&width, &height);
+  SetBackdropVisible(width < 1 || height < 1 ? 1 : 0);
+  state_ = StateBackground;
+  if (select_) select_->Redraw();
+  return 1;
+}
+
+void CZRPlayerDlg::SetBackdropVisible(int on) {
+  if (backdrop_.SetVisible(on != 0, hardwareDecoder_ != 0, this)) parts_.window->Invalidate();
+}
+
+void CZRPlayerDlg::LoadBackgrounds() { backdrop_.LoadBackgrounds(parts_.programFolder, other_.UseMenuBuffer != 0); }
+
+void CZRPlayerDlg::ShowRandomBackground() { backdrop_.ShowRandomBackground(random_, hardwareDecoder_ != 0, this); }
+
+void CZRPlayerDlg::SaveQueueFile() {
+  const std::vector<SongRecord> records = select_ ? select_->QueueRecords() : std::vector<SongRecord>{};
+  zr::player::SaveQueueFile(zr::player::QueueFilePath(parts_.programFolder, machineId_), queueHeader_, records,
+                            parts_.now());
+}
+
+void CZRPlayerDlg::LoadQueueFile() {
+  zr::player::LoadedQueue loaded =
+      zr::player::LoadQueueFile(zr::player::QueueFilePath(parts_.programFolder, machineId_), parts_.now());
+  queueHeader_ = loaded.Header;
+  for (const SongRecord& record : loaded.Records) select_->QueuePush(record, 0);
+}
+
+// The decoder card's on-screen display is driven by the card's own set-up; in software mode
+// these are never reached.
+void CZRPlayerDlg::SendPictureToOsd(const CPicture&) {}
+void CZRPlayerDlg::ShowOsd() {}
+void CZRPlayerDlg::HideOsd() {}
