@@ -1,5 +1,7 @@
 #include "framecut/app/ini.h"
 
+#include <vector>
+
 #include "framecut/app/splitter.h"
 
 #include "platform/system/profile_ini.h"
@@ -18,6 +20,21 @@ bool clsINI::SaveSetting(std::string_view section, std::string_view key, std::st
   if (file.empty()) return false;
   system::CProfileIni ini(file);
   return ini.WriteString(text::Utf8ToGbk(section), text::Utf8ToGbk(key), text::Utf8ToGbk(value));
+}
+
+bool clsINI::SaveSettings(std::span<const Setting> settings, std::string_view file_name) const {
+  const std::string file = FileFor(file_name);
+  if (file.empty()) return false;
+  std::vector<Setting> stored;
+  stored.reserve(settings.size());
+  for (const Setting& s : settings) {
+    stored.push_back({text::Utf8ToGbk(s.section), text::Utf8ToGbk(s.key), text::Utf8ToGbk(s.value)});
+  }
+  std::vector<system::ProfileValue> values;
+  values.reserve(stored.size());
+  for (const Setting& s : stored) values.push_back({s.section, s.key, s.value});
+  system::CProfileIni ini(file);
+  return ini.WriteStrings(values);
 }
 
 std::string clsINI::GetSetting(std::string_view section, std::string_view key,

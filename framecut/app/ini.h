@@ -3,6 +3,7 @@
 // (GBK); the program's own text is UTF-8 and is converted at this edge.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,12 @@ namespace zr::framecut {
 
 class clsINI {
  public:
+  struct Setting {
+    std::string section;
+    std::string key;
+    std::string value;
+  };
+
   /// The file used when a call names none; kept trimmed.
   void SetINIFile(std::string_view file);
   const std::string& INIFile() const { return ini_file_; }
@@ -17,6 +24,9 @@ class clsINI {
   /// Writes `value` under `section` / `key` of `file_name` (INIFile when empty). True when written.
   bool SaveSetting(std::string_view section, std::string_view key, std::string_view value,
                    std::string_view file_name = {}) const;
+  /// Writes every setting to `file_name` (INIFile when empty) with one read and one write of the
+  /// file, as SaveSetting one after another would leave it. True when written.
+  bool SaveSettings(std::span<const Setting> settings, std::string_view file_name = {}) const;
   /// The value under `section` / `key` (at most 1024 characters), empty when absent.
   std::string GetSetting(std::string_view section, std::string_view key,
                          std::string_view file_name = {}) const;

@@ -1,6 +1,8 @@
 #include "framecut/app/splitter.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <system_error>
 
 #include "framecut/app/ini.h"
@@ -67,15 +69,18 @@ std::string GetGreeting(int month, int day) {
 bool WriteFramesList(std::string_view output_folder, std::string_view file, int count) {
   clsINI ini;
   ini.SetINIFile(file);
-  bool ok = ini.SaveSetting("Header", "Type", "Framecut Frames");
-  ok = ini.SaveSetting("Header", "版本", "2.0") && ok;
-  ok = ini.SaveSetting("Header", "Count", std::to_string(count)) && ok;
-  for (int i = 0; i < count && ok; ++i) {
+  // One pass over the file for the whole list: thousands of frames, each written on its own,
+  // would read and rewrite the file once a frame.
+  std::vector<clsINI::Setting> settings = {{"Header", "Type", "Framecut Frames"},
+                                           {"Header", "版本", "2.0"},
+                                           {"Header", "Count", std::to_string(count)}};
+  settings.reserve(settings.size() + static_cast<std::size_t>(std::max(count, 0)));
+  for (int i = 0; i < count; ++i) {
     std::string key = FrameFileName(i);
     key.resize(key.size() - 4);  // "IMG00000"
-    ok = ini.SaveSetting("Frames", key, std::string(output_folder) + FrameFileName(i));
+    settings.push_back({"Frames", std::move(key), std::string(output_folder) + FrameFileName(i)});
   }
-  return ok;
+  return ini.SaveSettings(settings);
 }
 
 SplitOutcome SplitFrames(cGIF& reader, const SplitSettings& settings,

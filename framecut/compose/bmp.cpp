@@ -1,6 +1,7 @@
 #include "framecut/compose/bmp.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "framecut/errors/splitter_error.h"
@@ -19,6 +20,10 @@ constexpr Pass kProgressivePass[] = {{0, 1}};
 
 bool cBMP::Init(cGIF& reader) {
   try {
+    // The reader refuses such screens; the canvases are sized here, so the bound is kept here too.
+    if (!WithinGifLimits(reader.ScreenWidth(), reader.ScreenHeight())) {
+      Fail(kErrImageTooLarge, "Gif逻辑屏幕过大");
+    }
     reader_ = &reader;
     stride_ = AlignRow4(reader.ScreenWidth());
     BuildBackground();
@@ -148,29 +153,39 @@ cFrameImage cBMP::Image() const {
 cFrameImage cBMP::ImageStrip(std::string_view style) {
   try {
     const bool vertical = style == "V";
+    const std::uint64_t width = static_cast<std::uint64_t>(ScreenWidth());
+    const std::uint64_t height = static_cast<std::uint64_t>(ScreenHeight());
+    const std::uint64_t frame_pixels = width * height;
+    // The strip is one picture: it is held to the pixel limit of one frame, checked before each
+    // frame is kept, so neither the frames kept nor the strip can outgrow it.
+    const auto too_large = [] { Fail(kErrImageTooLarge, "图像条过大: 最多67108864像素"); };
     std::vector<cFrameImage> frames;
     if (MoveFirst()) {
-      while (MoveNext()) frames.push_back(Image());
-    }
-    const int width = ScreenWidth();
-    const int height = ScreenHeight();
-    const int count = static_cast<int>(frames.size());
-    const int strip_width = vertical ? width : width * count;
-    const int strip_height = vertical ? height * count : height;
-    const int strip_stride = AlignRow4(strip_width);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(strip_stride) *
-                                     static_cast<std::size_t>(strip_height), 0);
-    for (int f = 0; f < count; ++f) {
-      const auto& source = frames[static_cast<std::size_t>(f)].Pixels();
-      for (int y = 0; y < height; ++y) {
-        const int to_row = vertical ? f * height + y : y;
-        const std::size_t to_column = vertical ? 0 : static_cast<std::size_t>(f) * width * 3;
-        std::memcpy(pixels.data() + static_cast<std::size_t>(to_row) * strip_stride + to_column,
-                    source.data() + static_cast<std::size_t>(y) * stride_,
-                    static_cast<std::size_t>(width) * 3);
+      while (MoveNext()) {
+        if (frame_pixels * (frames.size() + 1) > kMaxGifPixels) too_large();
+        frames.push_back(Image());
       }
     }
-    return cFrameImage(strip_width, strip_height, std::move(pixels));
+    const std::uint64_t count = frames.size();
+    const std::uint64_t strip_width = vertical ? width : width * count;
+    const std::uint64_t strip_height = vertical ? height * count : height;
+    if (strip_width > static_cast<std::uint64_t>(INT32_MAX) / 3 ||
+        strip_height > static_cast<std::uint64_t>(INT32_MAX)) {
+      too_large();  // only a zero-sized side lets a strip of this many frames through the check above
+    }
+    const std::size_t strip_stride = static_cast<std::size_t>(AlignRow4(static_cast<int>(strip_width)));
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> pixels(strip_stride * static_cast<std::size_t>(strip_height), 0);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      const auto& source = frames[f].Pixels();
+      for (std::size_t y = 0; y < height; ++y) {
+        const std::size_t to_row = vertical ? f * height + y : y;
+        const std::size_t to_column = vertical ? 0 : f * row_bytes;
+        std::memcpy(pixels.data() + to_row * strip_stride + to_column,
+                    source.data() + y * static_cast<std::size_t>(stride_), row_bytes);
+      }
+    }
+    return cFrameImage(static_cast<int>(strip_width), static_cast<int>(strip_height), std::move(pixels));
   } catch (...) {
     RaiseWithSource("cBMP", "ImageStrip [get]");
   }

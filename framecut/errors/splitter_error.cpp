@@ -25,29 +25,29 @@ void Fail(std::uint32_t number, std::string description) {
 }
 
 void Raise(std::uint32_t number, std::string description, std::string_view cls,
-           std::string_view procedure, std::source_location where) {
+           std::string_view procedure, std::uint_least32_t line) {
   SplitterError error(number, std::move(description));
-  error.PrependSource(cls, procedure, where.line());
+  error.PrependSource(cls, procedure, line);
   throw error;
 }
 
-void RaiseWithSource(std::string_view cls, std::string_view procedure, std::source_location where) {
+void RaiseWithSource(std::string_view cls, std::string_view procedure, std::uint_least32_t line) {
   try {
     throw;
   } catch (SplitterError& error) {
-    error.PrependSource(cls, procedure, where.line());
+    error.PrependSource(cls, procedure, line);
     throw;
   } catch (const std::bad_alloc&) {
     SplitterError error(kErrOutOfMemory, "内存不足");
-    error.PrependSource(cls, procedure, where.line());
+    error.PrependSource(cls, procedure, line);
     throw error;
   } catch (const std::filesystem::filesystem_error& failure) {
     SplitterError error(kErrFileIo, failure.what());
-    error.PrependSource(cls, procedure, where.line());
+    error.PrependSource(cls, procedure, line);
     throw error;
   } catch (const std::exception& failure) {
     SplitterError error(kErrInvalidCall, failure.what());
-    error.PrependSource(cls, procedure, where.line());
+    error.PrependSource(cls, procedure, line);
     throw error;
   }
 }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@ inline constexpr std::uint32_t kErrUnexpectedBlock = 0x80040001u;
 inline constexpr std::uint32_t kErrStackOverflow = 0x80040002u;
 inline constexpr std::uint32_t kErrBadLzwCode = 0x80040003u;
 inline constexpr std::uint32_t kErrPastEndOfFile = 0x80040004u;
+inline constexpr std::uint32_t kErrImageTooLarge = 0x80040005u;  // a size beyond the limits of gif.h
 
 class SplitterError : public std::runtime_error {
  public:
@@ -46,14 +46,17 @@ class SplitterError : public std::runtime_error {
 /// it is raised in names that procedure (RaiseWithSource).
 [[noreturn]] void Fail(std::uint32_t number, std::string description);
 
+// The line of the call is taken with __builtin_LINE (GCC and Clang) rather than
+// std::source_location, which the Clang of the fuzzing build cannot supply with this library.
+
 /// Raises `number` with `description`, its source naming the raising procedure.
 [[noreturn]] void Raise(std::uint32_t number, std::string description, std::string_view cls,
                         std::string_view procedure,
-                        std::source_location where = std::source_location::current());
+                        std::uint_least32_t line = __builtin_LINE());
 
 /// Called inside a catch-all handler: passes the error being handled on with this procedure put in
 /// front of its source. Errors that are not SplitterErrors (memory, file system) become one first.
 [[noreturn]] void RaiseWithSource(std::string_view cls, std::string_view procedure,
-                                  std::source_location where = std::source_location::current());
+                                  std::uint_least32_t line = __builtin_LINE());
 
 }  // namespace zr::framecut

@@ -1,5 +1,6 @@
 #include "framecut/gif/gif.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "framecut/errors/splitter_error.h"
@@ -14,6 +15,19 @@ int GetBitField(int value, int mask) {
     value >>= 1;
   }
   return value;
+}
+
+namespace {
+
+std::string SizeText(int width, int height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
+}  // namespace
+
+bool WithinGifLimits(int width, int height) {
+  return width <= kMaxGifSide && height <= kMaxGifSide &&
+         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxGifPixels;
 }
 
 std::string cGIF::SigVersion() const { return std::string(header_.begin(), header_.begin() + 6); }
@@ -48,6 +62,12 @@ bool cGIF::Init(const std::filesystem::path& file_name) {
       header_.fill(0);
       Fail(kErrSubscript, "损坏的Gif文件");
     }
+    if (!WithinGifLimits(ScreenWidth(), ScreenHeight())) {
+      const std::string size = SizeText(ScreenWidth(), ScreenHeight());
+      input_.Close();
+      header_.fill(0);  // nothing may size a canvas from the refused screen
+      Fail(kErrImageTooLarge, "Gif逻辑屏幕过大(" + size + "): 每边最多16384像素, 每帧最多67108864像素");
+    }
     if (HasGlobalLut()) {
       input_.ReadBuffer(std::span(global_lut_).first(3 * static_cast<std::size_t>(GlobalLutSize())));
     }
@@ -73,9 +93,25 @@ void cGIF::SkipSubBlocks() {
   for (int length = input_.ReadByte(); length != 0; length = input_.ReadByte()) input_.Skip(length);
 }
 
+void cGIF::CheckImageSize() const {
+  const int width = ImageWidth();
+  const int height = ImageHeight();
+  if (!WithinGifLimits(width, height)) {
+    Fail(kErrImageTooLarge,
+         "Gif图像过大(" + SizeText(width, height) + "): 每边最多16384像素, 每帧最多67108864像素");
+  }
+  const std::uint64_t screen = static_cast<std::uint64_t>(ScreenWidth()) * ScreenHeight();
+  const std::uint64_t allowed = std::max(screen * kImageAreaPerScreen, kMinImageAllowance);
+  if (static_cast<std::uint64_t>(width) * height > allowed) {
+    Fail(kErrImageTooLarge, "Gif图像(" + SizeText(width, height) + ")远大于逻辑屏幕(" +
+                                SizeText(ScreenWidth(), ScreenHeight()) + ")");
+  }
+}
+
 void cGIF::ReadImageHead() {
   ++frame_index_;
   input_.ReadBuffer(descriptor_);
+  CheckImageSize();
   if (HasLocalLut()) {
     input_.ReadBuffer(std::span(current_lut_).first(3 * static_cast<std::size_t>(LocalLutSize())));
   } else {

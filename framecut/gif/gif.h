@@ -18,6 +18,19 @@ namespace zr::framecut {
 /// (value AND mask) shifted down to the mask's lowest set bit; 0 for a mask of 0 or less.
 int GetBitField(int value, int mask);
 
+// What one file can make the splitter allocate is bounded before anything is allocated: a logical
+// screen or an image is refused when a side is over 16,384 pixels or it holds over 64 Mi pixels
+// (each composed frame is 3 bytes a pixel on three canvases), and an image is refused when it
+// covers over four times its screen's area (at least 65,536 pixels, for tiny screens): drawn, it is
+// clipped to the screen anyway, so such an image only asks for memory.
+inline constexpr int kMaxGifSide = 16384;
+inline constexpr std::uint64_t kMaxGifPixels = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kImageAreaPerScreen = 4;
+inline constexpr std::uint64_t kMinImageAllowance = 65536;
+
+/// True when a screen or image of `width` x `height` is within the side and pixel limits.
+bool WithinGifLimits(int width, int height);
+
 /// A colour as a number with red in the lowest byte, green in the second, blue in the third.
 using RgbColor = std::uint32_t;
 inline constexpr RgbColor MakeRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
@@ -36,7 +49,8 @@ class cGIF {
   cGIF& operator=(const cGIF&) = delete;
 
   /// Opens `file_name` and reads its header and global colour table. False (without an error)
-  /// when no such file exists; raises 9 "损坏的Gif文件" for a file that is not a GIF.
+  /// when no such file exists; raises 9 "损坏的Gif文件" for a file that is not a GIF and
+  /// kErrImageTooLarge for a logical screen over the limits above.
   bool Init(const std::filesystem::path& file_name);
   /// Reads up to and including the next image and decodes it. False at the trailer, without a
   /// file, or once EOF is set. A failure sets EOF and raises.
@@ -97,6 +111,7 @@ class cGIF {
   void ClearImageValues();
   void ReadImage();
   void ReadImageHead();
+  void CheckImageSize() const;
   void SkipSubBlocks();
 
   std::string file_name_;

@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QLayout>
 #include <QLocale>
 #include <QScreen>
 #include <QUrl>
+#include <algorithm>
 
 #include "framecut/app/splitter.h"
 #include "platform/system/message_box.h"
@@ -43,7 +46,7 @@ frmMain::frmMain(Desktop desktop, QString site, QWidget* parent)
   // Fixed single border without a maximise button.
   setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  setFixedSize(size());
+  SizeFromFontMetrics();
   if (const QScreen* where = screen()) move(where->availableGeometry().center() - rect().center());
 
   SetPickedColor(Qt::black);
@@ -72,6 +75,32 @@ frmMain::frmMain(Desktop desktop, QString site, QWidget* parent)
 
 frmMain::~frmMain() = default;
 
+void frmMain::SizeFromFontMetrics() {
+  // The layouts give every text the room its font needs; what they cannot know is how wide the
+  // changing texts get, so those get room for their widest values from the same font.
+  const QFontMetrics metrics(font());
+  ui_->lblGifInfo->setMinimumWidth(metrics.horizontalAdvance("16384 x 16384 (像素)   , 99999帧     "));
+  ui_->lblState->setMinimumWidth(metrics.horizontalAdvance("帧     99999"));
+  const int path_width = metrics.horizontalAdvance(QString(48, QChar('M')));
+  ui_->txtGifAniFile->setMinimumWidth(path_width);
+  ui_->txtImgLstDir->setMinimumWidth(path_width);
+  for (QPushButton* browse : {ui_->cmdGifAni, ui_->cmdImageList}) {
+    const int height = ui_->txtGifAniFile->sizeHint().height();
+    browse->setFixedSize(std::max(height, metrics.horizontalAdvance("...") + 10), height);
+  }
+  ui_->picSBkColor->setFixedSize(metrics.horizontalAdvance("MMMMM"), ui_->chkSingleBkColor->sizeHint().height());
+  const int button_width = metrics.horizontalAdvance("开始分离 ") + 4 * metrics.averageCharWidth();
+  for (QPushButton* button : {ui_->cmdSplit, ui_->cmdAbout, ui_->cmdExit}) {
+    button->setMinimumSize(std::max(button_width, button->sizeHint().width()), metrics.height() + 12);
+  }
+  // The hidden link keeps its room, so the window is the same size with and without it.
+  QSizePolicy keep = ui_->lblLookForMore->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  ui_->lblLookForMore->setSizePolicy(keep);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  adjustSize();
+}
+
 bool frmMain::IsChineseSystem() { return QLocale::system().language() == QLocale::Chinese; }
 
 RgbColor frmMain::BackgroundColor() const {
@@ -96,12 +125,16 @@ void frmMain::OnChooseGif() {
   ui_->txtGifAniFile->setToolTip(Q(chosen));
   ui_->chkAutoDir->setEnabled(true);
   std::string description;
+  QString refusal;
   try {
     description = DescribeGif(reader_, chosen);
-  } catch (const SplitterError&) {
+  } catch (const SplitterError& error) {
+    // The window shows no error box; why the file gives "无" is the label's tooltip.
     description.clear();
+    refusal = Q(error.Description());
   }
   ui_->lblGifInfo->setText(description.empty() ? QString("无") : Q(description));
+  ui_->lblGifInfo->setToolTip(refusal);
   UpdateAutoOutputFolder();
 }
 
@@ -132,10 +165,22 @@ void frmMain::OnPickColor() {
   if (auto color = desktop_.choose_color(this); color && color->isValid()) SetPickedColor(*color);
 }
 
-void frmMain::SetButtonsEnabled(bool enabled) {
-  ui_->cmdSplit->setEnabled(enabled);
-  ui_->cmdAbout->setEnabled(enabled);
-  ui_->cmdExit->setEnabled(enabled);
+void frmMain::SetInputsEnabled(bool enabled) {
+  // Every control that starts something: a browse mid-split would re-open the reader the split
+  // is reading. Each gets back the state it had before the split.
+  QWidget* const inputs[] = {ui_->cmdGifAni,        ui_->cmdImageList, ui_->chkAutoDir,
+                             ui_->chkSingleBkColor, ui_->picSBkColor,  ui_->cmdSplit,
+                             ui_->cmdAbout,         ui_->cmdExit};
+  if (!enabled) {
+    enabled_before_split_.clear();
+    for (QWidget* input : inputs) {
+      if (input->isEnabled()) enabled_before_split_.push_back(input);
+      input->setEnabled(false);
+    }
+    return;
+  }
+  for (QWidget* input : enabled_before_split_) input->setEnabled(true);
+  enabled_before_split_.clear();
 }
 
 void frmMain::OnSplit() {
@@ -145,7 +190,7 @@ void frmMain::OnSplit() {
   }
   if (splitting_) return;
   splitting_ = true;
-  SetButtonsEnabled(false);
+  SetInputsEnabled(false);
   SplitSettings settings;
   settings.use_single_color = ui_->chkSingleBkColor->isChecked();
   settings.transparent_color = BackgroundColor();
@@ -155,7 +200,7 @@ void frmMain::OnSplit() {
     ui_->lblState->setText("帧     " + QString::number(frame));
   });
   ui_->lblState->setText("就绪  ");
-  SetButtonsEnabled(true);
+  SetInputsEnabled(true);
   splitting_ = false;
   if (close_after_split_) close();
 }

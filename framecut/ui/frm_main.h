@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framecut/gif/gif.h"
 #include "framecut/ui/file_op.h"
@@ -52,7 +53,8 @@ class frmMain : public QWidget {
   void OnSplit();
   void OnAbout();
   void SetPickedColor(const QColor& color);
-  void SetButtonsEnabled(bool enabled);
+  void SetInputsEnabled(bool enabled);
+  void SizeFromFontMetrics();
 
   std::unique_ptr<Ui::frmMain> ui_;
   Desktop desktop_;
@@ -64,6 +66,7 @@ class frmMain : public QWidget {
   QColor picked_color_{Qt::black};
   bool splitting_ = false;
   bool close_after_split_ = false;
+  std::vector<QWidget*> enabled_before_split_;
 };
 
 }  // namespace zr::framecut

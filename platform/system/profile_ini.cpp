@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace zr::system {
 namespace {
@@ -67,6 +68,12 @@ std::optional<SectionRange> FindSection(const std::vector<std::string>& lines, s
     return SectionRange{i, end};
   }
   return std::nullopt;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
 }  // namespace
@@ -141,25 +148,49 @@ long CProfileIni::GetInt(std::string_view section, std::string_view key, long fa
 }
 
 bool CProfileIni::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  const ProfileValue one{section, key, value};
+  return WriteStrings(std::span(&one, 1));
+}
+
+bool CProfileIni::WriteStrings(std::span<const ProfileValue> values) {
   auto lines = ReadLines();
-  const std::string entry = std::string(key) + "=" + std::string(value);
-  auto range = FindSection(lines, section);
-  if (!range) {
-    lines.push_back("[" + std::string(section) + "]");
-    lines.push_back(entry);
-    return WriteLines(lines);
-  }
-  std::size_t insert_at = range->end;
-  for (std::size_t i = range->header + 1; i < range->end; ++i) {
-    auto name = KeyOf(lines[i]);
-    if (name && Same(*name, key)) {
-      lines[i] = entry;
-      return WriteLines(lines);
+  std::vector<std::string_view> sections;  // in the order they are first named
+  for (const ProfileValue& v : values) {
+    if (std::none_of(sections.begin(), sections.end(), [&](std::string_view s) { return Same(s, v.section); })) {
+      sections.push_back(v.section);
     }
   }
-  // New keys go after the section's last non-blank line, before any blank separator lines.
-  while (insert_at > range->header + 1 && Trim(lines[insert_at - 1]).empty()) --insert_at;
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), entry);
+  for (const std::string_view section : sections) {
+    auto range = FindSection(lines, section);
+    if (!range) {
+      lines.push_back("[" + std::string(section) + "]");
+      range = SectionRange{lines.size() - 1, lines.size()};
+    }
+    // Keys are looked up in maps, so many values cost one pass over the section, not one each.
+    std::unordered_map<std::string, std::size_t> existing;  // lower-case key -> its first line
+    for (std::size_t i = range->header + 1; i < range->end; ++i) {
+      if (auto name = KeyOf(lines[i])) existing.emplace(Lower(*name), i);
+    }
+    std::vector<std::string> added;
+    std::unordered_map<std::string, std::size_t> added_at;
+    for (const ProfileValue& v : values) {
+      if (!Same(v.section, section)) continue;
+      std::string entry = std::string(v.key) + "=" + std::string(v.value);
+      const std::string key = Lower(v.key);
+      if (auto line = existing.find(key); line != existing.end()) {
+        lines[line->second] = std::move(entry);
+      } else if (auto at = added_at.find(key); at != added_at.end()) {
+        added[at->second] = std::move(entry);
+      } else {
+        added_at.emplace(key, added.size());
+        added.push_back(std::move(entry));
+      }
+    }
+    // New keys go after the section's last non-blank line, before any blank separator lines.
+    std::size_t insert_at = range->end;
+    while (insert_at > range->header + 1 && Trim(lines[insert_at - 1]).empty()) --insert_at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_at), added.begin(), added.end());
+  }
   return WriteLines(lines);
 }
 

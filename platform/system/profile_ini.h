@@ -7,11 +7,19 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zr::system {
+
+/// One value to write: its section, key and text.
+struct ProfileValue {
+  std::string_view section;
+  std::string_view key;
+  std::string_view value;
+};
 
 class CProfileIni {
  public:
@@ -28,6 +36,9 @@ class CProfileIni {
 
   /// Sets `key` in `section` and writes the file at once. Returns false when it cannot be written.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  /// Sets every value as WriteString does (in order, a later value of the same key winning), and
+  /// writes the file once. Returns false when it cannot be written.
+  bool WriteStrings(std::span<const ProfileValue> values);
   /// Removes `key` from `section` (when present) and writes the file.
   bool DeleteKey(std::string_view section, std::string_view key);
   /// Removes a whole section with its keys and writes the file.

@@ -135,11 +135,15 @@ bool SaveQueueFile(const std::filesystem::path& file, QueueFileHeader& header,
 }
 
 LoadedQueue LoadQueueFile(const std::filesystem::path& file, const SystemTime& now) {
-  LoadedQueue loaded;
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   std::ifstream in(file, std::ios::binary);
-  if (!in) return loaded;
+  if (!in) return {};
+  return ReadQueueFile(in, now);
+}
+
+LoadedQueue ReadQueueFile(std::istream& in, const SystemTime& now) {
+  LoadedQueue loaded;
   std::array<std::uint8_t, QueueFileHeader::kSize> head{};
   in.read(reinterpret_cast<char*>(head.data()), head.size());
   if (in.gcount() != static_cast<std::streamsize>(head.size())) return loaded;

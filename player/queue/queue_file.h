@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,5 +84,7 @@ bool SaveQueueFile(const std::filesystem::path& file, QueueFileHeader& header,
 /// else Saved is 0 and no record is read. Records are read until RecordCount or the end of the
 /// file, a partial last record dropped.
 LoadedQueue LoadQueueFile(const std::filesystem::path& file, const SystemTime& now);
+/// As LoadQueueFile, from the bytes of `in`.
+LoadedQueue ReadQueueFile(std::istream& in, const SystemTime& now);
 
 }  // namespace zr::player

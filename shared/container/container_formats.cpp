@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zr::container {
 
 namespace {
@@ -20,34 +24,46 @@ std::size_t GroupPositions(std::size_t length) {
   return std::min(length - 3, kZrdPieceLastGroup + 1);
 }
 
+bool IsEither(const std::uint8_t* group, std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t value = LoadLe32(group);
+  return value == a || value == b;
+}
+
+// The first start position in [from, positions) whose group equals `a` or `b`, else `positions`.
+// Sixteen positions are compared at a time as 32-bit lanes of four loads, so the cost does not
+// depend on the values or on how often their bytes occur in the data.
+std::size_t FindGroup(const std::uint8_t* data, std::size_t from, std::size_t positions, std::uint32_t a,
+                      std::uint32_t b) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  const __m128i wantA = _mm_set1_epi32(int(a));
+  const __m128i wantB = _mm_set1_epi32(int(b));
+  // The loads read up to byte i + 18, which the last group of the block (i + 15) reaches too.
+  for (; i + 16 <= positions; i += 16) {
+    __m128i hit = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k));
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi32(v, wantA), _mm_cmpeq_epi32(v, wantB)));
+    }
+    if (_mm_movemask_epi8(hit) != 0) break;  // the block holds one: find it below
+  }
+#endif
+  for (; i < positions; ++i)
+    if (IsEither(data + i, a, b)) return i;
+  return positions;
+}
+
 // Sequential in place, as the rules are written: a group exchanged at one position is what the
-// next three positions see. Candidates are found with memchr on the first byte of either group,
-// since the groups are rare.
+// next three positions see, so the search goes on from the next position over the bytes as they
+// are now.
 void Exchange(std::uint8_t* piece, std::size_t length, std::uint32_t from1, std::uint32_t to1,
               std::uint32_t from2, std::uint32_t to2) {
   const std::size_t positions = GroupPositions(length);
-  const int first1 = int(from1 & 0xFF), first2 = int(from2 & 0xFF);
-  auto next = [&](std::size_t from, int byte) -> std::size_t {
-    const void* hit = from < positions ? std::memchr(piece + from, byte, positions - from) : nullptr;
-    return hit ? std::size_t(static_cast<const std::uint8_t*>(hit) - piece) : positions;
-  };
-  std::size_t next1 = next(0, first1), next2 = first2 == first1 ? next1 : next(0, first2);
-  while (true) {
-    const std::size_t i = std::min(next1, next2);
-    if (i >= positions) break;
+  for (std::size_t i = FindGroup(piece, 0, positions, from1, from2); i < positions;
+       i = FindGroup(piece, i + 1, positions, from1, from2)) {
     std::uint8_t* g = piece + i;
-    bool changed = false;
-    if (LoadLe32(g) == from1) {
-      StoreLe32(g, to1);
-      changed = true;
-    }
-    if (LoadLe32(g) == from2) {
-      StoreLe32(g, to2);
-      changed = true;
-    }
-    // After an exchange the following bytes differ: look again from the next position.
-    if (changed || next1 == i) next1 = next(i + 1, first1);
-    if (changed || next2 == i) next2 = first2 == first1 ? next1 : next(i + 1, first2);
+    if (LoadLe32(g) == from1) StoreLe32(g, to1);
+    if (LoadLe32(g) == from2) StoreLe32(g, to2);
   }
 }
 

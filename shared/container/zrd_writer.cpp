@@ -15,20 +15,23 @@ namespace zr::container {
 namespace {
 
 constexpr int kCodeAttempts = 8;
-constexpr std::uint32_t kPackStartLe = 0xBA010000;
-constexpr std::uint32_t kSequenceStartLe = 0xB3010000;
 
 enum class Attempt { kDone, kRedraw, kReadFailed, kHeadCipherFailed, kCipherFailed, kWriteFailed };
 
 ZrdCodes DrawCodes(std::mt19937& random) {
   ZrdCodes codes;
   codes.filler = random();
-  // Both codes share their first byte, so that the reader finds the candidates of both in one scan.
+  // Both codes share their first byte. It is never 0x00, 0x01 or 0xFF, the bytes MPEG data is
+  // full of (start codes, padding), so a code is rarely met in the source and the writer seldom
+  // has to draw again.
+  auto usable = [](std::uint32_t code) {
+    const std::uint32_t first = code & 0xFFu;
+    return first != 0x00 && first != 0x01 && first != 0xFF;
+  };
   do {
     codes.code1 = random();
     codes.code2 = (random() & 0xFFFFFF00u) | (codes.code1 & 0xFFu);
-  } while (codes.code1 == codes.code2 || codes.code1 == kPackStartLe || codes.code1 == kSequenceStartLe ||
-           codes.code2 == kPackStartLe || codes.code2 == kSequenceStartLe);
+  } while (!usable(codes.code1) || codes.code1 == codes.code2);
   return codes;
 }
 

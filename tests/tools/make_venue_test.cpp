@@ -18,6 +18,7 @@
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/records/setup_table.h"
+#include "shared/records/skin_name.h"
 #include "shared/records/table_schema.h"
 #include "shared/settings/install_folder.h"
 #include "shared/settings/venue_settings.h"
@@ -105,6 +106,10 @@ TEST_F(MakeVenueTest, MakesAFolderThatOpensWithTheConfiguredPasswordAndRecordsIt
     rs.SetConnection(&db);
     EXPECT_EQ(rs.Open(u"select * from " + text::Utf8ToUtf16(table.name)), 1) << table.name;
   }
+  // The default skin, keyed like the database.
+  EXPECT_EQ(records::ReadSkinName(venue / "Skin" / "JD_gb.zrn",
+                                  settings::CVenueSettings(venue / "ZR.ini").DatabasePassword()),
+            u"经典");
   const records::PlayerSettings loaded = records::LoadPlayerSettings(db);
   EXPECT_EQ(loaded.Keys, records::KeyMapSettings());
   EXPECT_EQ(loaded.Other.RecordingFolder, (venue / "Record").u16string());

@@ -3,11 +3,14 @@
 //   DIR/Tarvo.dat   the database, keyed with the venue's database password (ZR.ini in DIR,
 //                   else the built-in default), with every table and the default settings
 //   DIR/Song/ Singer/ Photo/ Back/ Skin/ Setup/ Record/
+//   DIR/Skin/JD_gb.zrn  the default skin, keyed like the database
 //   the installed folder in the registry (registry.ini), where the scanner looks for it
 //
 // An existing Tarvo.dat is never replaced. To give the venue its own password, put its
 // DbPassword ("zrcipher password TEXT") into DIR/ZR.ini first. A run that fails part-way takes
 // away what it made.
+#include <QGuiApplication>
+
 #include <exception>
 #include <iostream>
 
@@ -18,6 +21,9 @@ int main(int argc, char** argv) {
     std::cerr << "usage: make-venue DIR\n";
     return 2;
   }
+  // The default skin's pictures are drawn with fonts.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
   try {
     zr::tools::CVenueMaker maker(argv[1]);
     if (!maker.Run()) {

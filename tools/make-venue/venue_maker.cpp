@@ -12,6 +12,7 @@
 #include "shared/records/venue_database.h"
 #include "shared/settings/install_folder.h"
 #include "shared/settings/venue_settings.h"
+#include "tools/make-skin/skin_maker.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +67,7 @@ bool CVenueMaker::Run() {
   done_ = false;
   try {
     const bool made = CheckVenueName() && CheckNothingInTheWay() && MakeFolders() && MakeDatabase() &&
-                      RecordInstalledFolder();
+                      MakeDefaultSkin() && RecordInstalledFolder();
     if (!made) return false;
   } catch (const std::exception& e) {
     return Fail(std::string("unexpected failure: ") + e.what());
@@ -148,6 +149,19 @@ bool CVenueMaker::MakeDatabase() {
   OnFailure([database] {
     std::error_code ignored;
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(database.string() + suffix, ignored);
+  });
+  return true;
+}
+
+bool CVenueMaker::MakeDefaultSkin() {
+  const fs::path skin = venue_ / "Skin" / std::string(kDefaultSkinFile);
+  // A skin already delivered under that name stays.
+  if (!system::FindIgnoringCase(skin).empty()) return true;
+  std::string error;
+  if (!MakeSkin(skin, password_, kDefaultSkinName, error)) return Fail(error);
+  OnFailure([skin] {
+    std::error_code ignored;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(skin.string() + suffix, ignored);
   });
   return true;
 }

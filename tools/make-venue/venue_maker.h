@@ -31,6 +31,7 @@ class CVenueMaker {
   bool CheckNothingInTheWay();
   bool MakeFolders();
   bool MakeDatabase();
+  bool MakeDefaultSkin();
   bool RecordInstalledFolder();
 
   bool Fail(std::string message);

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +193,70 @@ TEST(SplitterWindow, AChosenFolderReplacesTheDerivedOne) {
   w.Click("cmdGifAni");
   EXPECT_EQ(w.Get<QLabel>("lblGifInfo")->text(), "无");
   EXPECT_TRUE(boxes.Requests().empty());
+}
+
+TEST(SplitterWindow, EveryInputIsOffDuringASplitAndBackAfter) {
+  test::TempFolder dir("window-inputs");
+  Window w;
+  w.files->file = MakeAnimation(dir / "a.gif", 6).string();
+  w.Click("cmdGifAni");
+  w.Click("chkAutoDir");
+  w.Click("chkSingleBkColor");  // the colour box is off before the split and stays off after
+  const char* inputs[] = {"cmdGifAni", "cmdImageList", "chkAutoDir", "chkSingleBkColor",
+                          "picSBkColor", "cmdSplit", "cmdAbout", "cmdExit"};
+  std::map<std::string, bool> before;
+  for (const char* name : inputs) before[name] = w.Get<QWidget>(name)->isEnabled();
+  ASSERT_FALSE(before["picSBkColor"]);
+  std::vector<std::string> enabled_mid_split;
+  QTimer::singleShot(0, w.form.get(), [&] {
+    for (const char* name : inputs) {
+      if (w.Get<QWidget>(name)->isEnabled()) enabled_mid_split.push_back(name);
+    }
+    // A browse click mid-split would re-open the reader the split is reading: it does nothing.
+    w.files->file = MakeAnimation(dir / "b.gif", 2).string();
+    w.Click("cmdGifAni");
+  });
+  w.Click("cmdSplit");
+  EXPECT_EQ(enabled_mid_split, std::vector<std::string>{});
+  for (const char* name : inputs) EXPECT_EQ(w.Get<QWidget>(name)->isEnabled(), before[name]) << name;
+  EXPECT_EQ(w.form->GifPath(), (dir / "a.gif").string());
+  clsINI ini;
+  ini.SetINIFile((dir / "a.gif.ifl" / "frameslist.fcf").string());
+  EXPECT_EQ(ini.GetSetting("Header", "Count"), "6");
+  EXPECT_TRUE(fs::exists(dir / "a.gif.ifl" / "IMG00005.bmp"));
+}
+
+// Every text gets the width its font needs and every control lies inside the box it belongs to,
+// whichever font "宋体" resolves to (the CJK font of a Chinese desktop is wider than the Latin one).
+TEST(SplitterWindow, EveryTextFitsInEachFont) {
+  for (const char* family : {"", "AR PL UMing CN", "DejaVu Sans"}) {
+    SCOPED_TRACE(family);
+    if (*family) QFont::insertSubstitution("宋体", family);
+    Window w;
+    w.form->findChild<QLabel*>("lblGifInfo")->setText("16384 x 16384 (像素)   , 99999帧     ");
+    w.form->findChild<QLabel*>("lblState")->setText("帧     99999");
+    QCoreApplication::processEvents();
+    for (QWidget* widget : w.form->findChildren<QWidget*>()) {
+      if (!widget->isVisible() || widget->objectName().startsWith("qt_")) continue;
+      const std::string name = widget->objectName().toStdString();
+      if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        // The style's minimum button width is no need of the text ("..." buttons are narrow).
+        EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 6) << name;
+        EXPECT_GE(button->height(), button->fontMetrics().height()) << name;
+      } else if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)) {
+        EXPECT_GE(widget->width(), widget->sizeHint().width()) << name;
+        EXPECT_GE(widget->height(), widget->minimumSizeHint().height()) << name;
+      }
+      const QRect inside = widget->parentWidget()->rect();
+      EXPECT_TRUE(inside.contains(widget->geometry())) << name << " leaves its box";
+    }
+    // Controls of one group box stay clear of the other and of the buttons below.
+    const QRect input = w.Get<QWidget>("Frame1")->geometry();
+    const QRect output = w.Get<QWidget>("Frame2")->geometry();
+    EXPECT_FALSE(input.intersects(output));
+    EXPECT_FALSE(output.intersects(w.Get<QWidget>("cmdSplit")->geometry()));
+    QFont::removeSubstitutions("宋体");
+  }
 }
 
 TEST(SplitterWindow, ClosingDuringASplitWaitsForItsEnd) {

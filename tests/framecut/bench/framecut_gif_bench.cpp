@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <unistd.h>
+
+#include "framecut/app/splitter.h"
 #include "framecut/compose/bmp.h"
 #include "framecut/gif/gif.h"
 
@@ -77,8 +80,24 @@ void GiflibDecode(benchmark::State& state) {
   state.counters["frames"] = frames;
 }
 
+// The frames list of a 4,000-frame split, written into a fresh folder each time.
+void FramesList4000(benchmark::State& state) {
+  const auto folder = std::filesystem::temp_directory_path() / ("framecut-bench-list-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string out = folder.string() + "/";
+  for (auto _ : state) {
+    std::filesystem::remove(folder / "frameslist.fcf");
+    if (!zr::framecut::WriteFramesList(out, out + "frameslist.fcf", 4000)) {
+      state.SkipWithError("the frames list could not be written");
+      break;
+    }
+  }
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
+BENCHMARK(FramesList4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FramecutDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(FramecutCompose)->Unit(benchmark::kMillisecond);
 BENCHMARK(GiflibDecode)->Unit(benchmark::kMillisecond);

@@ -212,5 +212,37 @@ TEST(FrameCompositor, ErrorsNameTheCompositorFirst) {
   EXPECT_TRUE(bmp.Eof());
 }
 
+TEST(FrameCompositor, AStripOverThePixelLimitIsRefusedWithoutOverflow) {
+  struct Case {
+    const char* name;
+    int screen_width, screen_height, frames;
+    const char* style;
+  } cases[] = {
+      // 17 frames of 4 Mi pixels: the 17th would take the strip past 64 Mi pixels.
+      {"frames whose pixels add up past the limit", 2048, 2048, 17, "H"},
+      // A zero-height screen holds no pixels, but 43,691 frames side by side make a row of
+      // 715,833,344 pixels, whose byte length does not fit an int.
+      {"a row too long for its byte length", 16384, 0, 43691, "H"},
+  };
+  test::TempFolder dir("bmp-strip-limit");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifBuilder gif(c.screen_width, c.screen_height, kColours);
+    for (int i = 0; i < c.frames; ++i) gif.AddImageData(0, 0, 1, 1, 2, test::PackCodes({{1, 3}, {5, 3}}));
+    gif.Trailer();
+    cGIF reader;
+    ASSERT_TRUE(reader.Init(gif.Write(dir / "strip.gif")));
+    cBMP compositor;
+    ASSERT_TRUE(compositor.Init(reader));
+    try {
+      const cFrameImage strip = compositor.ImageStrip(c.style);
+      ADD_FAILURE() << "a strip of " << strip.Width() << " x " << strip.Height() << " was made";
+    } catch (const SplitterError& error) {
+      EXPECT_EQ(error.Number(), kErrImageTooLarge);
+      EXPECT_EQ(error.Source().rfind("cBMP.ImageStrip [get](", 0), 0u) << error.Source();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zr::framecut

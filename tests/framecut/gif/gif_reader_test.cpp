@@ -418,6 +418,48 @@ TEST(GifReader, DamagedStreamsRaiseAndSetEof) {
   }
 }
 
+// Sizes are checked before anything is allocated: a 35-byte file must not ask for gigabytes.
+TEST(GifReader, RefusesSizesBeyondItsLimits) {
+  struct Case {
+    const char* name;
+    int screen_width, screen_height;
+    int image_width, image_height;  // 0: no image
+    bool refused;
+    const char* stage;  // the procedure that refuses
+  } cases[] = {
+      {"screen 65535 x 65535", 65535, 65535, 0, 0, true, "cGIF.Init("},
+      {"screen one pixel wider than a side may be", 16385, 1, 0, 0, true, "cGIF.Init("},
+      {"screen of 64 Mi pixels and one row more", 8192, 8193, 0, 0, true, "cGIF.Init("},
+      {"screen of exactly 64 Mi pixels", 16384, 4096, 0, 0, false, ""},
+      {"image 65535 x 65535", 10, 10, 65535, 65535, true, "cGIF.MoveNext("},
+      {"image far larger than its screen", 10, 10, 300, 300, true, "cGIF.MoveNext("},
+      {"image of four screens", 200, 100, 400, 200, false, ""},
+      {"image over four screens", 200, 100, 401, 200, true, "cGIF.MoveNext("},
+      {"small image on a small screen", 10, 10, 256, 256, false, ""},
+  };
+  test::TempFolder dir("reader-limits");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GifBuilder gif(c.screen_width, c.screen_height, test::Palette(4));
+    // The image data is a lone end code: the decoder stops at once, so only the size matters.
+    if (c.image_width > 0) gif.AddImageData(0, 0, c.image_width, c.image_height, 2, test::PackCodes({{5, 3}}));
+    gif.Trailer();
+    const auto file = gif.Write(dir / "big.gif");
+    cGIF reader;
+    try {
+      ASSERT_TRUE(reader.Init(file));
+      while (reader.MoveNext()) {
+      }
+      EXPECT_FALSE(c.refused) << "accepted";
+    } catch (const SplitterError& error) {
+      EXPECT_TRUE(c.refused) << error.Description();
+      EXPECT_EQ(error.Number(), kErrImageTooLarge);
+      EXPECT_EQ(error.Source().rfind(c.stage, 0), 0u) << error.Source();
+      if (c.image_width == 0) EXPECT_EQ(reader.ScreenWidth(), 0);  // nothing sized from it
+    }
+  }
+}
+
 TEST(GifReader, MoveLastCountsTheImagesMetBeforeDamage) {
   test::TempFolder dir("reader-count");
   GifBuilder gif(4, 4, test::Palette(4));

@@ -125,6 +125,26 @@ TEST(ProfileIni, UpdatesInPlaceKeepsOtherLinesAndWritesCrlf) {
   fs::remove_all(dir);
 }
 
+TEST(ProfileIni, ManyValuesAtOnceLeaveTheFileAsOneWriteEach) {
+  // Existing keys in any case, a key named twice, a new key in an existing section before its
+  // blank separator, new sections, and a section named again after another.
+  const std::string start = "; comment\n[One]\nA = 1\nb=2\n\n[Two]\nC=3\n";
+  const system::ProfileValue values[] = {
+      {"one", "a", "10"}, {"Three", "x", "1"}, {"ONE", "New", "n"}, {"Two", "c", "30"},
+      {"one", "new", "n2"}, {"Three", "y", "2"}, {"Four", "z", ""}, {"one", "B", "20"},
+  };
+  const fs::path dir = FreshFolder("ini-batch");
+  std::ofstream(dir / "one.ini", std::ios::binary) << start;
+  std::ofstream(dir / "all.ini", std::ios::binary) << start;
+  system::CProfileIni one_by_one(dir / "one.ini");
+  for (const auto& v : values) ASSERT_TRUE(one_by_one.WriteString(v.section, v.key, v.value));
+  system::CProfileIni all(dir / "all.ini");
+  ASSERT_TRUE(all.WriteStrings(values));
+  EXPECT_EQ(ReadAll(dir / "all.ini"), ReadAll(dir / "one.ini"));
+  EXPECT_EQ(all.GetString("One", "new"), "n2");
+  fs::remove_all(dir);
+}
+
 TEST(ProgramFolder, FollowsTheEnvironmentWithATrailingSlash) {
   ::setenv("ZR_PROGRAM_FOLDER", "/srv/venue", 1);
   EXPECT_EQ(system::ProgramFolder(), "/srv/venue/");

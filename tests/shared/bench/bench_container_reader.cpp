@@ -1,22 +1,30 @@
-// Sequential read speed of the container reader against a plain pread of the same file.
+// Read speed of the container reader against a plain pread of the same file, and the time Open
+// takes against a pread of the bytes it deciphers.
 //
 //   bench_container_reader [FOLDER]
 //
-// Writes a 50 MB .zrd and a 50 MB .zrv into FOLDER (a temporary folder, removed afterwards, by
-// default; a given FOLDER keeps them for the next run), reads each
-// once to warm the page cache, then reads it from start to end in 32 KB requests: through
-// CSongFileReader (read-ahead threads, streaming on) and with pread. The goal is at least half of
-// pread's throughput.
+// Writes a 48 MB MPEG-like stream (packs of 2048 bytes, an eighth of the payload zero bytes, as
+// real program streams are full of them), scrambles it into .zrd files with several pairs of codes
+// (their shared first byte 0x00, 0x01, 0xFF or 0xBA, a pair the writer draws, a pair without a
+// shared byte as files from elsewhere may have) and packs a .zrv of the same size, into FOLDER (a
+// temporary folder, removed afterwards, by default; a given FOLDER keeps them for the next run).
+// One round warms the page cache; of five measured rounds the median is printed, since the
+// machine may be busy with other work. Each file is read from start to end in 32 KB requests
+// through CSongFileReader with read-ahead threads (streaming on), in direct mode, and with pread.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "shared/container/container_cipher.h"
+#include "shared/container/container_formats.h"
 #include "shared/container/song_file_reader.h"
 #include "shared/container/zrd_writer.h"
 #include "shared/container/zrv_writer.h"
@@ -28,8 +36,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::size_t kTarget = 50u << 20;
+constexpr std::size_t kTarget = 48u << 20;
 constexpr std::uint32_t kRequest = 32768;
+constexpr int kRounds = 5;
+const ContainerKeyBytes kKey = {'b', 'e', 'n', 'c', 'h', 'k', 'e', 'y'};
 
 bool WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   FILE* f = std::fopen(file.c_str(), "wb");
@@ -38,21 +48,39 @@ bool WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-// An MPEG-like stream: 2048-byte packs, each opening with a pack start code.
 std::vector<std::uint8_t> FakeProgramStream() {
   std::vector<std::uint8_t> data = zr::fixtures::Pattern(kTarget, 3);
+  for (auto& b : data)
+    if (b < 0x20) b = 0;
   for (std::size_t at = 0; at + 4 <= data.size(); at += 2048) {
-    data[at] = 0;
-    data[at + 1] = 0;
-    data[at + 2] = 1;
-    data[at + 3] = 0xBA;
+    const std::uint8_t pack[] = {0x00, 0x00, 0x01, 0xBA};
+    std::memcpy(&data[at], pack, 4);
   }
   return data;
 }
 
+// A ZRD001 of `data` with the given codes, scrambled as the writer does.
+bool WriteZrdWithCodes(const fs::path& file, std::vector<std::uint8_t> data, const ZrdCodes& codes) {
+  std::uint8_t header[kZrdHeaderSize + 4] = {};
+  StoreMagic(header, FileKind::kZrd1);
+  std::uint8_t plain[24];
+  codes.Serialize(plain);
+  if (!EncipherBlocks(kKey, plain, kZrdHeaderCodesSize, header + 8)) return false;
+  if (!EncipherBlocks(kKey, data.data(), kZrdHeadLength, data.data())) return false;
+  for (std::size_t at = kZrdHeadLength; at < data.size(); at += kZrdPieceSize)
+    ReplaceStartCodes(data.data() + at, std::min(kZrdPieceSize, data.size() - at), codes);
+  data.insert(data.begin(), header, header + kZrdHeaderSize);
+  return WriteBytes(file, data);
+}
+
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Reads [0, size) in kRequest steps through `read`; returns MB/s.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Reads [0, size) in kRequest steps through `read`; MB/s, or 0 when a read fails.
 double Measure(std::uint64_t size, const std::function<bool(std::uint64_t, std::uint32_t, std::uint8_t*)>& read) {
   std::vector<std::uint8_t> buffer(kRequest);
   const auto start = Clock::now();
@@ -77,9 +105,60 @@ double PlainRead(const fs::path& file) {
   return speed;
 }
 
-void Report(const char* what, double reader, double plain) {
-  std::printf("%-5s median of 5: reader %8.1f MB/s   pread %8.1f MB/s   ratio %.2f (goal >= 0.50)\n", what, reader, plain,
-              plain > 0 ? reader / plain : 0.0);
+// Milliseconds a pread of the 64,000 bytes a .zrd's Open deciphers takes.
+double PlainHeadRead(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return 0;
+  std::vector<std::uint8_t> head(kZrdHeadLength);
+  const auto start = Clock::now();
+  const bool ok = ::pread(fd, head.data(), head.size(), off_t(kZrdHeaderSize)) == ssize_t(head.size());
+  const double ms = Seconds(Clock::now() - start) * 1000;
+  ::close(fd);
+  return ok ? ms : 0;
+}
+
+struct Figures {
+  std::vector<double> open, threaded, direct, plain, plainHead;
+};
+
+// One round over one container: Open (timed), then the stream read in both modes and with pread.
+bool Round(const fs::path& file, bool zrd, Figures& f) {
+  CSongFileReader reader;
+  reader.SetContainerKey(kKey);
+  auto readAll = [&]() {
+    reader.SetStreaming(true);
+    const std::uint64_t size = zrd ? reader.GetZrdSize() : reader.GetAviSize();
+    return Measure(size, [&](std::uint64_t p, std::uint32_t n, std::uint8_t* out) {
+      std::uint32_t got = 0;
+      const int r = zrd ? reader.GetZrdData(p, n, out, &got) : reader.GetAviData(p, n, out, &got);
+      return r == 1 && got == n;
+    });
+  };
+  const int kind = zrd ? 2 : 1;
+  const auto start = Clock::now();
+  if (reader.Open(file.string(), 0, 0, nullptr) != kind) return false;
+  f.open.push_back(Seconds(Clock::now() - start) * 1000);
+  f.threaded.push_back(readAll());
+  reader.SetThreaded(false);
+  if (reader.Open(file.string(), 0, 0, nullptr) != kind) return false;
+  f.direct.push_back(readAll());
+  reader.Close();
+  f.plain.push_back(PlainRead(file));
+  f.plainHead.push_back(PlainHeadRead(file));
+  return true;
+}
+
+void Report(const std::string& what, const Figures& f, bool goals) {
+  const double plain = Median(f.plain);
+  auto ratio = [&](const std::vector<double>& v) { return plain > 0 ? Median(v) / plain : 0.0; };
+  std::printf("%-22s threaded %7.0f MB/s (%.2f%s)  direct %7.0f MB/s (%.2f%s)  pread %7.0f MB/s\n", what.c_str(),
+              Median(f.threaded), ratio(f.threaded), goals ? ", goal >= 0.65" : "", Median(f.direct), ratio(f.direct),
+              goals ? ", goal >= 0.75" : "", plain);
+  if (goals)
+    std::printf("%-22s Open %.3f ms   pread of its first 64,000 data bytes %.3f ms\n", "", Median(f.open),
+                Median(f.plainHead));
+  else
+    std::printf("%-22s Open %.3f ms\n", "", Median(f.open));
 }
 
 }  // namespace
@@ -87,56 +166,57 @@ void Report(const char* what, double reader, double plain) {
 int main(int argc, char** argv) {
   const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / ("zr_bench_" + std::to_string(::getpid()));
   fs::create_directories(folder);
-  const ContainerKeyBytes key = {'b', 'e', 'n', 'c', 'h', 'k', 'e', 'y'};
-
-  const fs::path mpg = folder / "bench.mpg", zrd = folder / "bench.zrd";
-  const fs::path avi = folder / "bench.avi", zrv = folder / "bench.zrv";
+  struct Zrd {
+    std::string name;
+    ZrdCodes codes;  // all zero: drawn by the writer
+  } zrds[] = {
+      {"first byte 00", {0, 0x5A3C9600u, 0x0F1E2D00u}},
+      {"first byte 01", {0, 0x5A3C9601u, 0x0F1E2D01u}},
+      {"first byte FF", {0, 0x5A3C96FFu, 0x0F1E2DFFu}},
+      {"first byte BA", {0, 0x5A3C96BAu, 0x0F1E2DBAu}},
+      {"no shared byte", {0, 0x11223344u, 0x55667788u}},
+      {"drawn by the writer", {}},
+  };
+  const fs::path mpg = folder / "bench.mpg", avi = folder / "bench.avi", zrv = folder / "bench.zrv";
+  auto zrdFile = [&](std::size_t i) { return folder / ("bench" + std::to_string(i) + ".zrd"); };
   // Files left in a given FOLDER by an earlier run are used again.
-  if (argc <= 1 || !fs::exists(zrd) || !fs::exists(zrv)) {
-    if (!WriteBytes(mpg, FakeProgramStream())) return 1;
-    ZrdWriteOptions options;
-    options.key = key;
-    if (!WriteZrdFile(mpg, zrd, options).ok) return 1;
+  if (argc <= 1 || !fs::exists(zrv) || !fs::exists(zrdFile(std::size(zrds) - 1))) {
+    const std::vector<std::uint8_t> stream = FakeProgramStream();
+    if (!WriteBytes(mpg, stream)) return 1;
+    for (std::size_t i = 0; i < std::size(zrds); ++i) {
+      if (zrds[i].codes.code1 != 0) {
+        if (!WriteZrdWithCodes(zrdFile(i), stream, zrds[i].codes)) return 1;
+      } else {
+        ZrdWriteOptions options;
+        options.key = kKey;
+        options.seed = 1;
+        if (!WriteZrdFile(mpg, zrdFile(i), options).ok) return 1;
+      }
+    }
     std::vector<zr::fixtures::AviChunk> chunks;
     for (std::size_t total = 0; total < kTarget; total += 40000 + 8)
       chunks.push_back({chunks.size() % 4 == 3 ? "01wb" : "00dc", zr::fixtures::Pattern(40000, std::uint32_t(chunks.size())), 0});
     if (!WriteBytes(avi, zr::fixtures::BuildAvi(chunks).bytes)) return 1;
     ZrvWriteOptions zrvOptions;
-    zrvOptions.key = key;
+    zrvOptions.key = kKey;
     if (WriteZrvContainer(zrv, avi, nullptr, nullptr, zrvOptions) != 1) return 1;
   }
 
-  // One round warms the page cache; of the measured rounds the median is reported, since the
-  // machine may be busy with other work.
-  constexpr int kRounds = 5;
-  std::vector<double> speeds[4];
-  CSongFileReader reader;
-  reader.SetContainerKey(key);
-  for (int round = 0; round <= kRounds; ++round) {
-    if (reader.Open(zrd.string(), 0, 0, nullptr) != 2) return 1;
-    reader.SetStreaming(true);
-    const double zrdSpeed = Measure(reader.GetZrdSize(), [&](std::uint64_t p, std::uint32_t n, std::uint8_t* out) {
-      std::uint32_t got = 0;
-      return reader.GetZrdData(p, n, out, &got) == 1 && got == n;
-    });
-    const double zrdPlain = PlainRead(zrd);
-    if (reader.Open(zrv.string(), 0, 0, nullptr) != 1) return 1;
-    reader.SetStreaming(true);
-    const double zrvSpeed = Measure(reader.GetAviSize(), [&](std::uint64_t p, std::uint32_t n, std::uint8_t* out) {
-      std::uint32_t got = 0;
-      return reader.GetAviData(p, n, out, &got) == 1 && got == n;
-    });
-    const double zrvPlain = PlainRead(zrv);
-    reader.Close();
-    if (round == 0) continue;
-    speeds[0].push_back(zrdSpeed);
-    speeds[1].push_back(zrdPlain);
-    speeds[2].push_back(zrvSpeed);
-    speeds[3].push_back(zrvPlain);
+  std::printf("median of %d rounds, 32 KB requests, warm page cache\n", kRounds);
+  for (std::size_t i = 0; i < std::size(zrds); ++i) {
+    Figures f;
+    for (int round = 0; round <= kRounds; ++round) {
+      if (!Round(zrdFile(i), true, f)) return 1;
+      if (round == 0) f = Figures{};  // the warm-up round
+    }
+    Report(".zrd, " + zrds[i].name, f, true);
   }
-  for (auto& s : speeds) std::sort(s.begin(), s.end());
-  Report(".zrd", speeds[0][kRounds / 2], speeds[1][kRounds / 2]);
-  Report(".zrv", speeds[2][kRounds / 2], speeds[3][kRounds / 2]);
+  Figures f;
+  for (int round = 0; round <= kRounds; ++round) {
+    if (!Round(zrv, false, f)) return 1;
+    if (round == 0) f = Figures{};
+  }
+  Report(".zrv", f, false);
   if (argc <= 1) fs::remove_all(folder);
   return 0;
 }

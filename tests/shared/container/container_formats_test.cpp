@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "shared/container/container_formats.h"
@@ -162,4 +163,43 @@ TEST(LzoCodec, PacksAndUnpacksWithinTheCapacity) {
   // Damaged data is refused.
   std::vector<std::uint8_t> damaged(packed.begin(), packed.begin() + std::ptrdiff_t(packedSize / 2));
   EXPECT_EQ(codec.Decompress(damaged.data(), damaged.size(), out.data(), out.size(), &outSize), 0);
+}
+
+// The restore against the rules read literally (every position in turn), for codes of every kind
+// a file may carry: whatever their first byte, shared by both codes or not, planted next to each
+// other, overlapping and at the edges of the piece.
+TEST(ZrdPieceRules, RestoreFollowsThePositionRuleForAnyCodes) {
+  auto literal = [](std::vector<std::uint8_t> piece, const ZrdCodes& codes) {
+    for (std::size_t i = 0; i + 4 <= piece.size() && i <= kZrdPieceLastGroup; ++i) {
+      if (LoadLe32(&piece[i]) == codes.code1) StoreLe32(&piece[i], 0xBA010000u);
+      if (LoadLe32(&piece[i]) == codes.code2) StoreLe32(&piece[i], 0xB3010000u);
+    }
+    return piece;
+  };
+  const ZrdCodes pairs[] = {
+      {0, 0x5A3C9600u, 0x0F1E2D00u}, {0, 0x5A3C9601u, 0x0F1E2D01u}, {0, 0x5A3C96FFu, 0x0F1E2DFFu},
+      {0, 0x11223344u, 0x55667788u}, {0, 0x000000BAu, 0x0000BA00u},  // the second begins inside the first
+      {0, 0x00000000u, 0xFFFFFFFFu},
+  };
+  std::mt19937 random(104);
+  for (const ZrdCodes& codes : pairs) {
+    for (std::size_t length : {std::size_t(3), std::size_t(4), std::size_t(19), std::size_t(1000), kZrdPieceSize}) {
+      SCOPED_TRACE(testing::Message() << std::hex << codes.code1 << "/" << codes.code2 << std::dec << " length " << length);
+      std::vector<std::uint8_t> piece(length);
+      for (auto& b : piece) b = std::uint8_t(random() % 4 == 0 ? 0 : random());
+      auto plant = [&](std::size_t at, std::uint32_t code) {
+        if (piece.size() >= 4 && at <= piece.size() - 4) StoreLe32(&piece[at], code);
+      };
+      for (int k = 0; k < 40; ++k) plant(random() % length, random() % 2 ? codes.code1 : codes.code2);
+      plant(0, codes.code1);
+      plant(length - 4, codes.code2);
+      plant(length / 2, codes.code1);
+      plant(length / 2 + 2, codes.code2);  // overlapping the one before
+      plant(length / 2 + 16, codes.code2);  // across a block of sixteen positions
+      plant(kZrdPieceLastGroup + 1, codes.code1);  // past the last position: stays
+      std::vector<std::uint8_t> restored = piece;
+      RestoreStartCodes(restored.data(), restored.size(), codes);
+      EXPECT_EQ(restored, literal(piece, codes));
+    }
+  }
 }

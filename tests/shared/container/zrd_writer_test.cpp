@@ -140,3 +140,23 @@ TEST(ZrdWriter, Zrd002FixturesRestoreThroughTheMask) {
   EXPECT_EQ(ReadThrough(folder / "out.zrd", true), source);
   EXPECT_EQ(ReadThrough(folder / "out.zrd", false), source);
 }
+
+// The codes' shared first byte is never one that MPEG data is full of.
+TEST(ZrdWriter, CodesNeverBeginWithZeroOneOrFF) {
+  ScratchFolder folder("zrd_code_bytes");
+  WriteFileBytes(folder / "in.mpg", FakeProgramStream(1000, 1));
+  ZrdWriteOptions options;
+  options.key = kKey;
+  for (std::uint32_t seed = 0; seed < 400; ++seed) {
+    options.seed = seed;
+    ASSERT_TRUE(WriteZrdFile(folder / "in.mpg", folder / "out.zrd", options).ok);
+    const std::vector<std::uint8_t> stored = ReadFileBytes(folder / "out.zrd");
+    std::uint8_t plain[24] = {};
+    std::memcpy(plain, stored.data() + 8, 20);
+    ASSERT_TRUE(DecipherBlocks(kKey, plain, 24, plain));
+    const ZrdCodes codes = ZrdCodes::Parse(plain);
+    const std::uint8_t first = codes.code1 & 0xFF;
+    EXPECT_TRUE(first != 0x00 && first != 0x01 && first != 0xFF) << "seed " << seed;
+    EXPECT_EQ(codes.code2 & 0xFF, first);
+  }
+}
