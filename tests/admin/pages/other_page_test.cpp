@@ -314,11 +314,14 @@ TEST_F(OtherPageTest, KeyEditsCaptureKeysAndShowTheirNames) {
 
 TEST_F(OtherPageTest, SkinsAreListedByNameOrTitle) {
   // No skins: nothing listed, the default file saved.
+  const std::filesystem::path skins = venue_.Folder() / "Skin";
+  std::filesystem::remove_all(skins);
+  std::filesystem::create_directories(skins);
+  MakeSheet();
   EXPECT_TRUE(page_->Skins().empty());
   ASSERT_TRUE(page_->Save());
   EXPECT_EQ(Stored().Other.SkinFile, u"JD_gb.zrn");
 
-  const std::filesystem::path skins = venue_.Folder() / "Skin";
   const std::string password = settings::DatabasePassword();
   const std::u16string long_name(70, u'长');
   for (const auto& [file, name] : {std::pair{"Red.ZRN", std::u16string(u"红色经典")}, std::pair{"long.zrn", long_name}}) {
