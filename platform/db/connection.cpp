@@ -236,29 +236,10 @@ std::map<std::string, std::u16string> ParseConnectionString(std::u16string_view 
   return pairs;
 }
 
-std::u16string PasswordText(std::string_view bytes) {
-  if (text::IsUtf8(bytes)) return text::Utf8ToUtf16(bytes);
-  std::u16string escaped;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    escaped += static_cast<char16_t>(b < 0x80 ? b : 0xDC00 + b);
-  }
-  return escaped;
-}
+// The file-name converter is the one exact mapping between bytes and text.
+std::u16string PasswordText(std::string_view bytes) { return text::FileNameToUtf16(bytes); }
 
-std::string PasswordBytes(std::u16string_view text) {
-  const bool escaped = std::any_of(text.begin(), text.end(), [](char16_t u) { return u >= 0xDC80 && u <= 0xDCFF; });
-  if (!escaped) return text::Utf16ToUtf8(text);
-  std::string bytes;
-  std::size_t run = 0;  // start of the text since the last escaped byte
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && !(text[i] >= 0xDC80 && text[i] <= 0xDCFF)) continue;
-    bytes += text::Utf16ToUtf8(text.substr(run, i - run));
-    if (i < text.size()) bytes += static_cast<char>(text[i] - 0xDC00);
-    run = i + 1;
-  }
-  return bytes;
-}
+std::string PasswordBytes(std::u16string_view text) { return text::Utf16ToFileName(text); }
 
 std::u16string ConnectionStringValue(std::u16string_view value) {
   const bool plain = value.find_first_of(u";\"'{") == std::u16string_view::npos &&

@@ -102,11 +102,11 @@ std::map<std::string, std::u16string> ParseConnectionString(std::u16string_view 
 std::u16string ConnectionStringValue(std::u16string_view value);
 
 /// A database password's bytes as connection-string text, so that PasswordBytes gives them back
-/// exactly: valid UTF-8 as its characters; other bytes with each byte from 0x80 up as the unit
-/// U+DC00 + byte (a lone surrogate, which no real text holds) and the rest as they are.
+/// exactly (the file-name mapping of text_codec.h: UTF-8 as its characters, other bytes as
+/// characters of their own).
 std::u16string PasswordText(std::string_view bytes);
-/// The key bytes of a connection string's password: the escaped form above read back, any other
-/// text in UTF-8.
+/// The key bytes of a connection string's password: the mapping above read back, other text in
+/// UTF-8.
 std::string PasswordBytes(std::u16string_view text);
 
 /// Registers the functions the programs' SQL expects beside SQLite's own (Now()).

@@ -1,6 +1,7 @@
 #include "platform/db/recordset.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -29,31 +30,6 @@ bool FitsInt32(std::int64_t v) {
   return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
 }
 
-Variant IntegerValue(std::int64_t v) {
-  return FitsInt32(v) ? Variant::I4(static_cast<std::int32_t>(v)) : Variant::I8(v);
-}
-
-// The value as the storage class has it, for columns without a declared type.
-Variant NaturalValue(sqlite3_stmt* stmt, int col) {
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER:
-      return IntegerValue(sqlite3_column_int64(stmt, col));
-    case SQLITE_FLOAT:
-      return Variant::R8(sqlite3_column_double(stmt, col));
-    case SQLITE_TEXT: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-      return Variant::Text(text::Utf8ToUtf16(std::string_view(text, sqlite3_column_bytes(stmt, col))));
-    }
-    case SQLITE_BLOB: {
-      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, col));
-      const int size = sqlite3_column_bytes(stmt, col);
-      return Variant::Bytes(std::vector<std::uint8_t>(data, data + size));
-    }
-    default:
-      return Variant::Null();
-  }
-}
-
 // An integer of the field's type, or its natural type when out of the type's range.
 std::optional<Variant> TypedInteger(std::uint16_t type, std::int64_t v) {
   switch (type) {
@@ -73,27 +49,16 @@ std::optional<Variant> TypedInteger(std::uint16_t type, std::int64_t v) {
   }
 }
 
-Variant ColumnValue(sqlite3_stmt* stmt, int col, std::uint16_t type) {
-  const int storage = sqlite3_column_type(stmt, col);
-  if (storage == SQLITE_NULL) return Variant::Null();
-  if (IsIntegerType(type) && storage == SQLITE_INTEGER) {
-    if (auto v = TypedInteger(type, sqlite3_column_int64(stmt, col))) return *v;
-  } else if (IsRealType(type) && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
-    const double d = sqlite3_column_double(stmt, col);
-    switch (type) {
-      case kVtR4: return Variant::R4(static_cast<float>(d));
-      case kVtDecimal: return Variant::Decimal(d);
-      case kVtCy: return Variant::Currency(std::llround(d * 10000.0));
-      default: return Variant::R8(d);
-    }
-  } else if (type == kVtDate && storage == SQLITE_TEXT) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-    if (auto parts = ParseDateText(std::string_view(text, sqlite3_column_bytes(stmt, col)))) {
-      if (auto date = OleDateFromParts(*parts)) return Variant::Date(*date);
-    }
-  }
-  return NaturalValue(stmt, col);
+// Where a text or byte array lies: its arena block and the offset in it.
+std::int64_t ArenaBits(std::uint32_t block, std::size_t offset) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(block) << 32) | static_cast<std::uint32_t>(offset));
 }
+std::uint32_t ArenaBlock(std::int64_t bits) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(bits) >> 32); }
+std::size_t ArenaOffset(std::int64_t bits) { return static_cast<std::uint32_t>(bits); }
+
+// A cell of a floating type.
+double RealOf(std::int64_t bits) { return std::bit_cast<double>(bits); }
+std::int64_t BitsOf(double value) { return std::bit_cast<std::int64_t>(value); }
 
 // The value converted to the field's type, as the provider does on a write; nothing when it does
 // not convert.
@@ -314,16 +279,16 @@ bool Recordset::Open(const Connection& connection, std::u16string_view source, i
     fields_.push_back(std::move(info));
   }
 
-  rows_.clear();
+  ClearRows();
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     Row row;
     if (offset) row.rowid = sqlite3_column_int64(stmt, 0);
-    row.values.reserve(columns);
-    for (int i = 0; i < columns; ++i) row.values.push_back(ColumnValue(stmt, i + offset, fields_[i].type));
-    rows_.push_back(std::move(row));
+    row.first = cells_.size();
+    StoreRow(stmt, offset);
+    rows_.push_back(row);
   }
   if (rc != SQLITE_DONE) {
-    rows_.clear();
+    ClearRows();
     fields_.clear();
     return Fail(sqlite3_errmsg(handle));
   }
@@ -332,8 +297,8 @@ bool Recordset::Open(const Connection& connection, std::u16string_view source, i
     if (fields_[i].type != kVtEmpty) continue;
     fields_[i].type = kVtBstr;
     for (const Row& row : rows_) {
-      if (!row.values[i].IsNull()) {
-        fields_[i].type = row.values[i].Type();
+      if (cells_[row.first + i].type != kVtNull) {
+        fields_[i].type = cells_[row.first + i].type;
         break;
       }
     }
@@ -345,11 +310,106 @@ bool Recordset::Open(const Connection& connection, std::u16string_view source, i
   return true;
 }
 
+Recordset::Cell Recordset::StoreNatural(sqlite3_stmt* stmt, int col) {
+  Cell cell;
+  switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER: {
+      const std::int64_t v = sqlite3_column_int64(stmt, col);
+      cell.type = FitsInt32(v) ? kVtI4 : kVtI8;
+      cell.bits = v;
+      break;
+    }
+    case SQLITE_FLOAT:
+      cell.type = kVtR8;
+      cell.bits = BitsOf(sqlite3_column_double(stmt, col));
+      break;
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+      const std::string_view utf8(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
+      std::uint32_t block = 0;
+      std::u16string& room = text_.Room(utf8.size(), block);  // a byte gives at most one unit
+      const std::size_t start = room.size();
+      text::AppendUtf8ToUtf16(room, utf8);
+      cell.type = kVtBstr;
+      cell.bits = ArenaBits(block, start);
+      cell.length = static_cast<std::uint32_t>(room.size() - start);
+      break;
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, col));
+      const int size = sqlite3_column_bytes(stmt, col);
+      std::uint32_t block = 0;
+      std::vector<std::uint8_t>& room = bytes_.Room(static_cast<std::size_t>(size), block);
+      cell.type = kVtByteArray;
+      cell.bits = ArenaBits(block, room.size());
+      cell.length = static_cast<std::uint32_t>(size);
+      if (data && size > 0) room.insert(room.end(), data, data + size);
+      break;
+    }
+    default:
+      cell.type = kVtNull;
+  }
+  return cell;
+}
+
+// The value in the field's type where its storage fits the type, else in its storage's type.
+Recordset::Cell Recordset::StoreColumn(sqlite3_stmt* stmt, int col, std::uint16_t type) {
+  const int storage = sqlite3_column_type(stmt, col);
+  if (storage == SQLITE_NULL) return Cell{};
+  if (IsIntegerType(type) && storage == SQLITE_INTEGER) {
+    if (auto v = TypedInteger(type, sqlite3_column_int64(stmt, col))) return Cell{v->Type(), 0, v->Integer()};
+  } else if (IsRealType(type) && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+    const double d = sqlite3_column_double(stmt, col);
+    switch (type) {
+      case kVtR4: return Cell{kVtR4, 0, BitsOf(static_cast<float>(d))};
+      case kVtDecimal: return Cell{kVtDecimal, 0, BitsOf(d)};
+      case kVtCy: return Cell{kVtCy, 0, std::llround(d * 10000.0)};
+      default: return Cell{kVtR8, 0, BitsOf(d)};
+    }
+  } else if (type == kVtDate && storage == SQLITE_TEXT) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+    if (auto parts = ParseDateText(std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col))))) {
+      if (auto date = OleDateFromParts(*parts)) return Cell{kVtDate, 0, BitsOf(*date)};
+    }
+  }
+  return StoreNatural(stmt, col);
+}
+
+void Recordset::StoreRow(sqlite3_stmt* stmt, int first_column) {
+  for (int i = 0; i < static_cast<int>(fields_.size()); ++i) {
+    cells_.push_back(StoreColumn(stmt, i + first_column, fields_[i].type));
+  }
+}
+
+Variant Recordset::CellValue(const Cell& cell) const {
+  switch (cell.type) {
+    case kVtNull: return Variant::Null();
+    case kVtR4: return Variant::R4(static_cast<float>(RealOf(cell.bits)));
+    case kVtR8: return Variant::R8(RealOf(cell.bits));
+    case kVtDecimal: return Variant::Decimal(RealOf(cell.bits));
+    case kVtDate: return Variant::Date(RealOf(cell.bits));
+    case kVtBstr: return Variant::Text(text_.Block(ArenaBlock(cell.bits)).substr(ArenaOffset(cell.bits), cell.length));
+    case kVtByteArray: {
+      const auto begin = bytes_.Block(ArenaBlock(cell.bits)).begin() + static_cast<std::ptrdiff_t>(ArenaOffset(cell.bits));
+      return Variant::Bytes(std::vector<std::uint8_t>(begin, begin + cell.length));
+    }
+    default: return Variant::Raw(cell.type, cell.bits);  // the integers, boolean and currency
+  }
+}
+
+void Recordset::ClearRows() {
+  // Released, not kept: a closed recordset holds no rows.
+  std::vector<Row>().swap(rows_);
+  cells_.clear();
+  text_.clear();
+  bytes_.clear();
+}
+
 void Recordset::Close() {
   EndEdit();
   open_ = false;
   editable_ = false;
-  rows_.clear();
+  ClearRows();
   fields_.clear();
   table_.clear();
   position_ = 0;
@@ -568,8 +628,9 @@ bool Recordset::Reread(sqlite3* db, Row& row) {
   if (!stmt) return Fail(sqlite3_errmsg(db));
   sqlite3_bind_int64(stmt.get(), 1, row.rowid);
   if (sqlite3_step(stmt.get()) != SQLITE_ROW) return Fail("the stored row cannot be read back");
-  row.values.clear();
-  for (int i = 0; i < static_cast<int>(fields_.size()); ++i) row.values.push_back(ColumnValue(stmt.get(), i, fields_[i].type));
+  // The row's new cells go at the end; its former ones stay unused until the rows are dropped.
+  row.first = cells_.size();
+  StoreRow(stmt.get(), 0);
   return true;
 }
 
@@ -620,7 +681,7 @@ std::optional<Variant> Recordset::PeekValue(int index) const {
   if (!Info(index) || !CurrentRowReadable()) return std::nullopt;
   if (auto it = edit_.find(index); it != edit_.end()) return it->second;
   if (edit_mode_ == kEditAdd) return Variant::Null();
-  return rows_[position_].values[index];
+  return CellValue(cells_[rows_[position_].first + static_cast<std::size_t>(index)]);
 }
 
 std::optional<Variant> Recordset::Value(int index) {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/block_store.h"
 #include "platform/db/variant.h"
 
 struct sqlite3;
@@ -131,15 +132,27 @@ class Recordset {
   const std::string& LastError() const { return error_; }
 
  private:
+  // One value of the snapshot, 16 bytes: numbers in place, text and bytes as a span of the
+  // recordset's arenas, so that a row of many columns costs no allocation of its own.
+  struct Cell {
+    std::uint16_t type = kVtNull;
+    std::uint32_t length = 0;  // text units or bytes
+    std::int64_t bits = 0;     // the integer, the double's bits, or the arena block << 32 | offset
+  };
   struct Row {
     std::int64_t rowid = 0;
     bool deleted = false;
-    std::vector<Variant> values;
+    std::size_t first = 0;  // index of its first cell in cells_
   };
 
   bool Fail(std::string message);
   bool OpenStatement(sqlite3* db, const std::string& sql, bool table_open, int lock_type);
-  void ReadRows(sqlite3_stmt* stmt, int first_column);
+  /// Appends the cells of the statement's current row, columns [first_column, + fields).
+  void StoreRow(sqlite3_stmt* stmt, int first_column);
+  Cell StoreColumn(sqlite3_stmt* stmt, int col, std::uint16_t type);
+  Cell StoreNatural(sqlite3_stmt* stmt, int col);
+  Variant CellValue(const Cell& cell) const;
+  void ClearRows();
   bool CurrentRowReadable() const;
   long NextLive(long from) const;
   long LiveOrdinal(long index) const;  // 0-based among live rows
@@ -160,6 +173,9 @@ class Recordset {
   std::string table_;
   std::vector<FieldInfo> fields_;
   std::vector<Row> rows_;
+  BlockStore<Cell, 4096> cells_;
+  RunArena<std::u16string, 32768> text_;            // every text value of the snapshot
+  RunArena<std::vector<std::uint8_t>, 65536> bytes_;  // every byte array
   long position_ = 0;  // -1 before the first row, rows_.size() past the last
   int edit_mode_ = kEditNone;
   std::map<int, Variant> edit_;

@@ -126,49 +126,10 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
-  out.reserve(text.size());
-  const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      out += static_cast<char16_t>(lead);
-      ++i;
-      continue;
-    }
-    char32_t c = 0;
-    std::size_t length = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, c = lead & 0x07, least = 0x10000;
-    }
-    bool whole = length != 0;
-    for (std::size_t k = 1; whole && k < length; ++k) {
-      whole = continuation(i + k);
-      if (whole) c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    if (!whole || c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (c < 0x10000) {
-      out += static_cast<char16_t>(c);
-    } else {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
-    i += length;
-  }
+  AppendUtf8ToUtf16(out, text);
   return out;
 }
 
-bool IsUtf8(std::string_view text) { return Utf16ToUtf8(Utf8ToUtf16(text)) == text; }
 
 std::string GbkToUtf8(std::string_view text) { return Utf16ToUtf8(GbkToUtf16(text)); }
 
@@ -246,6 +207,30 @@ std::optional<std::u16string> StrictGbk(std::string_view bytes) {
 }
 
 }  // namespace
+
+void AppendUtf8ToUtf16(std::u16string& out, std::string_view text) {
+  // Written through a pointer into room for the longest result (one unit a byte), then cut.
+  const std::size_t start = out.size();
+  out.resize(start + text.size());
+  char16_t* to = out.data() + start;
+  while (!text.empty()) {
+    char32_t c = 0;
+    const std::size_t length = Utf8Sequence(text, c);
+    if (length == 0) {
+      *to++ = u'\uFFFD';
+      text.remove_prefix(1);
+      continue;
+    }
+    if (c < 0x10000) {
+      *to++ = static_cast<char16_t>(c);
+    } else {
+      *to++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      *to++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    text.remove_prefix(length);
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+}
 
 bool IsValidUtf8(std::string_view bytes) {
   char32_t code = 0;

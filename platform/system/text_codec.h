@@ -18,8 +18,8 @@ std::u16string GbkToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 /// UTF-8 to UTF-16 (invalid sequences become U+FFFD).
 std::u16string Utf8ToUtf16(std::string_view text);
-/// True when `text` is valid UTF-8, so Utf8ToUtf16 keeps all of it.
-bool IsUtf8(std::string_view text);
+/// Utf8ToUtf16 appended to `out`, for callers that gather many values in one buffer.
+void AppendUtf8ToUtf16(std::u16string& out, std::string_view text);
 /// GBK to UTF-8 and back, for file names and window texts of the GBK programs.
 std::string GbkToUtf8(std::string_view text);
 std::string Utf8ToGbk(std::string_view text);

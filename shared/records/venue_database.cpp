@@ -24,7 +24,7 @@ bool CreateVenueDatabase(const std::filesystem::path& file, std::string_view pas
   namespace fs = std::filesystem;
   std::error_code ec;
   // The connection takes the path as text: a name that is not UTF-8 would open another file.
-  if (!text::IsUtf8(file.string()) || fs::exists(file, ec)) return false;
+  if (!text::IsValidUtf8(file.string()) || fs::exists(file, ec)) return false;
   // The database and its journals; only what this call made is taken away on failure.
   std::vector<fs::path> made_here;
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {

@@ -28,7 +28,7 @@ std::string Printable(const std::string& bytes) {
   while (i < bytes.size()) {
     // The longest run from i that is UTF-8 text passes as it is.
     std::size_t end = bytes.size();
-    while (end > i && !text::IsUtf8(std::string_view(bytes).substr(i, end - i))) --end;
+    while (end > i && !text::IsValidUtf8(std::string_view(bytes).substr(i, end - i))) --end;
     if (end > i) {
       out.append(bytes, i, end - i);
       i = end;
@@ -81,7 +81,7 @@ bool CVenueMaker::CheckVenueName() {
   // The venue's folders are stored as text (the recording folder in the settings, the installed
   // folder in the registry), so the name must be text.
   const std::string given = venue_.string();
-  if (!text::IsUtf8(given)) {
+  if (!text::IsValidUtf8(given)) {
     return Fail(Printable(given) + ": the folder name is not UTF-8 text; the venue stores its folders as text, "
                 "so choose a name in UTF-8");
   }

@@ -9,13 +9,15 @@
 //   open + read   the same, then every field of every row read as text (what a list page does)
 //   shell         the statement in `sqlcipher` (ZR_SQLCIPHER overrides the program), output to
 //                 /dev/null, timed by the shell's own ".timer on" after the key was checked
-// Each figure is the median of ROUNDS (5) rounds, alternating ours and the shell's. The goal is
-// open within 1.3 times the shell.
+// Each figure is the median of ROUNDS (5) rounds, alternating ours and the shell's, as elapsed
+// time and as CPU time (user + system; the shell's from its timer), which a loaded machine
+// disturbs less. The goal is open within 1.3 times the shell.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -85,9 +87,20 @@ double Median(std::vector<double> values) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+struct Times {
+  double wall = 0;
+  double cpu = 0;
+};
+
 struct OurTimes {
-  double open = 0;
-  double read = 0;  // open + read, whole
+  Times open;
+  Times read;  // open + read, whole
   long rows = 0;
 };
 
@@ -96,8 +109,9 @@ OurTimes TimeOurs(zr::CAdoConnection& connection, const std::u16string& sql) {
   zr::CAdoRecordset rs;
   rs.SetConnection(&connection);
   const auto start = Clock::now();
+  const double cpu = CpuSeconds();
   if (rs.Open(sql) != 1) return times;
-  times.open = Seconds(Clock::now() - start);
+  times.open = {Seconds(Clock::now() - start), CpuSeconds() - cpu};
   const long fields = rs.GetFieldCount();
   std::u16string text;
   std::size_t characters = 0;
@@ -108,13 +122,13 @@ OurTimes TimeOurs(zr::CAdoConnection& connection, const std::u16string& sql) {
     }
     ++times.rows;
   }
-  times.read = Seconds(Clock::now() - start);
+  times.read = {Seconds(Clock::now() - start), CpuSeconds() - cpu};
   if (characters == 0) times.rows = 0;
   return times;
 }
 
-// The shell's own timing of `sql`; 0 when the shell did not run.
-double TimeShell(const fs::path& database, const std::string& sql) {
+// The shell's own timing of `sql`; zeros when the shell did not run.
+Times TimeShell(const fs::path& database, const std::string& sql) {
   const char* shell = std::getenv("ZR_SQLCIPHER");
   const fs::path script = database.parent_path() / "bench.sql";
   if (FILE* f = std::fopen(script.c_str(), "w")) {
@@ -122,11 +136,11 @@ double TimeShell(const fs::path& database, const std::string& sql) {
                  zr::SqlQuote(std::string(kPassword)).c_str(), sql.c_str());
     std::fclose(f);
   } else {
-    return 0;
+    return {};
   }
   // Run without a shell: the script on standard input, the timer lines read from a pipe.
   int out[2];
-  if (::pipe(out) != 0) return 0;
+  if (::pipe(out) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     FILE* in = std::fopen(script.c_str(), "r");
@@ -142,19 +156,21 @@ double TimeShell(const fs::path& database, const std::string& sql) {
   ::close(out[1]);
   if (child < 0) {
     ::close(out[0]);
-    return 0;
+    return {};
   }
   FILE* pipe = ::fdopen(out[0], "r");
   char line[256];
-  double seconds = 0;
+  Times seconds;
   while (pipe && std::fgets(line, sizeof line, pipe)) {
-    double real = 0;
-    if (std::sscanf(line, "Run Time: real %lf", &real) == 1) seconds = real;
+    double real = 0, user = 0, system = 0;
+    if (std::sscanf(line, "Run Time: real %lf user %lf sys %lf", &real, &user, &system) == 3) {
+      seconds = {real, user + system};
+    }
   }
   if (pipe) std::fclose(pipe);
   int status = 0;
   ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : Times{};
 }
 
 }  // namespace
@@ -189,26 +205,31 @@ int main(int argc, char** argv) {
   for (const std::string& sql : statements) {
     const std::u16string wide = zr::text::Utf8ToUtf16(sql);
     TimeOurs(connection, wide);  // warm the page cache and the statement's pages
-    std::vector<double> open, read, shell;
+    std::vector<double> open, read, shell, open_cpu, read_cpu, shell_cpu;
     long rows = 0;
     for (int round = 0; round < rounds; ++round) {
       const OurTimes ours = TimeOurs(connection, wide);
-      open.push_back(ours.open);
-      read.push_back(ours.read);
+      open.push_back(ours.open.wall);
+      read.push_back(ours.read.wall);
+      open_cpu.push_back(ours.open.cpu);
+      read_cpu.push_back(ours.read.cpu);
       rows = ours.rows;
-      shell.push_back(TimeShell(database, sql));
+      const Times theirs = TimeShell(database, sql);
+      shell.push_back(theirs.wall);
+      shell_cpu.push_back(theirs.cpu);
     }
-    const double reference = Median(shell);
-    std::printf("\"%s\": %ld rows, median of %d rounds\n", sql.c_str(), rows, rounds);
-    if (rows == 0 || reference <= 0) {
+    const double reference = Median(shell), reference_cpu = Median(shell_cpu);
+    std::printf("\"%s\": %ld rows, median of %d rounds (elapsed | CPU)\n", sql.c_str(), rows, rounds);
+    if (rows == 0 || reference <= 0 || reference_cpu <= 0) {
       std::printf("  failed (rows %ld, shell %.3f s)\n", rows, reference);
       status = 1;
       continue;
     }
-    std::printf("  shell          %7.1f ms\n", Median(shell) * 1000);
-    std::printf("  open           %7.1f ms   %.2f x shell (goal 1.3)\n", Median(open) * 1000,
-                Median(open) / reference);
-    std::printf("  open + read    %7.1f ms   %.2f x shell\n", Median(read) * 1000, Median(read) / reference);
+    std::printf("  shell        %7.1f ms            | %7.1f ms\n", reference * 1000, reference_cpu * 1000);
+    std::printf("  open         %7.1f ms  %.2f x shell | %7.1f ms  %.2f x shell   (goal 1.3)\n", Median(open) * 1000,
+                Median(open) / reference, Median(open_cpu) * 1000, Median(open_cpu) / reference_cpu);
+    std::printf("  open + read  %7.1f ms  %.2f x shell | %7.1f ms  %.2f x shell\n", Median(read) * 1000,
+                Median(read) / reference, Median(read_cpu) * 1000, Median(read_cpu) / reference_cpu);
   }
   connection.Close();
   if (!keep) fs::remove_all(folder);
