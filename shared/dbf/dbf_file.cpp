@@ -274,13 +274,20 @@ std::optional<CDbfFile::FieldPlace> CDbfFile::FindField(std::string_view name) c
   return std::nullopt;
 }
 
-std::optional<std::string> CDbfFile::GetField(std::string_view name) const {
+std::optional<std::string> CDbfFile::GetRawField(std::string_view name) const {
   const auto place = FindField(name);
   if (!place) return std::nullopt;
   std::string text(record_.data() + place->offset, place->field->width);
   // A field ends at its first NUL as the C string it was read into would.
   if (const auto nul = text.find('\0'); nul != std::string::npos) text.erase(nul);
   TrimNarrowBlanks(text);
+  return text;
+}
+
+std::optional<std::string> CDbfFile::GetField(std::string_view name) const {
+  const auto place = FindField(name);
+  if (!place) return std::nullopt;
+  std::string text = *GetRawField(name);
   if (place->field->type != 'N') {
     const DbfDate today = GetToday();
     char digits[16];

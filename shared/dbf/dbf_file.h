@@ -96,6 +96,8 @@ class CDbfFile {
   /// The field's text, trimmed, with "$Y", "$M", "$D" replaced by today's date in text fields;
   /// nothing when no table is open or there is no such field (names compare without case).
   std::optional<std::string> GetField(std::string_view name) const;
+  /// The field's text, trimmed, exactly as stored (no date placeholders replaced).
+  std::optional<std::string> GetRawField(std::string_view name) const;
   /// Formats `text` into the field of the record buffer. 1 when the field exists (a value too
   /// wide for it is left out); 0 when not open, the text has 256 or more bytes, or no such field.
   int PutField(std::string_view text, std::string_view name);

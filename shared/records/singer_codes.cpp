@@ -46,6 +46,12 @@ bool SongNamesSinger(std::u16string_view song_singer, std::u16string_view singer
   }
 }
 
+std::u16string UpperCasedName(std::u16string_view name) {
+  std::u16string upper(name);
+  for (char16_t& c : upper) c = Upper(c);
+  return upper;
+}
+
 std::filesystem::path SingerPicturePath(std::u16string_view singer_name) {
   if (singer_name.empty() || singer_name.find_first_of(u"/\\") != std::u16string_view::npos ||
       singer_name == u"." || singer_name == u"..") {

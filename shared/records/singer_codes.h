@@ -4,6 +4,7 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace zr::records {
@@ -28,6 +29,9 @@ std::u16string_view SingerCategoryName(int code);
 /// name when both are upper-cased ("ABC/DEF" names "def"; "ABCD" does not name "ABC"). An
 /// empty text names only an empty name.
 bool SongNamesSinger(std::u16string_view song_singer, std::u16string_view singer_name);
+
+/// `name` upper-cased as SongNamesSinger compares it (ASCII, Latin-1 and full-width letters).
+std::u16string UpperCasedName(std::u16string_view name);
 
 /// The singer's picture, ProgramFolder() + "Singer/" + name + ".jpg" (matched without case);
 /// empty when there is none or the name holds a path separator.

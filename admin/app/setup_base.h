@@ -1,0 +1,72 @@
+// The administration program's sheet: the pages in a tab control, the confirm and cancel buttons,
+// the link button, a size grip and the database connection every page uses.
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+#include "admin/controls/anchor_layout.h"
+#include "shared/db/ado_connection.h"
+
+class QPushButton;
+class QSizeGrip;
+class QTabWidget;
+
+namespace zr::admin {
+
+class CImageButton;
+class CSetupPage;
+
+class CSetupBase : public QDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kLinkButtonId = 0x6526;
+
+  /// Opens ProgramFolder() + "Tarvo.dat" with the venue's database password and builds the pages.
+  explicit CSetupBase(QWidget* parent = nullptr);
+  ~CSetupBase() override;
+
+  bool DatabaseOpened() const { return opened_; }
+  CAdoConnection& Database() { return connection_; }
+  QTabWidget* Tabs() const { return tabs_; }
+  CSetupPage* Page(int index) const;
+  QPushButton* ConfirmButton() const { return confirm_; }
+  QPushButton* CancelButton() const { return cancel_; }
+  CImageButton* LinkButton() const { return link_; }
+
+  /// The sheet's caption.
+  static QString Caption();
+  /// The maker's web address shown on the link button.
+  static QString WebSite();
+
+ public slots:
+  void accept() override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void AddPage(CSetupPage* page, const QString& title);
+  void PageChanging(int index);
+
+  CAdoConnection connection_;
+  bool opened_ = false;
+  QTabWidget* tabs_ = nullptr;
+  QPushButton* confirm_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  CImageButton* link_ = nullptr;
+  QSizeGrip* grip_ = nullptr;
+  CAnchorLayout anchors_;
+  std::vector<CSetupPage*> pages_;
+  int current_ = -1;
+  bool reverting_ = false;
+};
+
+/// Builds the sheet; when the database does not open, shows the one warning and returns null.
+std::unique_ptr<CSetupBase> StartSetup();
+
+}  // namespace zr::admin

@@ -1,0 +1,479 @@
+#include "admin/controls/column_sort_list.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QPainter>
+#include <QStyleOptionHeader>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/system/text_codec.h"
+
+namespace zr::admin {
+namespace {
+
+QString ToQ(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQ(const QString& text) { return text.toStdU16String(); }
+
+bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0x3000; }
+
+std::u16string_view Trimmed(std::u16string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+double LeadingNumber(std::u16string_view text) {
+  const std::string narrow = text::Utf16ToUtf8(text);
+  return std::strtod(narrow.c_str(), nullptr);  // no number at the start reads as 0
+}
+
+// A date and time in the user's locale, or one of the forms the databases store.
+std::optional<qint64> ParseDate(std::u16string_view text) {
+  const QString q = ToQ(text);
+  const QLocale locale = QLocale::system();
+  for (const QLocale::FormatType format : {QLocale::ShortFormat, QLocale::LongFormat}) {
+    if (QDateTime parsed = locale.toDateTime(q, format); parsed.isValid()) return parsed.toMSecsSinceEpoch();
+    if (QDate parsed = locale.toDate(q, format); parsed.isValid()) return parsed.startOfDay().toMSecsSinceEpoch();
+  }
+  for (const char* format : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "yyyy/M/d H:mm:ss", "yyyy/M/d"}) {
+    if (QDateTime parsed = QDateTime::fromString(q, QString::fromLatin1(format)); parsed.isValid()) {
+      return parsed.toMSecsSinceEpoch();
+    }
+  }
+  return std::nullopt;
+}
+
+int TextOrder(std::u16string_view a, std::u16string_view b) {
+  const int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+}  // namespace
+
+std::vector<ColumnSpec> ParseColumnSpec(std::u16string_view spec) {
+  std::vector<ColumnSpec> columns;
+  while (!spec.empty()) {
+    const std::size_t end = spec.find(u';');
+    const std::u16string_view entry = spec.substr(0, end);
+    const std::size_t first = entry.find(u',');
+    if (first == std::u16string_view::npos) break;
+    ColumnSpec column;
+    column.title = std::u16string(entry.substr(0, first));
+    const std::u16string_view rest = entry.substr(first + 1);
+    const std::size_t second = rest.find(u',');
+    std::u16string_view width_text = rest;
+    if (second != std::u16string_view::npos) {
+      column.format = static_cast<int>(LeadingNumber(rest.substr(0, second)));
+      width_text = rest.substr(second + 1);
+    }
+    column.width = std::max(1, static_cast<int>(LeadingNumber(width_text)));
+    columns.push_back(std::move(column));
+    if (end == std::u16string_view::npos) break;
+    spec.remove_prefix(end + 1);
+  }
+  return columns;
+}
+
+bool IsNumberText(std::u16string_view text) {
+  if (text.empty()) return false;
+  std::size_t start = 0;
+  if (text.size() >= 2 && (text[0] == u'-' || text[0] == u'+')) start = 1;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
+                     [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+SortKind ChooseSortKind(const std::vector<std::u16string>& column_texts) {
+  bool numbers = true;
+  bool dates = true;
+  for (const std::u16string& text : column_texts) {
+    const std::u16string_view trimmed = Trimmed(text);
+    if (trimmed.empty()) continue;
+    numbers = numbers && IsNumberText(trimmed);
+    if (!numbers) dates = dates && ParseDate(trimmed).has_value();
+    if (!numbers && !dates) return SortKind::kText;
+  }
+  return numbers ? SortKind::kNumber : SortKind::kDate;
+}
+
+int CompareTexts(std::u16string_view a, std::u16string_view b, SortKind kind) {
+  a = Trimmed(a);
+  b = Trimmed(b);
+  if (a.empty() || b.empty()) return TextOrder(a, b);
+  switch (kind) {
+    case SortKind::kNumber: {
+      const double x = LeadingNumber(a);
+      const double y = LeadingNumber(b);
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    case SortKind::kDate: {
+      const auto x = ParseDate(a);
+      const auto y = ParseDate(b);
+      if (x && y) return *x < *y ? -1 : (*x > *y ? 1 : 0);
+      return TextOrder(a, b);
+    }
+    case SortKind::kText:
+      break;
+  }
+  return TextOrder(a, b);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CSortArrowHeader::CSortArrowHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+  setSectionsClickable(true);
+  setHighlightSections(false);
+  setStretchLastSection(false);
+  setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void CSortArrowHeader::SetSort(int column, bool ascending) {
+  sort_column_ = column;
+  ascending_ = ascending;
+  viewport()->update();
+}
+
+std::vector<QPoint> CSortArrowHeader::Triangle(const QRect& section, bool ascending) {
+  const int q = section.height() / 4;
+  const int right = section.right() + 1;  // the exclusive right edge
+  const int top = section.top();
+  const int bottom = section.bottom() + 1;
+  if (ascending) {
+    return {QPoint(right - 2 * q, top + q), QPoint(right - 3 * q - 2, bottom - q - 1),
+            QPoint(right - q, bottom - q - 1)};
+  }
+  return {QPoint(right - 2 * q - 1, bottom - q), QPoint(right - 3 * q - 1, top + q),
+          QPoint(right - q - 1, top + q)};
+}
+
+void CSortArrowHeader::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {
+  if (!rect.isValid()) return;
+  painter->save();
+  const QPalette& colors = palette();
+  painter->fillRect(rect, colors.button());
+  // The section frame, as a flat button.
+  painter->setPen(colors.color(QPalette::Light));
+  painter->drawLine(rect.topLeft(), rect.topRight());
+  painter->drawLine(rect.topLeft(), rect.bottomLeft());
+  painter->setPen(colors.color(QPalette::Dark));
+  painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+  painter->drawLine(rect.topRight(), rect.bottomRight());
+
+  QRect area = rect;
+  const bool pressed = sectionsClickable() && (QGuiApplication::mouseButtons() & Qt::LeftButton) &&
+                       logicalIndexAt(mapFromGlobal(QCursor::pos())) == logical_index;
+  if (pressed) area.translate(1, 2);
+  const int q = rect.height() / 4;
+  QRect text_rect = area.adjusted(q, 0, -q, 0);
+  const bool sorted = logical_index == sort_column_;
+  if (sorted) text_rect.adjust(0, 0, -3 * q, 0);
+
+  const QVariant align = model() ? model()->headerData(logical_index, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
+  const Qt::Alignment horizontal = align.isValid() ? Qt::Alignment(align.toInt()) & Qt::AlignHorizontal_Mask : Qt::AlignLeft;
+  const QString title = model() ? model()->headerData(logical_index, Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+  painter->setPen(colors.color(QPalette::ButtonText));
+  painter->drawText(text_rect, int(horizontal | Qt::AlignVCenter | Qt::TextSingleLine),
+                    fontMetrics().elidedText(title, Qt::ElideRight, text_rect.width()));
+
+  if (sorted) {
+    const std::vector<QPoint> p = Triangle(area, ascending_);
+    const QColor light = colors.color(QPalette::Light);
+    const QColor shadow = colors.color(QPalette::Dark);
+    if (ascending_) {
+      // Lit from the top left: the left edge faces the light.
+      painter->setPen(shadow);
+      painter->drawLine(p[0], p[1]);
+      painter->setPen(light);
+      painter->drawLine(p[1], p[2]);
+      painter->drawLine(p[2], p[0]);
+    } else {
+      painter->setPen(shadow);
+      painter->drawLine(p[1], p[2]);
+      painter->drawLine(p[1], p[0]);
+      painter->setPen(light);
+      painter->drawLine(p[2], p[0]);
+    }
+  }
+  painter->restore();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int CSortListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows.size());
+}
+
+int CSortListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns.size());
+}
+
+QVariant CSortListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+  const Row& row = rows[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole: {
+      const auto column = static_cast<std::size_t>(index.column());
+      return column < row.texts.size() ? ToQ(row.texts[column]) : QString();
+    }
+    case Qt::TextAlignmentRole: {
+      const int format = columns[static_cast<std::size_t>(index.column())].format;
+      const Qt::Alignment h = format == 1 ? Qt::AlignHCenter : (format == 2 ? Qt::AlignRight : Qt::AlignLeft);
+      return int(h | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+      return background.isValid() ? QVariant(background) : QVariant();
+    case Qt::SizeHintRole:
+      return row_height > 0 ? QVariant(QSize(columns[static_cast<std::size_t>(index.column())].width, row_height))
+                            : QVariant();
+    default:
+      return {};
+  }
+}
+
+QVariant CSortListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  const ColumnSpec& column = columns[static_cast<std::size_t>(section)];
+  if (role == Qt::DisplayRole) return ToQ(column.title);
+  if (role == Qt::TextAlignmentRole) {
+    return int(column.format == 1 ? Qt::AlignHCenter : (column.format == 2 ? Qt::AlignRight : Qt::AlignLeft));
+  }
+  return {};
+}
+
+Qt::ItemFlags CSortListModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled : Qt::NoItemFlags;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CColumnSortList::CColumnSortList(QWidget* parent) : QTreeView(parent), header_(new CSortArrowHeader(this)) {
+  setHeader(header_);
+  setModel(&model_);
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);  // full-row selection
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSortingEnabled(false);
+  header_->setSectionsClickable(true);
+  connect(header_, &QHeaderView::sectionClicked, this, &CColumnSortList::HeaderClicked);
+}
+
+bool CColumnSortList::SetColumns(std::u16string_view spec) {
+  std::vector<ColumnSpec> parsed = ParseColumnSpec(spec);
+  if (parsed.empty()) return false;
+  const int first = ColumnCount();
+  model_.beginInsertColumns({}, first, first + static_cast<int>(parsed.size()) - 1);
+  for (ColumnSpec& column : parsed) model_.columns.push_back(std::move(column));
+  // Every row copy follows the new column count.
+  for (CSortListModel::Row& row : model_.rows) row.texts.resize(model_.columns.size());
+  model_.endInsertColumns();
+  ApplyColumns();
+  return true;
+}
+
+void CColumnSortList::ApplyColumns() {
+  for (int i = 0; i < ColumnCount(); ++i) header_->resizeSection(i, model_.columns[static_cast<std::size_t>(i)].width);
+}
+
+int CColumnSortList::AddRow(int row, const std::vector<std::u16string>& texts) {
+  if (ColumnCount() == 0) return -1;
+  row = std::clamp(row, 0, RowCount());
+  CSortListModel::Row copy;
+  copy.texts.resize(model_.columns.size());
+  for (std::size_t i = 0; i < texts.size() && i < copy.texts.size(); ++i) copy.texts[i] = texts[i];
+  model_.beginInsertRows({}, row, row);
+  model_.rows.insert(model_.rows.begin() + row, std::move(copy));
+  model_.endInsertRows();
+  return row;
+}
+
+int CColumnSortList::AddRow(int row, std::initializer_list<std::u16string_view> texts) {
+  std::vector<std::u16string> copies;
+  for (std::u16string_view text : texts) copies.emplace_back(text);
+  return AddRow(row, copies);
+}
+
+int CColumnSortList::InsertRow(int row, std::u16string_view text) { return AddRow(row, {text}); }
+
+bool CColumnSortList::SetCellText(int row, int column, std::u16string_view text) {
+  if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return false;
+  model_.rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)] = std::u16string(text);
+  const QModelIndex index = model_.index(row, column);
+  emit model_.dataChanged(index, index);
+  return true;
+}
+
+std::u16string CColumnSortList::CellText(int row, int column) const {
+  if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return {};
+  return model_.rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)];
+}
+
+bool CColumnSortList::SetRowData(int row, std::int32_t value) {
+  if (row < 0 || row >= RowCount()) return false;
+  model_.rows[static_cast<std::size_t>(row)].data = value;
+  return true;
+}
+
+std::int32_t CColumnSortList::GetRowData(int row) const {
+  return row < 0 || row >= RowCount() ? 0 : model_.rows[static_cast<std::size_t>(row)].data;
+}
+
+bool CColumnSortList::DeleteRow(int row, bool select_after, const Veto& veto) {
+  if (row < 0 || row >= RowCount()) return false;
+  if (veto && !veto(GetRowData(row))) return false;
+  model_.beginRemoveRows({}, row, row);
+  model_.rows.erase(model_.rows.begin() + row);
+  model_.endRemoveRows();
+  if (select_after && RowCount() > 0) SelectRow(std::clamp(row, 0, RowCount() - 1));
+  return true;
+}
+
+int CColumnSortList::DeleteAllRows(const Veto& veto) {
+  const int count = RowCount();
+  for (int row = count - 1; row >= 0; --row) DeleteRow(row, false, veto);
+  return count;
+}
+
+int CColumnSortList::DeleteSelectedRows(const Veto& veto) {
+  int deleted = 0;
+  for (int row = NextSelectedRow(-1); row >= 0; row = NextSelectedRow(-1)) {
+    if (!DeleteRow(row, false, veto)) break;
+    ++deleted;
+  }
+  return deleted;
+}
+
+int CColumnSortList::NextSelectedRow(int row) const {
+  for (int next = row < 0 ? 0 : row + 1; next < RowCount(); ++next) {
+    if (IsRowSelected(next)) return next;
+  }
+  return -1;
+}
+
+bool CColumnSortList::IsRowSelected(int row) const {
+  return row >= 0 && row < RowCount() && selectionModel()->isRowSelected(row, {});
+}
+
+int CColumnSortList::SelectedCount() const { return static_cast<int>(selectionModel()->selectedRows().size()); }
+
+bool CColumnSortList::SelectRow(int row, bool clamp) {
+  if (RowCount() == 0) return false;
+  if (clamp) row = std::clamp(row, 0, RowCount() - 1);
+  if (row < 0 || row >= RowCount()) return false;
+  selectionModel()->select(model_.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  return true;
+}
+
+void CColumnSortList::UnselectRow(int row) {
+  if (row < 0 || row >= RowCount()) return;
+  selectionModel()->select(model_.index(row, 0), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+}
+
+void CColumnSortList::SelectAllRows() { selectAll(); }
+
+void CColumnSortList::UnselectAllRows() { selectionModel()->clearSelection(); }
+
+void CColumnSortList::SetGridLines(bool on) {
+  grid_lines_ = on;
+  viewport()->update();
+}
+
+void CColumnSortList::SetColors(const QColor& background) {
+  model_.background = background;
+  QPalette colors = palette();
+  colors.setColor(QPalette::Base, background);
+  setPalette(colors);
+}
+
+void CColumnSortList::SetRowHeight(int row_height) {
+  model_.row_height = row_height;
+  emit model_.layoutChanged();
+}
+
+void CColumnSortList::SortByColumn(int column, bool ascending) {
+  if (column < 0 || column >= ColumnCount()) return;
+  header_->SetSort(column, ascending);
+  std::vector<std::u16string> texts;
+  texts.reserve(model_.rows.size());
+  for (const auto& row : model_.rows) texts.push_back(row.texts[static_cast<std::size_t>(column)]);
+  const SortKind kind = ChooseSortKind(texts);
+
+  // The selection follows its rows.
+  std::vector<char> selected(model_.rows.size());
+  for (int row = 0; row < RowCount(); ++row) selected[static_cast<std::size_t>(row)] = IsRowSelected(row);
+  std::vector<std::size_t> order(model_.rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto c = static_cast<std::size_t>(column);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int result = CompareTexts(model_.rows[a].texts[c], model_.rows[b].texts[c], kind);
+    return ascending ? result < 0 : result > 0;
+  });
+  emit model_.layoutAboutToBeChanged();
+  std::vector<CSortListModel::Row> sorted;
+  sorted.reserve(order.size());
+  for (std::size_t i : order) sorted.push_back(std::move(model_.rows[i]));
+  model_.rows = std::move(sorted);
+  emit model_.layoutChanged();
+  UnselectAllRows();
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (selected[order[i]]) SelectRow(static_cast<int>(i));
+  }
+  header_->viewport()->update();
+}
+
+void CColumnSortList::HeaderClicked(int column) {
+  const bool ascending = column != header_->SortColumn() || !header_->Ascending();
+  SortByColumn(column, ascending);
+}
+
+void CColumnSortList::mousePressEvent(QMouseEvent* event) {
+  QTreeView::mousePressEvent(event);
+  drag_armed_ = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+  press_point_ = event->position().toPoint();
+}
+
+void CColumnSortList::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_armed_ && (event->buttons() & Qt::LeftButton) &&
+      (event->position().toPoint() - press_point_).manhattanLength() >= QApplication::startDragDistance()) {
+    // The pages' parents are told; the list itself moves nothing.
+    drag_armed_ = false;
+    emit dragStarted();
+    return;
+  }
+  QTreeView::mouseMoveEvent(event);
+}
+
+void CColumnSortList::mouseReleaseEvent(QMouseEvent* event) {
+  drag_armed_ = false;
+  QTreeView::mouseReleaseEvent(event);
+}
+
+void CColumnSortList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QTreeView::drawRow(painter, option, index);
+  if (!grid_lines_) return;
+  painter->save();
+  painter->setPen(palette().color(QPalette::Mid));
+  const QRect r = option.rect;
+  painter->drawLine(r.bottomLeft(), r.bottomRight());
+  int x = -header_->offset();
+  for (int i = 0; i < ColumnCount(); ++i) {
+    x += header_->sectionSize(header_->logicalIndex(i));
+    painter->drawLine(QPoint(x - 1, r.top()), QPoint(x - 1, r.bottom()));
+  }
+  painter->restore();
+}
+
+}  // namespace zr::admin

@@ -1,0 +1,217 @@
+#include "admin/controls/column_sort_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "platform/system/text_codec.h"
+
+namespace zr::admin {
+namespace {
+
+using Texts = std::vector<std::u16string>;
+
+std::vector<std::string> Column(const CColumnSortList& list, int column) {
+  std::vector<std::string> texts;
+  for (int row = 0; row < list.RowCount(); ++row) texts.push_back(text::Utf16ToUtf8(list.CellText(row, column)));
+  return texts;
+}
+
+// A one-column list, or two columns where the second tells rows apart.
+struct ListFixture {
+  explicit ListFixture(const Texts& column, bool tagged = false) {
+    list.SetColumns(tagged ? u"a,40;tag,40;" : u"a,40;");
+    int n = 0;
+    for (const auto& text : column) {
+      const std::u16string tag = text::Utf8ToUtf16(std::to_string(n));
+      list.AddRow(n, {text, tag});
+      list.SetRowData(n, n);
+      ++n;
+    }
+  }
+  CColumnSortList list;
+};
+
+TEST(ColumnSpec, ParsesTitlesFormatsAndWidths) {
+  struct Case {
+    std::u16string spec;
+    std::vector<ColumnSpec> expected;
+  };
+  const Case cases[] = {
+      {u"序号,45;      路   径,180;", {{u"序号", 0, 45}, {u"      路   径", 0, 180}}},
+      {u"a,2,30;b,1,20;c,7,10", {{u"a", 2, 30}, {u"b", 1, 20}, {u"c", 7, 10}}},
+      {u"a,0;b,-4;", {{u"a", 0, 1}, {u"b", 0, 1}}},        // widths below 1 become 1
+      {u"a,10;no comma;b,20;", {{u"a", 0, 10}}},           // stops at an entry without a comma
+      {u"", {}},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseColumnSpec(c.spec);
+    ASSERT_EQ(parsed.size(), c.expected.size()) << text::Utf16ToUtf8(c.spec);
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+      EXPECT_EQ(parsed[i].title, c.expected[i].title);
+      EXPECT_EQ(parsed[i].format, c.expected[i].format);
+      EXPECT_EQ(parsed[i].width, c.expected[i].width);
+    }
+  }
+}
+
+TEST(ColumnSpec, ListColumnsTakeTitlesAlignmentAndWidth) {
+  CColumnSortList list;
+  ASSERT_TRUE(list.SetColumns(u"序号,45;r,2,60;"));
+  ASSERT_EQ(list.ColumnCount(), 2);
+  EXPECT_EQ(list.model()->headerData(0, Qt::Horizontal).toString(), "序号");
+  EXPECT_EQ(list.header()->sectionSize(0), 45);
+  EXPECT_EQ(list.model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight));
+  EXPECT_FALSE(list.SetColumns(u"nothing"));
+}
+
+TEST(SortList, NumberTexts) {
+  const std::pair<std::u16string, bool> cases[] = {{u"-5", true}, {u"+5", true}, {u"007", true},
+                                                   {u"5+5", false}, {u"-", false}, {u"+", false},
+                                                   {u"", false}, {u"1.5", false}, {u"１", false}};
+  for (const auto& [text, number] : cases) EXPECT_EQ(IsNumberText(text), number) << text::Utf16ToUtf8(text);
+}
+
+TEST(SortList, KindIsChosenOnceForTheColumn) {
+  const std::pair<Texts, SortKind> cases[] = {
+      {{u"10", u"", u" 9 ", u"-3"}, SortKind::kNumber},
+      {{u"2024-01-02 10:00:00", u"", u"2023-12-31"}, SortKind::kDate},
+      {{u"10", u"abc", u"9"}, SortKind::kText},
+      {{u"2024-01-02", u"7"}, SortKind::kText},
+      {{u"", u""}, SortKind::kNumber},
+  };
+  for (const auto& [texts, kind] : cases) EXPECT_EQ(ChooseSortKind(texts), kind);
+}
+
+TEST(SortList, HeaderClicksSortAscendingThenDescending) {
+  struct Case {
+    Texts column;
+    std::vector<std::string> ascending;
+    std::vector<std::string> descending;
+  };
+  const Case cases[] = {
+      {{u"10", u"9", u"100"}, {"9", "10", "100"}, {"100", "10", "9"}},
+      // Empty texts come first, as text order puts them.
+      {{u"", u"10", u"9"}, {"", "9", "10"}, {"10", "9", ""}},
+      {{u"10", u"", u"9"}, {"", "9", "10"}, {"10", "9", ""}},
+      {{u"b", u"B", u"a"}, {"B", "a", "b"}, {"b", "a", "B"}},
+      {{u"2024-03-01", u"2023-12-31", u"2024-01-15"},
+       {"2023-12-31", "2024-01-15", "2024-03-01"},
+       {"2024-03-01", "2024-01-15", "2023-12-31"}},
+  };
+  for (const Case& c : cases) {
+    ListFixture f(c.column);
+    f.list.resize(200, 150);
+    f.list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.list));
+    const QPoint section(f.list.header()->sectionViewportPosition(0) + 10, f.list.header()->height() / 2);
+    QTest::mouseClick(f.list.header()->viewport(), Qt::LeftButton, {}, section);
+    EXPECT_EQ(Column(f.list, 0), c.ascending);
+    EXPECT_EQ(f.list.SortHeader()->SortColumn(), 0);
+    EXPECT_TRUE(f.list.SortHeader()->Ascending());
+    QTest::mouseClick(f.list.header()->viewport(), Qt::LeftButton, {}, section);
+    EXPECT_EQ(Column(f.list, 0), c.descending);
+    EXPECT_FALSE(f.list.SortHeader()->Ascending());
+  }
+}
+
+TEST(SortList, MixedColumnSortedTwiceKeepsItsOrder) {
+  // Numbers and words: text order for the whole column, equal texts in their former order.
+  ListFixture f({u"10", u"x", u"9", u"", u"x", u"100", u"", u"abc"}, true);
+  f.list.SortByColumn(0, true);
+  const auto first = Column(f.list, 1);
+  EXPECT_EQ(Column(f.list, 0), (std::vector<std::string>{"", "", "10", "100", "9", "abc", "x", "x"}));
+  EXPECT_EQ(first, (std::vector<std::string>{"3", "6", "0", "5", "2", "7", "1", "4"}));
+  f.list.SortByColumn(0, true);
+  EXPECT_EQ(Column(f.list, 1), first);
+}
+
+TEST(SortList, SortKeepsUserValuesAndSelectionWithTheirRows) {
+  ListFixture f({u"3", u"1", u"2"});
+  f.list.SelectRow(0);  // "3", user value 0
+  f.list.SortByColumn(0, true);
+  EXPECT_EQ(f.list.GetRowData(2), 0);
+  EXPECT_EQ(f.list.NextSelectedRow(-1), 2);
+  f.list.SortByColumn(5, true);  // outside the header: ignored
+  EXPECT_EQ(f.list.SortHeader()->SortColumn(), 0);
+}
+
+TEST(SortList, DeletesWithTheVeto) {
+  struct Case {
+    std::vector<int> selected;
+    std::vector<int> refused;  // user values the veto refuses
+    int deleted;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {{1}, {}, 1, {"a", "c"}},
+      {{0, 2}, {}, 2, {"b"}},
+      {{0, 2}, {0}, 0, {"a", "b", "c"}},  // the first selected row vetoed: nothing deleted
+      {{0, 2}, {2}, 1, {"b", "c"}},
+      {{}, {}, 0, {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    ListFixture f({u"a", u"b", u"c"});
+    for (int row : c.selected) f.list.SelectRow(row);
+    const int deleted = f.list.DeleteSelectedRows([&](std::int32_t value) {
+      return std::find(c.refused.begin(), c.refused.end(), value) == c.refused.end();
+    });
+    EXPECT_EQ(deleted, c.deleted);
+    EXPECT_EQ(Column(f.list, 0), c.left);
+  }
+}
+
+TEST(SortList, RowOperations) {
+  ListFixture f({u"a", u"b"}, true);
+  EXPECT_EQ(f.list.InsertRow(1, u"x"), 1);
+  EXPECT_EQ(f.list.CellText(1, 1), u"");
+  EXPECT_EQ(f.list.GetRowData(1), 0);
+  EXPECT_TRUE(f.list.SetCellText(1, 1, u"y"));
+  EXPECT_FALSE(f.list.SetCellText(9, 0, u"y"));
+  EXPECT_FALSE(f.list.SetRowData(9, 1));
+  EXPECT_TRUE(f.list.DeleteRow(0, true));
+  EXPECT_TRUE(f.list.IsRowSelected(0));
+  EXPECT_FALSE(f.list.DeleteRow(7));
+  EXPECT_TRUE(f.list.SelectRow(50, true));
+  EXPECT_TRUE(f.list.IsRowSelected(1));
+  EXPECT_FALSE(f.list.SelectRow(50, false));
+  EXPECT_EQ(f.list.DeleteAllRows(), 2);
+  EXPECT_EQ(f.list.RowCount(), 0);
+  // A new column widens every row copy.
+  f.list.AddRow(0, {u"p", u"q"});
+  f.list.SetColumns(u"third,20;");
+  EXPECT_TRUE(f.list.SetCellText(0, 2, u"r"));
+  EXPECT_EQ(f.list.CellText(0, 1), u"q");
+}
+
+TEST(SortList, TriangleFollowsTheDirection) {
+  const QRect section(0, 0, 100, 20);  // q = 5, exclusive right 100, bottom 20
+  EXPECT_EQ(CSortArrowHeader::Triangle(section, true),
+            (std::vector<QPoint>{{90, 5}, {83, 14}, {95, 14}}));
+  EXPECT_EQ(CSortArrowHeader::Triangle(section, false),
+            (std::vector<QPoint>{{89, 15}, {84, 5}, {94, 5}}));
+}
+
+TEST(SortList, DraggingARowIsSignalled) {
+  ListFixture f({u"a", u"b", u"c"});
+  f.list.resize(200, 200);
+  f.list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.list));
+  QSignalSpy spy(&f.list, &CColumnSortList::dragStarted);
+  QWidget* viewport = f.list.viewport();
+  const QPoint start = f.list.visualRect(f.list.model()->index(0, 0)).center();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+  QMouseEvent move(QEvent::MouseMove, start + QPoint(0, 40), viewport->mapToGlobal(start + QPoint(0, 40)),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(viewport, &move);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(0, 40));
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(f.list.RowCount(), 3);  // the list itself moves nothing
+}
+
+}  // namespace
+}  // namespace zr::admin
