@@ -57,7 +57,8 @@ CSetupBase::CSetupBase(QWidget* parent) : QDialog(parent) {
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("tabControl"));
-  const int tabs_height = kPageHeight + tabs_->tabBar()->sizeHint().height() + 4;
+  // Room for the tab row above the pages (the bar has no tabs yet to measure).
+  const int tabs_height = kPageHeight + QFontMetrics(font()).height() + 20;
   tabs_->setGeometry(kMargin, kMargin, kPageWidth + 4, tabs_height);
   const int client_width = kPageWidth + 4 + 2 * kMargin;
   const int buttons_top = kMargin + tabs_height + 8;
