@@ -16,7 +16,7 @@
 
 namespace zr::admin {
 
-/// One column of a column specification.
+/// One column of a column description text.
 struct ColumnSpec {
   std::u16string title;
   int format = 0;  // 1 centred, 2 right, anything else left
@@ -94,7 +94,7 @@ class CColumnSortList : public QTreeView {
 
   explicit CColumnSortList(QWidget* parent = nullptr);
 
-  /// Appends the columns of a specification; false when it has none to add.
+  /// Appends the columns of a description text; false when it has none to add.
   bool SetColumns(std::u16string_view spec);
   int ColumnCount() const { return static_cast<int>(model_.columns.size()); }
   int RowCount() const { return static_cast<int>(model_.rows.size()); }
