@@ -1,4 +1,5 @@
 #include "platform/card/card_state.h"
+#include "platform/card/card_osd_state.h"
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +39,7 @@ CardState::CardState(SimulatedCardOptions card_options) : options(card_options) 
   card_properties[kPropVolume] = volume * 65537;
   card_properties[kPropGeneration] = options.generation;
   decoder_volume = volume;
+  if (options.osd) osd = std::make_unique<OsdSimulation>(options.osd_width, options.osd_height, options.osd_complete_ms);
 }
 
 CardState::~CardState() = default;

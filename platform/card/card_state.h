@@ -71,6 +71,7 @@ struct CardState : std::enable_shared_from_this<CardState> {
   std::intptr_t display_shape = 0;
   std::intptr_t tv_system = 0;
   PlaybackMeters meters;
+  std::unique_ptr<struct OsdSimulation> osd;  // with options.osd
 
  private:
   std::intptr_t Open(const void* owner, std::uint16_t code, std::intptr_t parameter,

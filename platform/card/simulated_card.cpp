@@ -10,6 +10,7 @@
 #include "platform/card/card_driver.h"
 #include "platform/card/card_installed.h"
 #include "platform/card/card_state.h"
+#include "platform/card/card_osd_state.h"
 
 namespace zr::card {
 namespace {
@@ -102,6 +103,14 @@ SimulatedCardOptions ParseSimulatedCardOptions(std::string_view text) {
       ParseNumber(value, options.video_height);
     } else if (key == "volume") {
       ParseNumber(value, options.volume);
+    } else if (key == "osd") {
+      options.osd = value != "0";
+    } else if (key == "osd_width") {
+      ParseNumber(value, options.osd_width);
+    } else if (key == "osd_height") {
+      ParseNumber(value, options.osd_height);
+    } else if (key == "osd_delay") {
+      ParseNumber(value, options.osd_complete_ms);
     } else if (key == "output") {
       if (value == "none") options.output = CardOutput::kNone;
       if (value == "fake") options.output = CardOutput::kFakeSinks;
@@ -141,6 +150,36 @@ std::vector<CallbackCall> SimulatedCard::CallbackCalls() const {
 std::vector<InterfaceCall> SimulatedCard::InterfaceCalls() const {
   std::lock_guard lock(state_->mutex);
   return state_->interface_calls;
+}
+
+OsdSnapshot SimulatedCard::Osd() const {
+  OsdSnapshot snapshot;
+  if (!state_->osd) return snapshot;
+  OsdSimulation& osd = *state_->osd;
+  std::lock_guard lock(osd.mutex);
+  snapshot.present = true;
+  snapshot.shown = osd.shown;
+  snapshot.rectangle = osd.rectangle;
+  snapshot.lastBitmap = osd.lastBitmap;
+  snapshot.submits = osd.submits;
+  snapshot.completed = osd.completed;
+  snapshot.buffersGiven = osd.buffersGiven;
+  snapshot.buffersBack = osd.buffersBack;
+  snapshot.badGiveBacks = osd.badGiveBacks;
+  return snapshot;
+}
+
+void SimulatedCard::SetOsdDelay(int milliseconds) {
+  if (!state_->osd) return;
+  std::lock_guard lock(state_->osd->mutex);
+  state_->osd->completeMs = milliseconds;
+}
+
+bool SimulatedCard::WaitForOsdCompletions(std::size_t count, std::chrono::milliseconds timeout) const {
+  if (!state_->osd) return false;
+  OsdSimulation& osd = *state_->osd;
+  std::unique_lock lock(osd.mutex);
+  return osd.changed.wait_for(lock, timeout, [&] { return osd.completed >= count; });
 }
 
 void SimulatedCard::ClearRecords() {

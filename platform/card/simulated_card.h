@@ -4,7 +4,7 @@
 // Installing: construct a SimulatedCard (tests; it is installed while the object lives), or set the
 // environment variable ZR_SIMULATED_CARD before the first open, e.g. ZR_SIMULATED_CARD=1 or
 // ZR_SIMULATED_CARD="generation=2,output=auto,filters=0" (keys: driver, filters = 0/1, generation,
-// width, height, output = none/fake/auto). An installed SimulatedCard object wins over the variable.
+// width, height, output = none/fake/auto, osd = 0/1, osd_width, osd_height, osd_delay in ms, -1 never). An installed SimulatedCard object wins over the variable.
 //
 // The driver answers the command table, keeps the properties it is given and runs one thread per
 // stream that raises the stream's events: kEventCreate when a pushed stream opens, then
@@ -15,6 +15,7 @@
 // decodebin) to fake sinks that keep clock time, to the desktop's sinks, or not at all.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,21 @@ struct SimulatedCardOptions {
   std::uint32_t volume = 80;     // the card's volume percent at power-on
   CardOutput output = CardOutput::kFakeSinks;
   bool keep_data = false;        // keep every byte handed to each stream (ReceivedData)
+  bool osd = true;               // the hardware decoder has its on-screen display pin
+  std::uint16_t osd_width = 720;
+  std::uint16_t osd_height = 576;
+  int osd_complete_ms = 20;      // how long the card takes to read a submitted bitmap; < 0 never
+};
+
+/// What the simulated on-screen display holds now.
+struct OsdSnapshot {
+  bool present = false;
+  bool shown = false;
+  std::array<std::int32_t, 4> rectangle{};
+  std::vector<std::uint8_t> lastBitmap;  // as the last completed submit handed it
+  std::size_t submits = 0, completed = 0;
+  std::size_t buffersGiven = 0, buffersBack = 0;
+  std::size_t badGiveBacks = 0;          // buffers given back while a submit still read them
 };
 
 /// Parses the ZR_SIMULATED_CARD form ("1", or "key=value,..."); unknown keys are ignored.
@@ -84,6 +100,12 @@ class SimulatedCard {
   std::vector<DriverCall> DriverCalls() const;
   std::vector<CallbackCall> CallbackCalls() const;
   std::vector<InterfaceCall> InterfaceCalls() const;
+  /// The on-screen display's state.
+  OsdSnapshot Osd() const;
+  /// How long the OSD takes to complete the submits made from now on (< 0: never on its own).
+  void SetOsdDelay(int milliseconds);
+  /// Waits until `count` submits have completed in all; false when `timeout` passed first.
+  bool WaitForOsdCompletions(std::size_t count, std::chrono::milliseconds timeout) const;
   /// Forgets what was recorded so far.
   void ClearRecords();
 

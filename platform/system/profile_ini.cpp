@@ -132,6 +132,17 @@ std::optional<std::string> CProfileIni::Find(std::string_view section, std::stri
   return std::nullopt;
 }
 
+std::optional<std::string> CProfileIni::FindRaw(std::string_view section, std::string_view key) const {
+  const auto lines = ReadLines();
+  const auto range = FindSection(lines, section);
+  if (!range) return std::nullopt;
+  for (std::size_t i = range->header + 1; i < range->end; ++i) {
+    auto name = KeyOf(lines[i]);
+    if (name && Same(*name, key)) return std::string(Trim(std::string_view(lines[i]).substr(lines[i].find('=') + 1)));
+  }
+  return std::nullopt;
+}
+
 std::string CProfileIni::GetString(std::string_view section, std::string_view key,
                                    std::string_view fallback) const {
   auto value = Find(section, key);

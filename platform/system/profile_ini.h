@@ -33,6 +33,8 @@ class CProfileIni {
   long GetInt(std::string_view section, std::string_view key, long fallback) const;
   /// The value or nothing, for callers that must tell an empty value from a missing key.
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+  /// The value as it stands in the file (trimmed, quotes kept); nothing when missing.
+  std::optional<std::string> FindRaw(std::string_view section, std::string_view key) const;
 
   /// Sets `key` in `section` and writes the file at once. Returns false when it cannot be written.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);

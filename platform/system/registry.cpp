@@ -42,6 +42,27 @@ bool Storable(std::string_view key, std::string_view value, std::string_view dat
   return !has(key, "]\r\n") && !has(value, "=\r\n") && !has(data, "\r\n");
 }
 
+constexpr std::string_view kHexPrefix = "hex:";
+
+bool IsBinaryText(std::string_view raw) { return raw.substr(0, kHexPrefix.size()) == kHexPrefix; }
+
+std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view raw) {
+  std::vector<std::uint8_t> bytes;
+  raw.remove_prefix(kHexPrefix.size());
+  while (!raw.empty()) {
+    const std::size_t comma = raw.find(',');
+    std::string_view item = raw.substr(0, comma);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (item.size() != 2 || !std::isxdigit(static_cast<unsigned char>(item[0])) ||
+        !std::isxdigit(static_cast<unsigned char>(item[1])))
+      return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(std::string(item), nullptr, 16)));
+    raw = comma == std::string_view::npos ? std::string_view() : raw.substr(comma + 1);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::filesystem::path RegistryFile() {
@@ -57,7 +78,46 @@ std::filesystem::path RegistryFile() {
 }
 
 std::optional<std::string> ReadRegistryString(RegistryRoot root, std::string_view key, std::string_view value) {
-  return CProfileIni(RegistryFile()).Find(SectionName(root, key), ValueName(value));
+  const CProfileIni ini(RegistryFile());
+  const std::optional<std::string> raw = ini.FindRaw(SectionName(root, key), ValueName(value));
+  if (!raw || IsBinaryText(*raw)) return std::nullopt;
+  return ini.Find(SectionName(root, key), ValueName(value));
+}
+
+std::optional<RegistryValue> ReadRegistryValue(RegistryRoot root, std::string_view key, std::string_view value) {
+  const CProfileIni ini(RegistryFile());
+  const std::optional<std::string> raw = ini.FindRaw(SectionName(root, key), ValueName(value));
+  if (!raw) return std::nullopt;
+  if (IsBinaryText(*raw)) {
+    std::optional<std::vector<std::uint8_t>> bytes = ParseHex(*raw);
+    if (!bytes) return std::nullopt;
+    return RegistryValue{RegistryType::kBinary, std::move(*bytes)};
+  }
+  const std::string text = ini.Find(SectionName(root, key), ValueName(value)).value_or("");
+  return RegistryValue{RegistryType::kString, std::vector<std::uint8_t>(text.begin(), text.end())};
+}
+
+bool WriteRegistryBinary(RegistryRoot root, std::string_view key, std::string_view value,
+                         std::span<const std::uint8_t> data) {
+  if (!Storable(key, value, "")) return false;
+  std::string text(kHexPrefix);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (i) text += ',';
+    text += kDigits[data[i] >> 4];
+    text += kDigits[data[i] & 0xF];
+  }
+  const std::filesystem::path file = RegistryFile();
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  return CProfileIni(file).WriteString(SectionName(root, key), ValueName(value), text);
+}
+
+bool RegistryKeyExists(RegistryRoot root, std::string_view key) {
+  const std::string section = SectionName(root, key);
+  for (const std::string& name : CProfileIni(RegistryFile()).Sections())
+    if (EqualIgnoringCase(name, section)) return true;
+  return false;
 }
 
 bool WriteRegistryString(RegistryRoot root, std::string_view key, std::string_view value, std::string_view data) {

@@ -80,7 +80,9 @@ TEST(AlsaCapture, NullDeviceReturnsBuffersInOrderAndClosesLast) {
     EXPECT_EQ(entries[i + 1].notice, WaveInNotice::kData);
     EXPECT_EQ(entries[i + 1].buffer, &buffers.headers[i]);
     EXPECT_TRUE(buffers.headers[i].flags & kWaveDone);
-    if (i < 3) EXPECT_EQ(entries[i + 1].bytes, 4096u);
+    if (i < 3) {
+      EXPECT_EQ(entries[i + 1].bytes, 4096u);
+    }
   }
   EXPECT_EQ(entries.back().notice, WaveInNotice::kClose);
 }

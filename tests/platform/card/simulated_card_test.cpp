@@ -390,3 +390,72 @@ TEST(SimulatedCardFilters, OtherFiltersHaveNoPrivateInterfacesAndOptionsHidePart
   EXPECT_NE(OpenInstallableDriver("reeldrv", "Drivers32"), nullptr);
   EXPECT_EQ(CreateCardFilter(kHardwareDecoderClsid), nullptr);
 }
+
+#include "platform/card/card_osd.h"
+
+namespace {
+
+TEST(SimulatedOsd, PinOnlyWithTheFiltersAndTheOsd) {
+  EXPECT_EQ(CreatePinFinder(), nullptr);
+  const SimulatedCardOptions parsed = ParseSimulatedCardOptions("osd=0,osd_width=640,osd_height=480,osd_delay=-1");
+  EXPECT_FALSE(parsed.osd);
+  EXPECT_EQ(parsed.osd_width, 640);
+  EXPECT_EQ(parsed.osd_height, 480);
+  EXPECT_EQ(parsed.osd_complete_ms, -1);
+  for (const auto& [filters, osd] : {std::pair{true, false}, std::pair{false, true}}) {
+    SimulatedCardOptions options;
+    options.filters = filters;
+    options.osd = osd;
+    SimulatedCard card(options);
+    EXPECT_EQ(CreatePinFinder(), nullptr);
+  }
+}
+
+TEST(SimulatedOsd, AnswersItsPropertiesAndReadsSubmittedBuffers) {
+  SimulatedCardOptions options;
+  options.osd_width = 640;
+  options.osd_height = 480;
+  SimulatedCard card(options);
+  auto finder = CreatePinFinder();
+  ASSERT_NE(finder, nullptr);
+  std::shared_ptr<CardOsdPin> pin;
+  EXPECT_NE(finder->FindPin(0, -2, "CATEGORY_PIN_OTHER", kOsdPinCategoryGuid, pin), kCallOk);
+  EXPECT_EQ(pin, nullptr);
+  ASSERT_EQ(finder->FindPin(0, -2, kOsdPinCategoryName, kOsdPinCategoryGuid, pin), kCallOk);
+  EXPECT_EQ(pin->QueryInterface(kDecoderVolumeIid), nullptr);
+  auto property = pin->QueryInterface(kOsdPropertyIid);
+  auto buffers = pin->QueryInterface(kOsdBufferIid);
+  ASSERT_TRUE(property && buffers);
+  std::array<std::intptr_t, 2> width{kOsdWidth, 0}, height{kOsdHeight, 0};
+  property->Call(kOsdPropertyGet, width);
+  property->Call(kOsdPropertyGet, height);
+  EXPECT_EQ(width[1], 640);
+  EXPECT_EQ(height[1], 480);
+
+  std::array<std::intptr_t, 3> request{5, 0, 0};
+  ASSERT_EQ(buffers->Call(kOsdBufferGet, request), kCallOk);
+  auto* data = reinterpret_cast<std::uint8_t*>(request[1]);
+  std::memcpy(data, "\x01\x02\x03\x04\x05", 5);
+  std::array<std::uint8_t, kOsdSubmitSize> record{};
+  record[0] = 56, record[4] = 1, record[8] = 48, record[kOsdSubmitExtent] = 5;
+  for (int i = 0; i < 8; ++i) record[kOsdSubmitData + i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(request[1]) >> (8 * i));
+  auto done = std::make_shared<OsdCompletion>();
+  card.SetOsdDelay(200);
+  ASSERT_EQ(pin->Submit(record, done), kCallOk);
+  // Given back while the card still reads it: recorded, and the read still sees the bytes.
+  std::array<std::intptr_t, 1> back{request[1]};
+  EXPECT_EQ(buffers->Call(kOsdBufferRelease, back), kCallOk);
+  ASSERT_TRUE(done->Wait(30s));
+  const OsdSnapshot osd = card.Osd();
+  EXPECT_EQ(osd.lastBitmap, (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(osd.badGiveBacks, 1u);
+  std::array<std::int32_t, 4> rectangle{0, 0, 640, 480};
+  std::array<std::intptr_t, 2> set{kOsdRectangle, reinterpret_cast<std::intptr_t>(rectangle.data())};
+  property->Call(kOsdPropertySet, set);
+  std::array<std::intptr_t, 2> show{kOsdShow, 1};
+  property->Call(kOsdPropertySet, show);
+  EXPECT_TRUE(card.Osd().shown);
+  EXPECT_EQ(card.Osd().rectangle, rectangle);
+}
+
+}  // namespace

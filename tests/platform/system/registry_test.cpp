@@ -81,3 +81,29 @@ TEST_F(RegistryTest, KeyRemovalTakesSubkeysAndLeavesSiblingsAndTheParent) {
   EXPECT_TRUE(DeleteRegistryKey(root, "AppID\\{X}"));
   EXPECT_FALSE(DeleteRegistryKey(root, ""));
 }
+
+namespace {
+
+TEST_F(RegistryTest, BinaryValuesKeepTheirBytesAndTheirKind) {
+  const auto root = RegistryRoot::kClassesRoot;
+  const char* key = "CLSID\\{X}\\Instance\\{Y}";
+  const std::vector<std::uint8_t> bytes = {0x02, 0x00, 0x00, 0x00, 0xff, 0xff, 0x1f, 0x00, 0x0a};
+  EXPECT_FALSE(RegistryKeyExists(root, key));
+  ASSERT_TRUE(WriteRegistryBinary(root, key, "FilterData", bytes));
+  EXPECT_TRUE(RegistryKeyExists(root, "clsid\\{x}\\instance\\{y}"));
+  const auto value = ReadRegistryValue(root, key, "filterdata");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->type, RegistryType::kBinary);
+  EXPECT_EQ(value->bytes, bytes);
+  EXPECT_EQ(ReadRegistryString(root, key, "FilterData"), std::nullopt);
+  // A text that looks like hex stays text.
+  ASSERT_TRUE(WriteRegistryString(root, key, "Name", "hex:01,02"));
+  const auto text = ReadRegistryValue(root, key, "Name");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->type, RegistryType::kString);
+  EXPECT_EQ(std::string(text->bytes.begin(), text->bytes.end()), "hex:01,02");
+  ASSERT_TRUE(WriteRegistryBinary(root, key, "Empty", {}));
+  EXPECT_TRUE(ReadRegistryValue(root, key, "Empty")->bytes.empty());
+}
+
+}  // namespace
