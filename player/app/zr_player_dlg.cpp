@@ -67,7 +67,14 @@ bool CZRPlayerDlg::OnInitDialog() {
   LoadSettings();
   Step("settings");
 
-  // The decoder card probe finds no card here: the player runs in software mode.
+  // The decoder card: found at start, or the player runs in software mode.
+  if (card_.ProbeHardwareDecoder(other_)) {
+    card_.DemoteDecoderFilters();
+    card_.OpenOsdPin();
+  }
+  hardwareDecoder_ = card_.HardwareMode() ? 1 : 0;
+  cardDriverFound_ = card_.DriverFound() ? 1 : 0;
+  decoderFilterFound_ = card_.FilterFound() ? 1 : 0;
   parts_.engine->SetOwnerWindow(parts_.window->Owner());
   PlaceOnMonitors();
 
@@ -165,7 +172,6 @@ void CZRPlayerDlg::LoadSettings() {
   window_ = settings.Window;
   keys_ = settings.Keys;
   other_ = settings.Other;
-  // ForceSoftwareDecoding keeps hardware-decoder mode off; without a card it is off anyway.
 }
 
 void CZRPlayerDlg::SaveOtherSettings() { zr::records::SaveOtherSettings(connection_, other_); }
@@ -264,6 +270,7 @@ void CZRPlayerDlg::OnDestroy() {
   }
   if (parts_.engine) parts_.engine->Close();
   if (parts_.closeWaitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(parts_.closeWaitMs));
+  card_.ReleaseOsd();
   folders_.clear();
   backdrop_.Clear();
   // The picks of this run are counted before the screen goes, whichever way the player ends.
@@ -397,8 +404,7 @@ void CZRPlayerDlg::LoadQueueFile() {
   for (const SongRecord& record : loaded.Records) select_->QueuePush(record, 0);
 }
 
-// The decoder card's on-screen display is driven by the card's own set-up; in software mode
-// these are never reached.
-void CZRPlayerDlg::SendPictureToOsd(const CPicture&) {}
-void CZRPlayerDlg::ShowOsd() {}
-void CZRPlayerDlg::HideOsd() {}
+// The decoder card's on-screen display; in software mode these are never reached.
+void CZRPlayerDlg::SendPictureToOsd(const CPicture& picture) { card_.SendPictureToOsd(picture); }
+void CZRPlayerDlg::ShowOsd() { card_.ShowOsd(); }
+void CZRPlayerDlg::HideOsd() { card_.HideOsd(); }

@@ -17,6 +17,7 @@
 #include "player/app/player_window.h"
 #include "player/app/song_select_screen.h"
 #include "player/app/timer_host.h"
+#include "player/card/hardware_decoder.h"
 #include "player/playback/backdrop.h"
 #include "player/playback/mixer_controls.h"
 #include "player/playback/playback_engine.h"
@@ -122,6 +123,7 @@ class CZRPlayerDlg : public IBackdropOsd {
   IPlaybackEngine* Engine() const { return parts_.engine; }
   zr::CAdoConnection& Connection() { return connection_; }
   const CBackdrop& Backdrop() const { return backdrop_; }
+  CHardwareDecoder& DecoderCard() { return card_; }
   CMixerVolume& MasterVolume() { return masterVolume_; }
   CMixerVolume& MicVolume() { return micVolume_; }
   CMixerVolume& WaveVolume() { return waveVolume_; }
@@ -141,6 +143,7 @@ class CZRPlayerDlg : public IBackdropOsd {
   CMixerVolume masterVolume_, micVolume_, waveVolume_;
   int muted_ = 0;
   int hardwareDecoder_ = 0, decoderFilterFound_ = 0, cardDriverFound_ = 0;
+  CHardwareDecoder card_;
   std::vector<std::string> folders_;
   zr::records::MenuWindowSettings window_;
   zr::records::KeyMapSettings keys_;

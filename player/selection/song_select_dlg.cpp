@@ -96,6 +96,15 @@ void CSongSelectDlg::SetSettings(const records::MenuWindowSettings& window,
   }
   canvas_ = QImage(canvasWidth_, canvasHeight_, QImage::Format_RGB32);
   canvas_.fill(Qt::black);
+  // The recorder: device 0, 4096-byte buffers; without it recording is off for this run.
+  recorder_.reset();
+  if (other_.RecordingEnabled) {
+    recorder_ = std::make_unique<CRecorderWindow>();
+    if (!recorder_->Recorder().Init(0, 4096)) {
+      recorder_.reset();
+      other_.RecordingEnabled = 0;
+    }
+  }
 }
 
 int CSongSelectDlg::PrepareLists(CAdoConnection& mainConnection) {
@@ -116,6 +125,7 @@ void CSongSelectDlg::OnDestroy() {
   photoPictures_.clear();
   rowCache_.Clear();
   skin_.Close();
+  recorder_.reset();  // a recording in progress is finished and tagged
 }
 
 // ---- keys ----

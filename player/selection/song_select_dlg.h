@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "player/queue/pending_play_counts.h"
 #include "player/queue/request_queue.h"
+#include "player/recording/recorder_window.h"
 #include "player/app/timer_host.h"
 #include "player/selection/canvas_items.h"
 #include "player/selection/menu_page.h"
@@ -246,6 +248,8 @@ class CSongSelectDlg {
   const records::MenuWindowSettings& WindowSettings() const { return window_; }
   const records::KeyMapSettings& KeySettings() const { return keys_; }
   const records::OtherSettings& Settings() const { return other_; }
+  /// The singer recorder; null while recording is off.
+  CWaveRecorderWnd* Recorder() { return recorder_ ? &recorder_->Recorder() : nullptr; }
   int BigMenu() const { return bigMenu_; }
   const std::u16string& MenuTable() const { return menuTable_; }
   int CanvasWidth() const { return canvasWidth_; }
@@ -302,6 +306,7 @@ class CSongSelectDlg {
   records::MenuWindowSettings window_;
   records::KeyMapSettings keys_;
   records::OtherSettings other_;
+  std::unique_ptr<CRecorderWindow> recorder_;
   int bigMenu_ = 0;
   std::u16string menuTable_ = u"Menu";
   int canvasWidth_ = 520;

@@ -1,0 +1,144 @@
+// The selection screen's recorder, driven the way the record key drives it: the first press
+// starts the capture and the MP3 named after the machine and the time, the second stops it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <fstream>
+
+#include "platform/system/text_codec.h"
+#include "player/recording/recording_file_name.h"
+#include "player/selection/song_select_dlg.h"
+#include "recording/recorder_rig.h"
+
+namespace zr::recording_test {
+namespace {
+
+using zr::player::CSongSelectDlg;
+
+void ProcessEventsUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 60000 && !done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// One press of the record key: start (capture, then the file; a file that cannot be opened
+// stops the capture the press started) or stop.
+bool PressRecordKey(CWaveRecorderWnd& recorder, bool active, const std::u16string& folder,
+                    const zr::player::SystemTime& now) {
+  if (active) {
+    recorder.Stop();
+    return false;
+  }
+  const bool wasCapturing = recorder.GetState() == CWaveRecorderWnd::State::Capturing;
+  if (!recorder.StartCapture(1, 88200, 16)) return false;
+  if (recorder.StartRecording(0, RecordingFileName(folder, "M1", now))) return true;
+  if (!wasCapturing) recorder.Stop();
+  return false;
+}
+
+records::OtherSettings Recording(const std::filesystem::path& folder) {
+  records::OtherSettings other;
+  other.RecordingEnabled = 1;
+  other.RecordingFolder = text::FileNameToUtf16(folder.string());
+  return other;
+}
+
+TEST(RecordingScreen, TwoPressesWriteTheTaggedMp3OfTheSingersTones) {
+  audio::MemoryCaptureOptions options = RecorderRig::Stepped();  // 440 Hz left, 880 Hz right
+  audio::MemoryCapture capture(options);
+  TempFolder folder;
+  CSongSelectDlg screen;
+  screen.SetSettings({}, {}, Recording(folder.Path()), 1);
+  ASSERT_NE(screen.Recorder(), nullptr);
+  EXPECT_EQ(screen.Settings().RecordingEnabled, 1);
+  CWaveRecorderWnd& recorder = *screen.Recorder();
+  const zr::player::SystemTime clock{2026, 12, 3, 16, 1, 2, 3, 0};
+  const std::u16string folderText = screen.Settings().RecordingFolder;
+
+  bool active = PressRecordKey(recorder, false, folderText, clock);
+  ASSERT_TRUE(active);
+  const std::size_t frames = 3 * 88200 - 3 * 88200 % 1024;  // whole buffers
+  for (std::size_t fed = 0; fed < frames; fed += 1024) {
+    capture.Feed(1024);
+    QCoreApplication::processEvents();
+  }
+  ProcessEventsUntil([&] { return recorder.InFlight() == 12; });
+  active = PressRecordKey(recorder, active, folderText, clock);
+  EXPECT_FALSE(active);
+  ProcessEventsUntil([&] { return recorder.GetState() == CWaveRecorderWnd::State::Ready; });
+  ASSERT_EQ(recorder.GetState(), CWaveRecorderWnd::State::Ready);
+
+  const auto file = folder.Path() / "M1_20261216 010203.mp3";
+  const auto probe = Probe(file);
+  ASSERT_FALSE(probe.empty());
+  EXPECT_EQ(probe.at("codec_name"), "mp3");
+  EXPECT_EQ(probe.at("channels"), "2");
+  EXPECT_EQ(probe.at("sample_rate"), "48000");
+  EXPECT_EQ(probe.at("bit_rate"), "192000");
+  EXPECT_EQ(probe.at("TAG:encoder"), "LAME3.100");
+  EXPECT_NEAR(std::stod(probe.at("duration")), static_cast<double>(frames) / 88200, 0.05);
+  const auto decoded = Decode(file, 48000);
+  EXPECT_NEAR(ChannelFrequency(decoded, 0, 48000), 440.0, 2.0);
+  EXPECT_NEAR(ChannelFrequency(decoded, 1, 48000), 880.0, 2.0);
+
+  // A second recording in the same second keeps the first.
+  ASSERT_TRUE(PressRecordKey(recorder, false, folderText, clock));
+  PressRecordKey(recorder, true, folderText, clock);
+  ProcessEventsUntil([&] { return recorder.GetState() == CWaveRecorderWnd::State::Ready; });
+  EXPECT_TRUE(std::filesystem::exists(folder.Path() / "M1_20261216 010203 (2).mp3"));
+  EXPECT_FALSE(Probe(file).empty());
+}
+
+TEST(RecordingScreen, ClosingTheScreenFinishesTheRecording) {
+  audio::MemoryCapture capture(RecorderRig::Stepped());
+  TempFolder folder;
+  const zr::player::SystemTime clock{2026, 1, 4, 2, 23, 59, 58, 0};
+  {
+    CSongSelectDlg screen;
+    screen.SetSettings({}, {}, Recording(folder.Path()), 0);
+    ASSERT_TRUE(PressRecordKey(*screen.Recorder(), false, screen.Settings().RecordingFolder, clock));
+    for (int i = 0; i < 86; ++i) {
+      capture.Feed(1024);
+      QCoreApplication::processEvents();
+    }
+    screen.OnDestroy();
+    EXPECT_EQ(screen.Recorder(), nullptr);
+  }
+  const auto probe = Probe(folder.Path() / "M1_20260102 235958.mp3");
+  ASSERT_FALSE(probe.empty());
+  EXPECT_EQ(probe.at("TAG:encoder"), "LAME3.100");
+}
+
+TEST(RecordingScreen, WithoutACaptureDeviceRecordingIsOff) {
+  audio::MemoryCaptureOptions options;
+  options.captureDevices = 0;
+  audio::MemoryCapture capture(options);
+  TempFolder folder;
+  CSongSelectDlg screen;
+  screen.SetSettings({}, {}, Recording(folder.Path()), 1);
+  EXPECT_EQ(screen.Recorder(), nullptr);
+  EXPECT_EQ(screen.Settings().RecordingEnabled, 0);
+}
+
+TEST(RecordingScreen, AFileThatCannotBeOpenedFreesTheCaptureThePressStarted) {
+  audio::MemoryCapture capture(RecorderRig::Stepped());
+  TempFolder folder;
+  system::RecordingMessageBoxes boxes;
+  CSongSelectDlg screen;
+  screen.SetSettings({}, {}, Recording(folder.Path() / "missing"), 1);
+  CWaveRecorderWnd& recorder = *screen.Recorder();
+  EXPECT_FALSE(PressRecordKey(recorder, false, screen.Settings().RecordingFolder, {2026, 1, 1, 1, 0, 0, 0, 0}));
+  ASSERT_EQ(boxes.Requests().size(), 1u);
+  EXPECT_EQ(boxes.Requests()[0].text, u"Open mp3 file failed");
+  for (int i = 0; i < 16 && recorder.GetState() != CWaveRecorderWnd::State::Ready; ++i) {
+    capture.Feed(1024);
+    QCoreApplication::processEvents();
+  }
+  ProcessEventsUntil([&] { return recorder.GetState() == CWaveRecorderWnd::State::Ready; });
+  EXPECT_EQ(recorder.GetState(), CWaveRecorderWnd::State::Ready);
+  EXPECT_FALSE(capture.DeviceOpen());
+}
+
+}  // namespace
+}  // namespace zr::recording_test
