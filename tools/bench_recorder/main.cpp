@@ -77,7 +77,6 @@ int main(int argc, char** argv) {
 
   zr::audio::MemoryCaptureOptions options;
   options.stepped = true;
-  options.keepFed = true;
   zr::audio::MemoryCapture capture(options);
   QueueHost host;
   const std::filesystem::path mp3 = folder / "recorder.mp3";
@@ -100,8 +99,10 @@ int main(int argc, char** argv) {
     host.Pump(recorder);
     recorderCpu = SelfCpu() - start;
   }
-  // The tone generation runs inside Feed: measure it alone and take it off.
+  // The tone generation runs inside Feed: measure it alone and take it off. The same tone,
+  // kept, becomes the WAVE file for lame.
   double toneCpu = 0;
+  std::vector<std::uint8_t> fed;
   {
     zr::audio::MemoryCaptureOptions alone;
     alone.stepped = true;
@@ -119,11 +120,26 @@ int main(int argc, char** argv) {
     device->Reset();
     device->Close();
   }
+  {
+    zr::audio::MemoryCaptureOptions kept;
+    kept.stepped = true;
+    kept.keepFed = true;
+    zr::audio::MemoryCapture again(kept);
+    class Sink final : public zr::audio::IWaveInNotifyTarget {
+      void PostWaveInNotice(zr::audio::WaveInNotice, zr::audio::WaveBuffer*) override {}
+    } sink;
+    std::unique_ptr<zr::audio::IWaveInDevice> device;
+    again.System().Open(0, zr::audio::PcmFormat{1, 2, kRate, kRate * 4, 4, 16, 0}, sink, device);
+    device->Start();
+    for (std::size_t done = 0; done < frames; done += 1024) again.Feed(std::min<std::size_t>(1024, frames - done));
+    fed = again.FedData();
+    device->Reset();
+    device->Close();
+  }
 
   const std::filesystem::path wav = folder / "same.wav";
   {
     CRiffWaveWriter writer;
-    const std::vector<std::uint8_t> fed = capture.FedData();
     writer.Create(wav, zr::audio::PcmFormat{1, 2, kRate, kRate * 4, 4, 16, 0});
     writer.Write(fed.data(), fed.size());
     writer.Close();
