@@ -18,8 +18,10 @@ class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSele
   int PrepareLists(zr::CAdoConnection& connection) override;
   int QueuePop(zr::records::SongRecord& record) override { return dialog_.QueuePop(record); }
   int QueuePush(const zr::records::SongRecord& record, int save) override { return dialog_.QueuePush(record, save); }
+  int QueuePushFront(const zr::records::SongRecord& record) override { return dialog_.QueuePushFront(record); }
   std::vector<zr::records::SongRecord> QueueRecords() const override { return dialog_.QueueRecords(); }
   void Redraw() override {}
+  void TakeFocus() override {}
   void OnKey(int virtualKey, int flags) override {}
   bool IsMouseActive() const override { return mouseActive_; }
   void SetMouseActive(int on) override { mouseActive_ = on != 0; }
