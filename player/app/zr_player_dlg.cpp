@@ -94,6 +94,7 @@ bool CZRPlayerDlg::OnInitDialog() {
   }
 
   CreatePopups();
+  select_->SetPopups(&statusPopup_);
 
   if (!backdrop_.CreateCanvas()) return true;
   LoadBackgrounds();

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "platform/widgets/color_ref.h"
+
 namespace {
 
 constexpr std::uint32_t kGrey = 0x5C5C5C;
@@ -35,7 +37,7 @@ void CBannerDlg::SetText(IPopupOwner* owner, const std::u16string& text) {
   if (strip_.Width() <= 0 || strip_.Height() <= 0) return;
   canvas_ = QImage(strip_.Width(), strip_.Height(), QImage::Format_RGB32);
   if (canvas_.isNull()) return;
-  canvas_.fill(zr::popups::FromColorRef(kGrey));
+  canvas_.fill(zr::widgets::ToQColor(kGrey));
   const QFontMetrics metrics(font_);
   textWidth_ = metrics.horizontalAdvance(QString::fromStdU16String(text_));
   textHeight_ = metrics.height();
@@ -58,7 +60,7 @@ void CBannerDlg::Show(int on, int passes) {
 void CBannerDlg::OnTimer(int id) {
   if (id != kTimerScroll) return;
   const int width = strip_.Width(), height = strip_.Height();
-  if (!canvas_.isNull()) canvas_.fill(zr::popups::FromColorRef(kGrey));
+  if (!canvas_.isNull()) canvas_.fill(zr::widgets::ToQColor(kGrey));
   const int x = width - offset_;
   offset_ += kStepPixels;
   // A pass ends once the text's last character has left the strip by 20 pixels.

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "platform/system/text_codec.h"
+#include "platform/widgets/color_ref.h"
 
 using zr::popups::DrawnText;
 using zr::popups::TextAlign;
@@ -62,11 +63,11 @@ void COsdPopupDlg::DrawText(const DrawnText& text) {
   zr::popups::DrawShadowedText(painter, text, text.fontHeight == kSmallFont ? smallFont_ : bigFont_);
 }
 
-void COsdPopupDlg::ShowText(const std::u16string& text, int autoHide) {
+void COsdPopupDlg::ShowText(std::u16string_view text, int autoHide) {
   const int width = textRect_.Width(), height = textRect_.Height();
   BeginDrawing(131, width, height);
   if (barMode_) MoveTo(textRect_);
-  DrawText({text, {0, 0, width, height}, kBlue, TextAlign::Centre, kBigFont});
+  DrawText({std::u16string(text), {0, 0, width, height}, kBlue, TextAlign::Centre, kBigFont});
   barMode_ = false;
   ShowWindow();
   Invalidate();
@@ -79,10 +80,10 @@ void COsdPopupDlg::ShowText(const std::u16string& text, int autoHide) {
   }
 }
 
-void COsdPopupDlg::ShowMessage(const std::u16string& text) {
+void COsdPopupDlg::ShowMessage(std::u16string_view text) {
   const int width = barRect_.Width(), height = barRect_.Height();
   BeginDrawing(130, width, height);
-  DrawText({text, {0, 0, width, height}, kYellow, TextAlign::Centre, kBigFont});
+  DrawText({std::u16string(text), {0, 0, width, height}, kYellow, TextAlign::Centre, kBigFont});
   if (!barMode_) MoveTo(barRect_);
   barMode_ = true;
   ShowWindow();
@@ -108,7 +109,7 @@ void COsdPopupDlg::ShowLevel(const char16_t* label, int barLeft, int level) {
   bar_ = BarFill(width, height, barLeft, level);
   if (!canvas_.isNull() && bar_.Width() > 0 && bar_.Height() > 0) {
     QPainter painter(&canvas_);
-    painter.fillRect(QRect(bar_.left, bar_.top, bar_.Width(), bar_.Height()), zr::popups::FromColorRef(kBlue));
+    painter.fillRect(QRect(bar_.left, bar_.top, bar_.Width(), bar_.Height()), zr::widgets::ToQColor(kBlue));
   }
   if (!barMode_) MoveTo(barRect_);
   barMode_ = true;

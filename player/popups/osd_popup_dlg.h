@@ -7,14 +7,16 @@
 #include <QFont>
 #include <QImage>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "player/app/monitor_placement.h"
 #include "player/app/timer_host.h"
 #include "player/popups/popup_drawing.h"
 #include "player/popups/popup_window.h"
+#include "player/selection/select_screen_popups.h"
 
-class COsdPopupDlg : public IPopupContent {
+class COsdPopupDlg : public IPopupContent, public zr::player::ISelectScreenPopups {
  public:
   /// Timer ids: 1 hides the popup, 2 makes it blink.
   enum : int { kTimerHide = 1, kTimerBlink = 2 };
@@ -35,9 +37,9 @@ class COsdPopupDlg : public IPopupContent {
 
   /// A status text, blue, in the text rectangle; with `autoHide` it hides after 2000 ms, without
   /// it stays until a later popup replaces it.
-  void ShowText(const std::u16string& text, int autoHide);
+  void ShowText(std::u16string_view text, int autoHide) override;
   /// A one-line yellow message in the bar rectangle, hidden after 2000 ms.
-  void ShowMessage(const std::u16string& text);
+  void ShowMessage(std::u16string_view text) override;
   /// The volume bar for a level 0..50, hidden after 2000 ms.
   void ShowVolume(int level);
   /// The microphone bar for a level 0..50, hidden after 2000 ms.

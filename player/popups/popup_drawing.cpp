@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "platform/widgets/color_ref.h"
+
 static void InitPlayerResources() { Q_INIT_RESOURCE(player); }
 
 namespace zr::popups {
@@ -16,11 +18,6 @@ void EnsureResources() {
 QRect ToQRect(const ScreenRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
 }  // namespace
-
-QColor FromColorRef(std::uint32_t colour) {
-  return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                static_cast<int>((colour >> 16) & 0xFF));
-}
 
 QFont HeavySongTi(int pixelHeight) {
   QFont font(QStringLiteral("宋体"));
@@ -50,7 +47,7 @@ void DrawShadowedText(QPainter& painter, const DrawnText& text, const QFont& fon
   QRect rect = ToQRect(text.rect);
   painter.setPen(Qt::black);
   painter.drawText(rect.translated(1, 1), flags, string);
-  painter.setPen(FromColorRef(text.colour));
+  painter.setPen(zr::widgets::ToQColor(text.colour));
   painter.drawText(rect, flags, string);
 }
 

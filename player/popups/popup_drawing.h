@@ -2,7 +2,6 @@
 // shadow one pixel right and down, colours given as COLORREF (0x00BBGGRR), and the pictures.
 #pragma once
 
-#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <cstdint>
@@ -27,8 +26,6 @@ struct DrawnText {
   bool operator==(const DrawnText&) const = default;
 };
 
-/// The colour of a COLORREF value.
-QColor FromColorRef(std::uint32_t colour);
 /// "宋体", heavy, `pixelHeight` pixels high.
 QFont HeavySongTi(int pixelHeight);
 /// The popups' background pictures (bitmap 130: bars and messages, 131: status texts) and the

@@ -262,6 +262,11 @@ TEST(PlayerPopups, PlacedOverTheMainWindowAndTheBannerAlongTheVideoMonitor) {
     EXPECT_EQ(Text(rig.dialog->StatusPopup().TextRect()), c.text);
     EXPECT_EQ(Text(rig.dialog->RecordingPopup().BarRect()), c.recording);
     EXPECT_EQ(Text(rig.dialog->Banner().StripRect()), c.strip);
+    // The selection screen shows its messages on the status popup.
+    ASSERT_EQ(rig.select->popups, &rig.dialog->StatusPopup());
+    rig.select->popups->ShowMessage(u"到底啦");
+    EXPECT_TRUE(rig.dialog->StatusPopup().BarMode());
+    EXPECT_EQ(rig.dialog->StatusPopup().Texts()[0].text, u"到底啦");
   }
 }
 

@@ -236,8 +236,10 @@ class FakeSelectScreen : public ISongSelectScreen {
   }
   void ShowPopupMenu() override { log_.push_back("select.ShowPopupMenu"); }
   void FlushPlayCounts() override { log_.push_back("select.FlushPlayCounts"); }
+  void SetPopups(zr::player::ISelectScreenPopups* given) override { popups = given; }
 
   int prepareResult = 1;
+  zr::player::ISelectScreenPopups* popups = nullptr;
   std::deque<records::SongRecord> queue;
   int redraws = 0;
   bool mouseActive = true;
