@@ -41,7 +41,7 @@ int RunPlayer(QApplication& app, PlayerProgramOptions options) {
   parts.mixers = mixers.get();
   parts.makeSelectScreen = options.makeSelectScreen;
   if (!parts.makeSelectScreen) {
-    parts.makeSelectScreen = [](CZRPlayerDlg& owner) { return std::make_unique<CSongSelectScreen>(owner); };
+    parts.makeSelectScreen = [&window](CZRPlayerDlg& owner) { return std::make_unique<CSongSelectScreen>(owner, &window); };
   }
   parts.makePopupWindow = [](PopupKind, IPopupContent& content) -> std::unique_ptr<IPopupWindow> {
     return std::make_unique<CPopupWidget>(content);

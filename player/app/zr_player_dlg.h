@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio/mixer_device.h"
@@ -55,6 +56,8 @@ struct PlayerParts {
   std::function<std::unique_ptr<ITimerHost>()> makeTimers;
   /// Runs the start-up tip dialog modally with the show flag; the flag it ends with.
   std::function<int(int showFlag)> runTipDialog;
+  /// Told as the start-up passes "database", "settings", "lists" and "started" (benchmarks time them).
+  std::function<void(std::string_view step)> onStartupStep;
 };
 
 class CZRPlayerDlg : public IBackdropOsd, public IPopupOwner {
@@ -154,6 +157,7 @@ class CZRPlayerDlg : public IBackdropOsd, public IPopupOwner {
   int SongCounter() const { return songCounter_; }
   bool Started() const { return started_; }
   ISongSelectScreen* SelectScreen() const { return select_.get(); }
+  IPlaybackEngine* Engine() const { return parts_.engine; }
   zr::CAdoConnection& Connection() { return connection_; }
   const CBackdrop& Backdrop() const { return backdrop_; }
   CMixerVolume& MasterVolume() { return masterVolume_; }
@@ -166,6 +170,7 @@ class CZRPlayerDlg : public IBackdropOsd, public IPopupOwner {
   std::u16string FailureText() const;
 
  private:
+  void Step(std::string_view step) const;
   void Fail(Failure failure);
   void PlaceOnMonitors();
   void OpenMixers();

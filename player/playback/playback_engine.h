@@ -43,6 +43,9 @@ class IPlaybackEngine {
   virtual int SwitchTvOutput(int mode) = 0;
   /// Jumps by ms (signed); 1 when moved.
   virtual int SeekRelative(long ms) = 0;
+  /// Position and duration of what plays, in seconds; 0 (value 0) when there is none.
+  virtual int GetPosition(double* value) { return *value = 0, 0; }
+  virtual int GetDuration(double* value) { return *value = 0, 0; }
 };
 
 /// The real engine.
@@ -78,6 +81,8 @@ class CMediaPlayerEngine : public IPlaybackEngine {
   int StepVolume(int steps) override { return player_.StepVolume(steps); }
   int SwitchTvOutput(int mode) override { return player_.SwitchTvOutput(mode); }
   int SeekRelative(long ms) override { return player_.SeekRelative(ms); }
+  int GetPosition(double* value) override { return player_.GetPosition(value); }
+  int GetDuration(double* value) override { return player_.GetDuration(value); }
 
  private:
   CMediaPlayer player_;
