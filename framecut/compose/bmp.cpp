@@ -176,7 +176,8 @@ cFrameImage cBMP::ImageStrip(std::string_view style) {
     const std::size_t strip_stride = static_cast<std::size_t>(AlignRow4(static_cast<int>(strip_width)));
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
     std::vector<std::uint8_t> pixels(strip_stride * static_cast<std::size_t>(strip_height), 0);
-    for (std::size_t f = 0; f < frames.size(); ++f) {
+    // A zero-width screen has frames without pixels: nothing to copy (and no buffer to copy from).
+    for (std::size_t f = 0; row_bytes != 0 && f < frames.size(); ++f) {
       const auto& source = frames[f].Pixels();
       for (std::size_t y = 0; y < height; ++y) {
         const std::size_t to_row = vertical ? f * height + y : y;

@@ -196,18 +196,24 @@ int CDbfFile::Open(const std::filesystem::path& path, int mode) {
     return 0;
   }
   std::size_t offset = 1;
+  bool terminated = false;
   for (off_t at = kDbfHeaderSize;; at += kDbfDescriptorSize) {
     std::array<std::uint8_t, kDbfDescriptorSize> bytes{};
-    if (!ReadAt(fd_, bytes.data(), 1, at) || bytes[0] == kDbfDescriptorEnd) break;
+    if (!ReadAt(fd_, bytes.data(), 1, at)) break;
+    if (bytes[0] == kDbfDescriptorEnd) {
+      terminated = true;
+      break;
+    }
     if (!ReadAt(fd_, bytes.data(), bytes.size(), at)) break;
     fields_.push_back(DecodeDbfFieldDescriptor(bytes));
     offsets_.push_back(offset);
     offset += fields_.back().width;
   }
-  // Fields that reach past the record would read and write outside it, and records that start
-  // inside the descriptors would overwrite them on the next append: not a table we can use.
+  // Descriptors cut off by the end of the file are a damaged head; fields that reach past the
+  // record would read and write outside it, and records that start inside the descriptors would
+  // overwrite them on the next append: not a table we can use.
   const std::size_t descriptorsEnd = kDbfHeaderSize + kDbfDescriptorSize * fields_.size() + 1;
-  if (offset > header_.recordLength || header_.headerLength < descriptorsEnd) {
+  if (!terminated || offset > header_.recordLength || header_.headerLength < descriptorsEnd) {
     Close();
     return 0;
   }
@@ -370,6 +376,14 @@ int CDbfFile::AppendRecord(bool setRecordNumber) {
     return 0;
   }
   const std::uint32_t count = header_.recordCount;
+  const off_t at = header_.headerLength + static_cast<off_t>(count) * header_.recordLength;
+  // A count past the records the file holds is a damaged table: appending there would leave a
+  // hole of missing records (gigabytes for a wild count) and number the new one after them.
+  struct stat file {};
+  if (::fstat(fd_, &file) != 0 || file.st_size < at) {
+    UnlockHeader();
+    return 0;
+  }
   if (setRecordNumber) {
     char number[32];
     std::snprintf(number, sizeof number, "%8ld", static_cast<long>(count) + 1);
@@ -378,7 +392,6 @@ int CDbfFile::AppendRecord(bool setRecordNumber) {
       return 0;
     }
   }
-  const off_t at = header_.headerLength + static_cast<off_t>(count) * header_.recordLength;
   const char end = kDbfFileEnd;
   DbfHeader updated = header_;
   StampToday(updated);

@@ -1,6 +1,5 @@
 // The dBase reader on any bytes: open, walk every record reading every field, then append one
-// record to an accepted table. A well-formed table (its descriptors end in 0x0D within the header
-// length) that took the append must open again with the same fields.
+// record to an accepted table, which must then open again with the same fields.
 #include <cstdlib>
 
 #include "shared/dbf/dbf_file.h"
@@ -47,18 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& field : table.Fields()) table.GetField(field.name);
   }
   const std::size_t fields = table.Fields().size();
-  const std::size_t terminator = zr::kDbfHeaderSize + zr::kDbfDescriptorSize * fields;
-  const bool well_formed = terminator < size && data[terminator] == zr::kDbfDescriptorEnd &&
-                           terminator < table.Header().headerLength;
-  // An append writes after the records the header counts, even when they are not in the file
-  // (a damaged count puts it gigabytes past the end): only tables whose records are there take one.
+  // A table whose header counts records the file does not hold must refuse the append (it would
+  // leave a hole of missing records); any other append must leave a table that opens again alike.
   const zr::DbfHeader& header = table.Header();
-  if (header.headerLength + std::uint64_t{header.recordCount} * header.recordLength > size) return 0;
+  const bool records_missing = header.headerLength + std::uint64_t{header.recordCount} * header.recordLength > size;
   table.BlankRecord();
   for (const auto& field : table.Fields()) table.PutField("7", field.name);
   const bool appended = table.AppendRecord(true) == 1;
   table.Close();
-  if (appended && well_formed) {
+  if (appended && records_missing) __builtin_trap();
+  if (appended) {
     zr::CDbfFile again;
     if (again.Open(path, zr::CDbfFile::kReadOnly) != 1 || again.Fields().size() != fields) __builtin_trap();
   }

@@ -193,6 +193,24 @@ TEST(FrameCompositor, StripsAllFramesSideBySideOrStacked) {
   for (int f = 0; f < 3; ++f) EXPECT_EQ(strip.PixelAt(2, f * 2 + 1), colours[f]);
 }
 
+TEST(FrameCompositor, AZeroWidthScreenMakesAnEmptyStrip) {
+  test::TempFolder dir("bmp-strip-empty");
+  for (const char* style : {"H", "V"}) {
+    SCOPED_TRACE(style);
+    GifBuilder gif(0, 2, kColours);
+    for (int i = 0; i < 3; ++i) gif.AddImageData(0, 0, 1, 1, 2, test::PackCodes({{1, 3}, {5, 3}}));
+    gif.Trailer();
+    cGIF reader;
+    ASSERT_TRUE(reader.Init(gif.Write(dir / "empty.gif")));
+    cBMP compositor;
+    ASSERT_TRUE(compositor.Init(reader));
+    const cFrameImage strip = compositor.ImageStrip(style);
+    EXPECT_EQ(strip.Width(), 0);
+    EXPECT_EQ(strip.Height(), style[0] == 'V' ? 6 : 2);
+    EXPECT_TRUE(strip.Pixels().empty());
+  }
+}
+
 TEST(FrameCompositor, ErrorsNameTheCompositorFirst) {
   test::TempFolder dir("bmp-error");
   GifBuilder gif(4, 4, kColours);

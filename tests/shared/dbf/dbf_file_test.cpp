@@ -222,6 +222,8 @@ TEST_F(DbfFileTest, OpenRefusesBrokenFiles) {
       // Records would start inside the descriptor: an append would overwrite it.
       {"a header length below the descriptors", table(33, 11, 10)},
       {"a header length without the end mark", table(64, 11, 10)},
+      // The descriptor area runs to the end of the file with no 0x0D.
+      {"descriptors cut off by the end of the file", table(65, 11, 10).substr(0, 64)},
   };
   for (const auto& c : cases) {
     const fs::path file = dir_ / "broken.dbf";
@@ -234,6 +236,28 @@ TEST_F(DbfFileTest, OpenRefusesBrokenFiles) {
   std::ofstream(dir_ / "good.dbf", std::ios::binary | std::ios::trunc) << table(65, 11, 10);
   CDbfFile dbf;
   EXPECT_EQ(dbf.Open(dir_ / "good.dbf"), 1);
+}
+
+TEST_F(DbfFileTest, AppendRefusesACountPastTheRecordsOnDisk) {
+  const fs::path file = dir_ / "count.dbf";
+  const DbfFieldDescriptor fields[] = {{"NAME", 'C', 10, 0}};
+  {
+    CDbfFile dbf;
+    ASSERT_EQ(dbf.Create(file, fields), 1);
+    ASSERT_EQ(dbf.PutField("one", "NAME"), 1);
+    ASSERT_EQ(dbf.AppendRecord(), 1);
+  }
+  // The header claims 1,000,000 records; the file holds one.
+  std::string bytes = Bytes(file);
+  bytes[4] = '\x40', bytes[5] = '\x42', bytes[6] = '\x0F', bytes[7] = 0;
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  CDbfFile dbf;
+  ASSERT_EQ(dbf.Open(file), 1);
+  ASSERT_EQ(dbf.PutField("two", "NAME"), 1);
+  EXPECT_EQ(dbf.AppendRecord(), 0);
+  EXPECT_EQ(Bytes(file), bytes);  // nothing written, no hole made
+  EXPECT_EQ(dbf.GoTo(1), 1);
+  EXPECT_EQ(dbf.GetField("NAME"), "one");
 }
 
 TEST_F(DbfFileTest, AppendWaitsForTheHeaderLockOfAnotherOpen) {
