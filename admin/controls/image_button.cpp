@@ -20,8 +20,6 @@ int Blue(ColorRef c) { return static_cast<int>((c >> 16) & 0xFF); }
 
 }  // namespace
 
-QColor ToQColor(ColorRef color) { return QColor(Red(color), Green(color), Blue(color)); }
-
 ColorRef ShadeColor(ColorRef color, int shade) {
   const int r = Red(color), g = Green(color), b = Blue(color);
   int amount = shade;

@@ -8,15 +8,13 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/widgets/color_ref.h"
+
 namespace zr::admin {
 
-using ColorRef = std::uint32_t;
-
-constexpr ColorRef Rgb(int r, int g, int b) {
-  return static_cast<ColorRef>(r & 0xFF) | (static_cast<ColorRef>(g & 0xFF) << 8) |
-         (static_cast<ColorRef>(b & 0xFF) << 16);
-}
-QColor ToQColor(ColorRef color);
+using widgets::ColorRef;
+using widgets::Rgb;
+using widgets::ToQColor;
 
 /// The colour with `shade` added to each of red, green and blue, the amount first reduced so
 /// that no part leaves 0..255.

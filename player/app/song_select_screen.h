@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "player/app/monitor_placement.h"
+#include "player/selection/select_screen_popups.h"
 #include "shared/records/settings_records.h"
 #include "shared/records/song_record.h"
 
@@ -34,6 +35,8 @@ class ISongSelectScreen {
   virtual int GetHover() const = 0;
   virtual void SetHover(int hover) = 0;
   virtual void ShowPopupMenu() = 0;
+  /// The status popup the screen shows its messages on (the main window's first popup).
+  virtual void SetPopups(zr::player::ISelectScreenPopups* popups) {}
   /// Runs the pending play-count updates.
   virtual void FlushPlayCounts() = 0;
 };

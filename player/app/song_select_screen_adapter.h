@@ -27,6 +27,7 @@ class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSele
   void SetHover(int hover) override { hover_ = hover; }
   void ShowPopupMenu() override {}
   void FlushPlayCounts() override { dialog_.FlushPlayCounts(); }
+  void SetPopups(zr::player::ISelectScreenPopups* popups) override { dialog_.SetPopups(popups); }
 
   // ISongSelectOwner
   void SaveQueueFile() override;

@@ -13,6 +13,7 @@
 #include "player/queue/pending_play_counts.h"
 #include "player/queue/request_queue.h"
 #include "player/selection/menu_page.h"
+#include "player/selection/select_screen_popups.h"
 #include "player/skin/page_cache.h"
 #include "player/skin/row_cache.h"
 #include "player/skin/skin_list.h"
@@ -57,6 +58,8 @@ class CSongSelectDlg {
 
   // Lifecycle, in the order the main window calls it.
   void SetOwner(ISongSelectOwner* owner) { owner_ = owner; }
+  /// The status popup the screen shows its messages on; null shows nothing.
+  void SetPopups(ISelectScreenPopups* popups) { popups_ = popups; }
   /// The window's place on the screen: origin and the scale from the canvas to the window.
   void SetWindowRect(int left, int top, int width, int height);
   /// Takes copies of the three settings records and the mode (big menu or windowed).
@@ -152,6 +155,7 @@ class CSongSelectDlg {
   void CopyCached(const CachedPage& cached, MenuPage& page);
 
   ISongSelectOwner* owner_ = nullptr;
+  ISelectScreenPopups* popups_ = nullptr;
   records::MenuWindowSettings window_;
   records::KeyMapSettings keys_;
   records::OtherSettings other_;
