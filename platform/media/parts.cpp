@@ -245,6 +245,7 @@ GstPad* AudioSwitcher::AddInput(const std::string& origin) {
                              [](const Input& i, const std::string& o) { return i.origin < o; });
   const bool first = at == inputs_.begin();
   inputs_.insert(at, input);
+  gst_pad_add_probe(selectorPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, WatchInput, this, nullptr);
   GstPad* ghost = gst_ghost_pad_new(nullptr, selectorPad);
   gst_pad_set_active(ghost, TRUE);
   gst_element_add_pad(Element(), ghost);
@@ -252,6 +253,26 @@ GstPad* AudioSwitcher::AddInput(const std::string& origin) {
   // The first input in origin order plays until the engine chooses.
   if (first) g_object_set(selector_, "active-pad", selectorPad, nullptr);
   return ghost;
+}
+
+GstPadProbeReturn AudioSwitcher::WatchInput(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  // The selector holds every other input at the active one's position. Once the active input has
+  // ended that position stands still, and an input that goes on (a video file's own audio, longer
+  // than the song's tracks) would wait for ever, blocking its splitter and with it the video: the
+  // song would never end. From the active input's end the others follow the clock instead, until
+  // a seek starts the inputs again.
+  constexpr int kSyncToActiveSegment = 0, kSyncToClock = 1;
+  auto* self = static_cast<AudioSwitcher*>(data);
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+    GstPad* active = nullptr;
+    g_object_get(self->selector_, "active-pad", &active, nullptr);
+    if (active == pad) g_object_set(self->selector_, "sync-mode", kSyncToClock, nullptr);
+    if (active) gst_object_unref(active);
+  } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+    g_object_set(self->selector_, "sync-mode", kSyncToActiveSegment, nullptr);
+  }
+  return GST_PAD_PROBE_OK;
 }
 
 long AudioSwitcher::IndexOf(const std::string& origin) {
@@ -413,25 +434,43 @@ GstPadProbeReturn AudioRenderer::Tap(GstPad* pad, GstPadProbeInfo* info, gpointe
 
 // ---- video renderer ----
 
+GstElement* MakeWindowSink(std::initializer_list<const char*> factories) {
+  for (const char* factory : factories) {
+    GstElement* sink = Make(factory);
+    if (!sink) continue;
+    // A sink that cannot open its display (no XVideo port under Xvfb, no X server) fails here,
+    // outside any pipeline, so its error reaches no bus and the next one is tried.
+    gst_object_ref_sink(sink);
+    if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) return sink;
+    gst_element_set_state(sink, GST_STATE_NULL);
+    gst_object_unref(sink);
+  }
+  return nullptr;
+}
+
 VideoRenderer::VideoRenderer(const Renderers& renderers, IOwnerWindow* owner)
     : Part(nullptr), owner_(owner), tap_(renderers.videoFrameTap) {
   GstElement* bin = nullptr;
   if (renderers.output == Renderers::Output::Headless) {
     sink_ = Make("fakevideosink");
     bin = ChainBin({Make("videoconvert"), sink_}, true, false);
-  } else if (owner && owner->NativeWindow() != 0) {
-    for (const char* factory : {"xvimagesink", "ximagesink", "glimagesink"}) {
-      if ((sink_ = Make(factory))) break;
+  } else if (owner && owner->NativeWindow() != 0 && (sink_ = MakeWindowSink())) {
+    overlay_ = true;
+    g_object_set(sink_, "force-aspect-ratio", FALSE, nullptr);
+    gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink_), owner->NativeWindow());
+    // ximagesink draws pictures at their own size; they are scaled to the window's rectangle first.
+    const bool scales = g_strcmp0(GST_OBJECT_NAME(gst_element_get_factory(sink_)), "ximagesink") != 0;
+    if (scales) {
+      bin = ChainBin({Make("videoconvert"), sink_}, true, false);
+    } else {
+      scaleCaps_ = Caps("video/x-raw");
+      GstElement* scale = Make("videoscale");
+      g_object_set(scale, "add-borders", FALSE, nullptr);  // stretched to the window, as the other sinks do
+      bin = ChainBin({Make("videoconvert"), scale, scaleCaps_, sink_}, true, false);
     }
-    overlay_ = sink_ != nullptr;
-    if (!sink_) sink_ = Make("fakevideosink");
-    if (overlay_) {
-      g_object_set(sink_, "force-aspect-ratio", FALSE, nullptr);
-      gst_video_overlay_set_window_handle(GST_VIDEO_OVERLAY(sink_), owner->NativeWindow());
-    }
-    bin = ChainBin({Make("videoconvert"), sink_}, true, false);
+    gst_object_unref(sink_);  // the bin holds it now
   } else {
-    // No native window: pictures go to the owner, who draws them.
+    // No native window, or no sink can draw into it: pictures go to the owner, who draws them.
     sink_ = Make("appsink");
     g_object_set(sink_, "emit-signals", TRUE, "sync", TRUE, "max-buffers", 1u, "drop", TRUE, nullptr);
     g_signal_connect(sink_, "new-sample", G_CALLBACK(NewSample), this);
@@ -458,6 +497,13 @@ void VideoRenderer::SetVisible(bool visible) {
 void VideoRenderer::SetRectangle(long left, long top, long width, long height) {
   std::lock_guard lock(mutex_);
   if (overlay_ && width > 0 && height > 0) {
+    if (scaleCaps_) {
+      GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, static_cast<int>(width), "height",
+                                          G_TYPE_INT, static_cast<int>(height), "pixel-aspect-ratio",
+                                          GST_TYPE_FRACTION, 1, 1, nullptr);
+      g_object_set(scaleCaps_, "caps", caps, nullptr);
+      gst_caps_unref(caps);
+    }
     gst_video_overlay_set_render_rectangle(GST_VIDEO_OVERLAY(sink_), left, top, width, height);
     gst_video_overlay_expose(GST_VIDEO_OVERLAY(sink_));
   }

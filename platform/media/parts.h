@@ -106,6 +106,7 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
   };
   void ApplyMatrix();
   static GstPadProbeReturn MapSpeakers(GstPad*, GstPadProbeInfo* info, gpointer self);
+  static GstPadProbeReturn WatchInput(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   std::recursive_mutex mutex_;
   GstElement* selector_;
   std::atomic<std::uint32_t> masks_{1u | (2u << 2)};  // left and right speaker's input-channel masks
@@ -143,11 +144,17 @@ class VideoRenderer : public Part {
   static GstFlowReturn NewSample(GstElement* appsink, gpointer self);
   std::mutex mutex_;
   GstElement* sink_ = nullptr;
+  GstElement* scaleCaps_ = nullptr;  // the window's size, for a sink that does not scale
   bool overlay_ = false;
   bool visible_ = true;
   IOwnerWindow* owner_ = nullptr;
   std::function<void()> tap_;
 };
+
+/// The first of factories whose sink can start (reach READY) for drawing into a native window,
+/// with a reference the caller owns; null when none can (the video then goes to the owner as frames).
+GstElement* MakeWindowSink(std::initializer_list<const char*> factories = {"xvimagesink", "ximagesink",
+                                                                           "glimagesink"});
 
 /// A muted sink for streams nothing plays (subtitles, a second video).
 GstElement* MakeDiscardSink();

@@ -84,8 +84,9 @@ void CVideoWidget::TakeForeground() {
 void CVideoWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QImage picture = LastFrame();
-  // With a native window the sink paints the video itself; we only clear what it does not cover.
-  if (picture.isNull() || NativeWindow() != 0) {
+  // A sink drawing into the native window paints the video itself; we only clear what it does
+  // not cover. Pictures handed over (no window sink could start) are drawn here either way.
+  if (picture.isNull()) {
     if (NativeWindow() == 0 || !videoShown_) painter.fillRect(rect(), Qt::black);
     return;
   }

@@ -28,7 +28,8 @@ class CVideoWidget : public QWidget, public media::IOwnerWindow {
   /// Sets who receives the graph's posted messages (UI thread).
   void SetMessageHandler(MessageHandler handler);
 
-  /// The last picture handed over (a copy); null before the first, and with a native window.
+  /// The last picture handed over (a copy); null before the first, and while a sink draws into
+  /// the native window.
   QImage LastFrame() const;
   /// How many pictures were handed over.
   int FramesShown() const { return framesShown_.load(); }

@@ -43,6 +43,10 @@ CZRPlayerDlg::~CZRPlayerDlg() {
   OnDestroy();
 }
 
+void CZRPlayerDlg::Step(std::string_view step) const {
+  if (parts_.onStartupStep) parts_.onStartupStep(step);
+}
+
 void CZRPlayerDlg::Fail(Failure failure) {
   failure_ = failure;
   parts_.timers->StartTimer(kTimerFailure, 500);
@@ -59,7 +63,9 @@ bool CZRPlayerDlg::OnInitDialog() {
     return true;
   }
   recordset_.SetConnection(&connection_);
+  Step("database");
   LoadSettings();
+  Step("settings");
 
   // The decoder card probe finds no card here: the player runs in software mode.
   parts_.engine->SetOwnerWindow(parts_.window->Owner());
@@ -79,6 +85,7 @@ bool CZRPlayerDlg::OnInitDialog() {
     Fail(Failure::Skin);
     return true;
   }
+  Step("lists");
 
   machineId_ = parts_.machineIdentifier;
   LoadQueueFile();
@@ -113,6 +120,7 @@ bool CZRPlayerDlg::OnInitDialog() {
   parts_.timers->StartTimer(kTimerTip, 1000);
   parts_.timers->StartTimer(kTimerBackdrop, 20000);
   parts_.window->SetCaption(u"TarvoKTV Professional");
+  Step("started");
   return true;
 }
 

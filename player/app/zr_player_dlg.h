@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio/mixer_device.h"
@@ -43,6 +44,8 @@ struct PlayerParts {
   int closeWaitMs = 1000;
   /// The local time (the queue file's age is measured on it).
   std::function<zr::player::SystemTime()> now = &zr::player::SystemTime::LocalNow;
+  /// Told as the start-up passes "database", "settings", "lists" and "started" (benchmarks time them).
+  std::function<void(std::string_view step)> onStartupStep;
 };
 
 class CZRPlayerDlg : public IBackdropOsd {
@@ -125,6 +128,7 @@ class CZRPlayerDlg : public IBackdropOsd {
   std::u16string FailureText() const;
 
  private:
+  void Step(std::string_view step) const;
   void Fail(Failure failure);
   void PlaceOnMonitors();
   void OpenMixers();

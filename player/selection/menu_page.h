@@ -30,6 +30,9 @@ struct MenuPage {
   std::u16string Sql;        // the page's condition
   std::u16string Statement;  // the statement that loaded it (the page cache's key)
   std::u16string GroupID;
+  // The GroupID whose children the keys select while this level is open: its own for a menu
+  // level, its parent's for an end page.
+  std::u16string KeyPath;
   std::array<PageRect, 10> Rect{};
 };
 

@@ -59,6 +59,19 @@ void CSongSelectDlg::SetWindowRect(int left, int top, int width, int height) {
   windowHeight_ = height;
 }
 
+void CSongSelectDlg::SetTimers(ITimerHost* timers) {
+  timers_ = timers;
+  if (timers_) timers_->SetHandler([this](int id) { OnTimer(id); });
+}
+
+void CSongSelectDlg::StartTimer(int id, int periodMs) {
+  if (timers_) timers_->StartTimer(id, periodMs);
+}
+
+void CSongSelectDlg::StopTimer(int id) {
+  if (timers_) timers_->StopTimer(id);
+}
+
 void CSongSelectDlg::SetSettings(const records::MenuWindowSettings& window,
                                  const records::KeyMapSettings& keys,
                                  const records::OtherSettings& other, int bigMenu) {
@@ -81,25 +94,146 @@ void CSongSelectDlg::SetSettings(const records::MenuWindowSettings& window,
     listFontHeight_ = 30;
     smallFontHeight_ = 22;
   }
+  canvas_ = QImage(canvasWidth_, canvasHeight_, QImage::Format_RGB32);
+  canvas_.fill(Qt::black);
 }
 
 int CSongSelectDlg::PrepareLists(CAdoConnection& mainConnection) {
-  // The scale is taken once, from the window as placed.
-  scaleX_ = windowWidth_ > 0 ? static_cast<double>(windowWidth_) / canvasWidth_ : 1.0;
-  scaleY_ = windowHeight_ > 0 ? static_cast<double>(windowHeight_) / canvasHeight_ : 1.0;
   mainConnection_ = &mainConnection;
   songRecordset_.SetConnection(&mainConnection);
   if (!EnumSkins() || !LoadSkin(other_.SkinFile)) return 0;
+  if (bigMenu_ && other_.ShowScreensaverPictures) LoadPhotos();
   if (other_.UseMenuBuffer) rowCache_.Fill(songRecordset_, other_);
   listsPrepared_ = true;
+  StartTimer(kTimerPrompt, 500);
   return 1;
 }
 
 void CSongSelectDlg::OnDestroy() {
+  for (int id : {kTimerHide, kTimerPrompt, kTimerPhotoStart, kTimerPhotoNext}) StopTimer(id);
   FlushPlayCounts();
   pageCache_.Clear();
+  photoPictures_.clear();
   rowCache_.Clear();
   skin_.Close();
+}
+
+// ---- keys ----
+
+void CSongSelectDlg::OnKey(int key) {
+  const int rawKey = key;
+  if (key >= 0x60 && key <= 0x69) key = '0' + (key - 0x60);
+
+  StopTimer(kTimerPhotoStart);
+  StopTimer(kTimerPhotoNext);
+  if (bigMenu_ && idleShow_) {
+    idleShow_ = false;
+    Redraw();
+  }
+
+  int visibility = kCommandLeaves;
+  if (ExecuteCommandKey(key, rawKey, visibility)) {
+    if (!bigMenu_) {
+      if (visibility == kCommandHides && visible_) {
+        StartTimer(kTimerHide, 100);
+        return;
+      }
+      if ((visibility == kCommandShows || visibility == kCommandHides) && !visible_) ShowScreen(true);
+    }
+    StartTimer(kTimerHide, 8000);
+    return;
+  }
+
+  StartTimer(kTimerHide, 8000);
+  if (!bigMenu_ && !visible_) {
+    ShowScreen(true);
+    return;
+  }
+  if (!listsPrepared_) return;
+
+  MenuPage& current = levels_[static_cast<std::size_t>(currentLevel_)];
+  if (current.IsEnd) {
+    switch (current.EndType) {
+      case records::EndSongList: case records::EndSingerList: case records::EndSpelling:
+      case records::EndSongNumber: case records::EndQueueDelete: case records::EndQueueFront:
+      case records::EndSingerSpelling: case records::EndShutdownCode: case records::EndExitCode:
+      case kSkinPageKind: case kWordCountPageKind: case kInitialPageKind:
+        OnPageKey(current.EndType, key);
+        return;
+      default:
+        break;
+    }
+  }
+  Navigate(key);
+}
+
+int CSongSelectDlg::ExecuteCommandKey(int, int, int&) {
+  // The command-key table comes with the command keys; until then no key is a command.
+  return 0;
+}
+
+int CSongSelectDlg::OnPageKey(int, int) {
+  // The input pages' key operations come with those pages.
+  return 0;
+}
+
+void CSongSelectDlg::Navigate(int key) {
+  // The stack holds levels 0 to 7: a key that would open a ninth does nothing.
+  if (currentLevel_ + 1 >= kLevelCount) return;
+  keyPath_ = levels_[static_cast<std::size_t>(currentLevel_)].KeyPath;
+  const std::u16string statement = u"Select * from " + menuTable_ + u" where GroupID like " +
+                                    SqlQuote(keyPath_ + u"_") + u" AND Key=" + Number(key);
+  MenuPage& next = levels_[static_cast<std::size_t>(currentLevel_ + 1)];
+  if (!LoadMenuRecord(next, statement)) return;
+  typed_[0].clear();
+  typed_[1].clear();
+  if (next.IsEnd) {
+    if (!OpenPage(next, next.EndType)) return;
+    // An end page's keys select its siblings.
+    next.KeyPath = keyPath_;
+    pageNumber_ = 1;
+    ++currentLevel_;
+    Redraw();
+  } else {
+    keyPath_ = next.GroupID;
+    next.KeyPath = next.GroupID;
+    if (next.Picture.isNull()) return;
+    ++currentLevel_;
+    Redraw();
+  }
+}
+
+void CSongSelectDlg::ShowScreen(bool show) {
+  visible_ = show;
+  if (screenWindow_) screenWindow_->ShowScreen(show);
+}
+
+void CSongSelectDlg::OnTimer(int id) {
+  switch (id) {
+    case kTimerHide:
+      StopTimer(kTimerHide);
+      if (!bigMenu_) {
+        if (owner_) owner_->FocusMainWindow();
+        ShowScreen(false);
+      }
+      SetMouseActive(0);
+      if (bigMenu_ && other_.ShowScreensaverPictures && !photos_.empty()) StartTimer(kTimerPhotoStart, 120000);
+      break;
+    case kTimerPrompt:
+      DrawRequestPrompt();
+      break;
+    case kTimerPhotoStart:
+      StopTimer(kTimerPhotoStart);
+      idleShow_ = true;
+      Redraw();
+      break;
+    case kTimerPhotoNext:
+      StopTimer(kTimerPhotoNext);
+      Redraw();
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- request queue ----
@@ -237,6 +371,7 @@ int CSongSelectDlg::LoadSkin(std::u16string_view fileName) {
   }
   MenuPage& root = levels_[0];
   root = MenuPage();
+  root.KeyPath.clear();
   LoadPagePicture(root, ReadPictureBytes(rs));
   root.IsFull = IntField(rs, u"IsFull");
   rootButtons_ = {records::ReadMenuRect(rs, 1), records::ReadMenuRect(rs, 2)};
@@ -251,6 +386,8 @@ int CSongSelectDlg::LoadSkin(std::u16string_view fileName) {
   statusControlPage_.IsEnd = 1;
   statusControlPage_.EndType = kStatusControlPageKind;
   OpenPage(statusControlPage_, kStatusControlPageKind);
+  BuildStatusBarKeys();
+  if (!root.Picture.isNull()) Redraw();
   return 1;
 }
 
@@ -330,12 +467,8 @@ void CSongSelectDlg::LoadMenuItems(std::u16string_view keyPath, int xOffset, int
     }
   }
   rs.Close();
-  for (HotArea& area : hotAreas_) {
-    area.Left = windowLeft_ + static_cast<int>(area.Left * scaleX_);
-    area.Right = windowLeft_ + static_cast<int>(area.Right * scaleX_);
-    area.Top = windowTop_ + static_cast<int>(area.Top * scaleY_);
-    area.Bottom = windowTop_ + static_cast<int>(area.Bottom * scaleY_);
-  }
+  // Kept in canvas coordinates: the mouse maps them through the window's current place.
+  mappedHotAreas_ = hotAreas_.size();
 }
 
 // ---- page cache ----

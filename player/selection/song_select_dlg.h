@@ -3,8 +3,13 @@
 // the two caches. The widget that shows it forwards to this class and paints what it holds.
 #pragma once
 
+#include <QImage>
+#include <QPoint>
+
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -12,8 +17,11 @@
 
 #include "player/queue/pending_play_counts.h"
 #include "player/queue/request_queue.h"
+#include "player/app/timer_host.h"
+#include "player/selection/canvas_items.h"
 #include "player/selection/menu_page.h"
 #include "player/selection/select_screen_popups.h"
+#include "player/selection/select_screen_window.h"
 #include "player/skin/page_cache.h"
 #include "player/skin/row_cache.h"
 #include "player/skin/skin_list.h"
@@ -34,9 +42,18 @@ class ISongSelectOwner {
   virtual ~ISongSelectOwner() = default;
   /// Rewrites the queue file from the selection screen's queue (after every queue change).
   virtual void SaveQueueFile() = 0;
+  /// The song that plays now (the status strip shows its name).
+  virtual records::SongRecord CurrentSong() const { return {}; }
+  /// Position and duration of what plays, in seconds; 0 when unknown.
+  virtual double PlayPosition() { return 0; }
+  virtual double PlayDuration() { return 0; }
+  /// Shows or hides the mouse pointer over the video.
+  virtual void SetVideoCursorVisible(int show) {}
+  /// Gives the keyboard focus back to the main window (the windowed screen hides).
+  virtual void FocusMainWindow() {}
 };
 
-/// A clickable area of the open page, in screen coordinates, with the key it stands for.
+/// A clickable area of the open page, in canvas coordinates, with the key it stands for.
 struct HotArea {
   std::int32_t Left = 0;
   std::int32_t Top = 0;
@@ -50,6 +67,17 @@ class CSongSelectDlg {
  public:
   static constexpr int kLevelCount = 8;
   static constexpr int kRandomPageKind = records::EndRandom;
+  /// Page kinds past the editor's codes.
+  static constexpr int kSkinPageKind = 19;
+  static constexpr int kWordCountPageKind = 20;
+  static constexpr int kInitialPageKind = 21;
+  /// Timers of this window.
+  enum : int { kTimerHide = 1, kTimerPrompt = 2, kTimerPhotoStart = 9, kTimerPhotoNext = 10 };
+  static constexpr std::size_t kMaxPhotos = 80;
+  static constexpr int kSongsPerPage = 6;
+  static constexpr int kSingersPerPage = 8;
+  /// The visibility codes of a command key.
+  enum : int { kCommandShows = 0, kCommandHides = 10, kCommandLeaves = 1 };
 
   CSongSelectDlg();
   ~CSongSelectDlg();
@@ -60,7 +88,12 @@ class CSongSelectDlg {
   void SetOwner(ISongSelectOwner* owner) { owner_ = owner; }
   /// The status popup the screen shows its messages on; null shows nothing.
   void SetPopups(ISelectScreenPopups* popups) { popups_ = popups; }
-  /// The window's place on the screen: origin and the scale from the canvas to the window.
+  /// The window that shows the canvas; null for none (drawing still fills the canvas).
+  void SetWindow(ISelectScreenWindow* window) { screenWindow_ = window; }
+  /// The timers 1, 2, 9 and 10 of this window (a host of its own: the ids are the screen's).
+  void SetTimers(ITimerHost* timers);
+  /// The window's place on the screen (also after it moved or was resized): the hot areas
+  /// are mapped through it at every mouse event.
   void SetWindowRect(int left, int top, int width, int height);
   /// Takes copies of the three settings records and the mode (big menu or windowed).
   void SetSettings(const records::MenuWindowSettings& window, const records::KeyMapSettings& keys,
@@ -70,6 +103,94 @@ class CSongSelectDlg {
   int PrepareLists(CAdoConnection& mainConnection);
   /// Runs the pending play counts and frees the caches (before the main connection closes).
   void OnDestroy();
+
+  // Keys, drawing and timers.
+  /// The one entry of every key (a virtual-key code).
+  void OnKey(int key);
+  /// A command key's action (filled by the command-key table); 1 when `key` was a command, with
+  /// its visibility code in `visibility`. `rawKey` is the key before the keypad digits were
+  /// converted.
+  int ExecuteCommandKey(int key, int rawKey, int& visibility);
+  /// Redraws the whole canvas and asks for a repaint.
+  void Redraw();
+  void OnTimer(int id);
+  /// The canvas as last drawn (design size).
+  const QImage& Canvas() const { return canvas_; }
+  /// What the last Redraw asked to draw on the page, and on the status strip since.
+  const std::vector<CanvasItem>& PageItems() const { return pageItems_; }
+  const std::vector<CanvasItem>& StripItems() const { return stripItems_; }
+  bool Visible() const { return visible_; }
+  /// Shows or hides the screen (windowed mode).
+  void ShowScreen(bool show);
+
+  // Drawing primitives (they add items and paint them into the canvas).
+  void DrawShadowText(std::u16string_view text, const PageRect& rect, unsigned format, ColorRef colour,
+                      bool listFont);
+  void DrawTextSized(std::u16string_view text, const PageRect& rect, unsigned format, ColorRef colour,
+                     int pixelHeight, bool onePerLine);
+  /// The status strip: now playing, progress and next request (timer 2 and Redraw).
+  void DrawRequestPrompt();
+  /// The ten status-strip buttons (after a skin loads).
+  void BuildStatusBarKeys();
+  /// The main-menu and back buttons for a page drawn at (x, y) with width `width`.
+  void PlaceCornerButtons(int x, int y, int width);
+  /// Moves the hot areas added since the last call by the centring offset of `picture` (none: 0).
+  void MapHotRects(const QImage* picture);
+  /// A canvas area in screen coordinates through the window's current place and size.
+  HotArea ToScreen(const HotArea& area) const;
+
+  // Lists.
+  void QuerySongs(MenuPage& page);
+  void QuerySingers(MenuPage& page);
+  /// The photo file of a singer: the own one, else the default of the singer type.
+  std::filesystem::path LoadSingerPhoto(std::u16string_view name, int type) const;
+  static int MatchInitials(std::u16string_view initials, std::u16string_view pattern);
+  static int MatchSinger(std::u16string_view singer, std::u16string_view name);
+  /// One comparison of a parsed condition.
+  struct ConditionTerm {
+    enum Op { Greater, GreaterEqual, Less, LessEqual, Equal, NotEqual } op = Equal;
+    bool And = false;  // the connective it joins with
+    long Value = 0;
+    bool operator==(const ConditionTerm&) const = default;
+  };
+  /// Terms of `condition` (trimmed, upper-cased) about the column `word`.
+  static std::vector<ConditionTerm> ParseCondition(std::u16string_view condition, std::u16string_view word);
+  static int EvalCondition(long value, const std::vector<ConditionTerm>& terms);
+  int PageNumber() const { return pageNumber_; }
+  void SetPageNumber(int page) { pageNumber_ = page; }
+  /// The counter text and the rows of the list page as last drawn.
+  const std::u16string& PageCounter() const { return pageCounter_; }
+  const std::vector<records::SongRecord>& PageSongs() const { return pageSongs_; }
+  const std::vector<std::u16string>& PageSingers() const { return pageSingers_; }
+  /// The extra song filter of the filter pages: text appended to song statements, kind, value.
+  void SetExtraFilter(std::u16string text, int kind, int value);
+
+  // Mouse.
+  bool IsMouseActive() const { return mouseActive_; }
+  /// Mouse mode on (a mouse move at `cursor`, screen coordinates) or off.
+  void SetMouseActive(int on, QPoint cursor);
+  void SetMouseActive(int on);
+  int GetHover() const { return listsPrepared_ ? hover_ : 0; }
+  void SetHover(int on);
+  /// The key of the hot area under `cursor` (screen coordinates), with its highlight; 0 when none.
+  int HitTest(QPoint cursor);
+  void OnMouseMove(QPoint cursor);
+  void OnLButtonUp();
+  /// The cursor over `cursor`.
+  CursorShape OnSetCursor(QPoint cursor) const;
+  /// The pick flash around hot area `index` of the page (used by the picking pages).
+  void FlashHotArea(std::size_t index);
+  /// The frame of the highlight as last drawn, in window client coordinates; none when taken away.
+  const std::optional<PageRect>& Highlight() const { return highlight_; }
+  const std::array<HotArea, 2>& CornerButtons() const { return cornerButtons_; }
+  const std::array<HotArea, 10>& StatusBarKeys() const { return statusBarKeys_; }
+
+  // Photo show.
+  /// Lists "Photo/*" of the venue folder (at most 80 files).
+  void LoadPhotos();
+  const std::vector<std::filesystem::path>& Photos() const { return photos_; }
+  bool IsIdleShow() const { return listsPrepared_ && idleShow_; }
+  void SetIdleShow(int on);
 
   // Request queue (all 1 when done).
   int QueuePush(const records::SongRecord& song, int save);
@@ -143,6 +264,8 @@ class CSongSelectDlg {
   /// Rectangles 1 and 2 of the root row as stored (x, y, width, height): the corner buttons.
   const std::array<records::MenuRect, 2>& RootButtons() const { return rootButtons_; }
   std::u16string& KeyPath() { return keyPath_; }
+  /// The four typed texts of the input pages.
+  std::array<std::u16string, 4>& TypedTexts() { return typed_; }
   const std::vector<HotArea>& HotAreas() const { return hotAreas_; }
 
   const std::vector<SkinEntry>& Skins() const { return skins_; }
@@ -153,9 +276,29 @@ class CSongSelectDlg {
   // Reads the open row of the skin recordset into `page`: flags, texts, rectangles, picture bytes.
   std::vector<std::uint8_t> ReadPictureBytes(CAdoRecordset& rs);
   void CopyCached(const CachedPage& cached, MenuPage& page);
+  // The page key handlers of the input pages (filled by the input-page work); 0: not used.
+  int OnPageKey(int kind, int key);
+  void Navigate(int key);
+  void StartTimer(int id, int periodMs);
+  void StopTimer(int id);
+  void Invalidate();
+  // Paints the items from `first` on into the canvas.
+  void Paint(const std::vector<CanvasItem>& items, std::size_t first);
+  void AddPicture(const QImage& picture, const PageRect& rect, std::vector<CanvasItem>& items);
+  void DrawPhoto();
+  void ShowWrapPopup(std::u16string_view text);
+  // Songs passing the in-memory form of `condition` and the extra filter.
+  bool SongPasses(const CachedSong& song, int form, std::u16string_view upper,
+                  const std::vector<ConditionTerm>& terms, int column) const;
+  void DrawCounter(const MenuPage& page, int pages, bool singers);
+  void AddPageButtons(const MenuPage& page, bool filterKeys);
+  void RemoveHighlight();
+  std::uint8_t SlotKey(std::size_t slot) const;
 
   ISongSelectOwner* owner_ = nullptr;
   ISelectScreenPopups* popups_ = nullptr;
+  ISelectScreenWindow* screenWindow_ = nullptr;
+  ITimerHost* timers_ = nullptr;
   records::MenuWindowSettings window_;
   records::KeyMapSettings keys_;
   records::OtherSettings other_;
@@ -171,8 +314,6 @@ class CSongSelectDlg {
   int windowTop_ = 0;
   int windowWidth_ = 0;
   int windowHeight_ = 0;
-  double scaleX_ = 1.0;
-  double scaleY_ = 1.0;
   bool listsPrepared_ = false;
 
   CAdoConnection* mainConnection_ = nullptr;
@@ -186,6 +327,33 @@ class CSongSelectDlg {
   std::array<records::MenuRect, 2> rootButtons_{};
   std::u16string keyPath_;
   std::vector<HotArea> hotAreas_;
+  std::size_t mappedHotAreas_ = 0;
+  std::array<HotArea, 2> cornerButtons_{};  // main menu, back
+  std::array<HotArea, 10> statusBarKeys_{};
+  std::uint8_t lastHighlightKey_ = 0;
+  std::optional<PageRect> highlight_;
+  std::optional<QPoint> lastCursor_;
+
+  bool visible_ = false;
+  bool mouseActive_ = true;
+  int hover_ = 0;
+  bool idleShow_ = false;
+  int pageNumber_ = 1;
+  int savedSingerPage_ = 1;
+  std::array<std::u16string, 4> typed_;
+  std::u16string extraFilterText_;
+  int extraFilterKind_ = 0;
+  int extraFilterValue_ = 0;
+  std::u16string pageCounter_;
+  std::vector<records::SongRecord> pageSongs_;
+  std::vector<std::u16string> pageSingers_;
+
+  QImage canvas_;
+  std::vector<CanvasItem> pageItems_;
+  std::vector<CanvasItem> stripItems_;
+  std::vector<CanvasItem>* target_ = &pageItems_;  // where the drawing primitives add
+  std::vector<std::filesystem::path> photos_;
+  std::vector<QImage> photoPictures_;  // with the menu cache: each photo kept after its first load
 
   RequestQueue queue_;
   PendingPlayCounts pendingCounts_;

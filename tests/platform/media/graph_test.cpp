@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -213,6 +216,36 @@ TEST(MediaGraph, VideoWindowGoesToTheOwnerAndFramesWithoutANativeWindow) {
   EXPECT_EQ(state.height, 200);
   EXPECT_TRUE(state.visible);
   EXPECT_TRUE(state.cursorHidden);
+  ASSERT_EQ(graph.Run(), media::kOk);
+  EXPECT_TRUE(media_test::WaitUntil([&] { return owner.Frames() > 5; }, 10s));
+}
+
+// A window whose display has no sink that can start (no XVideo port under Xvfb, no X server at
+// all) still shows the video: the renderer tries the next sink, and without one hands frames over.
+TEST(MediaGraph, VideoForANativeWindowFallsBackWhenNoWindowSinkCanStart) {
+  struct NativeOwner : RecordingOwner {
+    std::uintptr_t NativeWindow() const override { return 0x400001; }
+  };
+  // No server answers there; the display is put back however the test ends.
+  struct DisplayOverride {
+    std::optional<std::string> saved;
+    DisplayOverride() {
+      if (const char* display = std::getenv("DISPLAY")) saved = display;
+      setenv("DISPLAY", ":65000", 1);
+    }
+    ~DisplayOverride() { saved ? setenv("DISPLAY", saved->c_str(), 1) : unsetenv("DISPLAY"); }
+  } display;
+  EXPECT_EQ(media::MakeWindowSink({"xvimagesink", "ximagesink"}), nullptr);
+
+  ToneMeter meter;
+  NativeOwner owner;
+  media::Renderers renderers = media_test::HeadlessWith(meter);
+  renderers.output = media::Renderers::Output::Device;
+  renderers.videoOwner = &owner;
+  media::Graph graph(renderers);
+  ASSERT_EQ(graph.RenderFile(media_test::AviVideoOnly()), media::kOk);
+  ASSERT_EQ(graph.PutOwner(&owner), media::kOk);
+  ASSERT_EQ(graph.PutVisible(true), media::kOk);
   ASSERT_EQ(graph.Run(), media::kOk);
   EXPECT_TRUE(media_test::WaitUntil([&] { return owner.Frames() > 5; }, 10s));
 }

@@ -148,10 +148,12 @@ TEST_F(SongSelectTest, LoadingASkinReadsTheRootItsItemsAndTheFixedPages) {
   EXPECT_EQ(screen->RootButtons()[0], (MenuRect{.X = 5, .Width = 70, .Y = 6, .Height = 80}));
   EXPECT_EQ(screen->RootButtons()[1], (MenuRect{.X = 1, .Width = 2, .Y = 3, .Height = 4}));
 
-  // The root's children only (AB is a grandchild), mapped onto the screen.
-  const std::vector<HotArea> items = {{100 + 20, 50 + 40, 100 + 220, 50 + 140, '1'},
-                                      {100 + 400, 50, 100 + 420, 50 + 20, '2'}};
+  // The root's children only (AB is a grandchild), in canvas coordinates, and mapped onto
+  // the screen through the window's place.
+  const std::vector<HotArea> items = {{10, 20, 110, 70, '1'}, {200, 0, 210, 10, '2'}};
   EXPECT_EQ(screen->HotAreas(), items);
+  EXPECT_EQ(screen->ToScreen(items[0]), (HotArea{100 + 20, 50 + 40, 100 + 220, 50 + 140, '1'}));
+  EXPECT_EQ(screen->ToScreen(items[1]), (HotArea{100 + 400, 50, 100 + 420, 50 + 20, '2'}));
   screen->LoadMenuItems(u"A", 0, 0);
   ASSERT_EQ(screen->HotAreas().size(), 1u);
   EXPECT_EQ(screen->HotAreas()[0].Key, '3');

@@ -272,6 +272,16 @@ TEST_F(Engine, TheEndOfASongIsPostedWithItsTagAndReleasesTheGraph) {
   EXPECT_EQ(player.GetPosition(&position), 0);
 }
 
+// The tracks (3 s) end before the video and its own audio (6 s): the video plays on to its end,
+// and then the song completes (it used to stall for good once the tracks had ended).
+TEST_F(Engine, ASongWhoseVideoOutlastsItsTracksPlaysToTheVideosEnd) {
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(player.Play(media().zrv.string(), 0, 0, 0, 10), 1);
+  ASSERT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 30s));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 5s);  // not at the tracks' end
+  EXPECT_FALSE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventErrorAbort, 0ms));
+}
+
 TEST_F(Engine, ALateEndNoticeOfTheLastSongDoesNotEndTheNext) {
   ASSERT_EQ(player.Play(media().wav440.string(), 0, 0, 0, 10), 1);
   ASSERT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 10s));

@@ -1,0 +1,252 @@
+// The player's start-up on a venue: the database part and the time to the first play timer,
+// beside the same database statements in the sqlcipher shell.
+//
+//   bench_player_startup VENUE [ROUNDS]
+//
+// VENUE is a venue folder (make-demo-venue DIR --songs 100000 makes a big one). Each round starts
+// the player's main window on a copy of VENUE's database, offscreen, with the row cache on, and
+// takes the times of the start-up steps:
+//   database part   from the start to the selection screen's lists prepared: the database opened,
+//                   the settings read, the skin and the row cache loaded
+//   timer 1         from the start to the first tick of the play timer (the background music
+//                   started, the timer's first 500 ms)
+// The main database's statements of the round are recorded, and the shell runs the same ones
+// (`sqlcipher`, ZR_SQLCIPHER overrides it) on the same copy, output to /dev/null, timed by its own
+// ".timer on" from the key's first use. The skin database (its own key, a few small statements)
+// is read in ours only. Each figure is the
+// median of ROUNDS (5). The goal is the database part within 2 times the shell.
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/audio/memory_mixer.h"
+#include "platform/system/program_folder.h"
+#include "player/app/player_window_widget.h"
+#include "player/app/song_select_screen_adapter.h"
+#include "player/app/timer_host.h"
+#include "player/app/zr_player_dlg.h"
+#include "player/playback/playback_engine.h"
+#include "shared/db/sql_text.h"
+#include "shared/records/settings_records.h"
+#include "shared/records/setup_table.h"
+#include "shared/settings/venue_settings.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The timers of the program, telling when timer 1 first fires.
+class ObservedTimers : public ITimerHost {
+ public:
+  explicit ObservedTimers(std::function<void()> firstPlayTick) : firstPlayTick_(std::move(firstPlayTick)) {}
+  void StartTimer(int id, int periodMs) override { timers_.StartTimer(id, periodMs); }
+  void StopTimer(int id) override { timers_.StopTimer(id); }
+  bool IsRunning(int id) const override { return timers_.IsRunning(id); }
+  void SetHandler(std::function<void(int id)> handler) override {
+    timers_.SetHandler([this, handler = std::move(handler)](int id) {
+      if (id == CZRPlayerDlg::kTimerPlay && firstPlayTick_) std::exchange(firstPlayTick_, {})();
+      if (handler) handler(id);
+    });
+  }
+
+ private:
+  CQtTimerHost timers_;
+  std::function<void()> firstPlayTick_;
+};
+
+int TraceStatement(unsigned, void* context, void* statement, void*) {
+  auto* statements = static_cast<std::vector<std::string>*>(context);
+  if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
+    statements->emplace_back(sql);
+    sqlite3_free(sql);
+  }
+  return 0;
+}
+
+struct Round {
+  double database = 0;  // ms
+  double timer1 = 0;
+  std::vector<std::string> statements;
+  bool ok = false;
+};
+
+// One start of the main window on `folder`, ended after the first tick of timer 1.
+Round StartOnce(QApplication& app, const fs::path& folder) {
+  Round round;
+  CPlayerWindowWidget window;
+  CMediaPlayerEngine engine;
+  auto mixerState = zr::audio::MemoryMixerState::Standard();
+  zr::audio::CMemoryMixerSystem mixers(mixerState);
+  Clock::time_point start, lists;
+  ObservedTimers timers([&] {
+    round.timer1 = Ms(Clock::now() - start);
+    round.ok = lists != Clock::time_point{};
+    QMetaObject::invokeMethod(&app, [&app] { app.quit(); }, Qt::QueuedConnection);
+  });
+  PlayerParts parts;
+  parts.window = &window;
+  parts.timers = &timers;
+  parts.engine = &engine;
+  parts.mixers = &mixers;
+  parts.makeSelectScreen = [](CZRPlayerDlg& owner) { return std::make_unique<CSongSelectScreen>(owner); };
+  parts.programFolder = folder.string() + "/";
+  parts.machineIdentifier = "bench";
+  parts.closeWaitMs = 0;
+  CZRPlayerDlg* dialogSeen = nullptr;
+  parts.onStartupStep = [&](std::string_view step) {
+    if (step == "database") {
+      // Every statement of the main database from here on is recorded for the shell.
+      if (const auto* object = dialogSeen->Connection().Object())
+        sqlite3_trace_v2(object->Handle(), SQLITE_TRACE_STMT, TraceStatement, &round.statements);
+    } else if (step == "lists") {
+      lists = Clock::now();
+      round.database = Ms(lists - start);
+    }
+  };
+  CZRPlayerDlg dialog(std::move(parts));
+  dialogSeen = &dialog;
+  window.SetDialog(&dialog);
+  window.setGeometry(0, 0, 1024, 768);
+  window.show();
+  start = Clock::now();
+  dialog.OnInitDialog();
+  if (dialog.StartFailure() == CZRPlayerDlg::Failure::None) app.exec();
+  if (const auto* object = dialog.Connection().Object()) sqlite3_trace_v2(object->Handle(), 0, nullptr, nullptr);
+  dialog.OnDestroy();
+  window.SetDialog(nullptr);
+  return round;
+}
+
+// The shell's own time for `statements` on `database`, in ms; negative when it did not run.
+double TimeShell(const fs::path& database, const std::string& password, const std::vector<std::string>& statements) {
+  const fs::path script = database.parent_path() / "bench.sql";
+  FILE* f = std::fopen(script.c_str(), "w");
+  if (!f) return -1;
+  // The key is derived at the first read, which is timed as our open is.
+  std::fprintf(f, ".output /dev/null\n.timer on\nPRAGMA key=%s;\nselect count(*) from sqlite_master;\n",
+               zr::SqlQuote(password).c_str());
+  for (const std::string& sql : statements) std::fprintf(f, "%s;\n", sql.c_str());
+  std::fclose(f);
+  int out[2];
+  if (::pipe(out) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    FILE* in = std::fopen(script.c_str(), "r");
+    if (!in) ::_exit(127);
+    ::dup2(::fileno(in), 0);
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    const char* shell = std::getenv("ZR_SQLCIPHER");
+    const char* program = shell ? shell : "sqlcipher";
+    ::execlp(program, program, database.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  if (child < 0) {
+    ::close(out[0]);
+    return -1;
+  }
+  FILE* pipe = ::fdopen(out[0], "r");
+  char line[256];
+  double total = 0;
+  while (pipe && std::fgets(line, sizeof line, pipe)) {
+    double real = 0, user = 0, system = 0;
+    if (std::sscanf(line, "Run Time: real %lf user %lf sys %lf", &real, &user, &system) == 3) total += real;
+  }
+  if (pipe) std::fclose(pipe);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? total * 1000 : -1;
+}
+
+// A copy of the venue's files the start-up reads or writes, so that the venue itself is untouched.
+bool CopyVenue(const fs::path& venue, const fs::path& copy) {
+  std::error_code ec;
+  fs::remove_all(copy, ec);
+  fs::copy(venue, copy, fs::copy_options::recursive, ec);
+  return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_player_startup VENUE [ROUNDS]\n");
+    return 2;
+  }
+  const fs::path venue = fs::absolute(argv[1]);
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const fs::path copy = fs::temp_directory_path() / ("zr_bench_startup_" + std::to_string(::getpid()));
+  if (!CopyVenue(venue, copy)) {
+    std::fprintf(stderr, "cannot copy %s\n", venue.c_str());
+    return 1;
+  }
+  setenv("ZR_PROGRAM_FOLDER", (copy.string() + "/").c_str(), 1);
+  QApplication app(argc, argv);
+
+  // The row cache on, as a venue with a big song table runs.
+  const fs::path database = zr::system::FindIgnoringCase(copy / "Tarvo.dat");
+  const fs::path ini = zr::system::FindIgnoringCase(copy / "ZR.ini");
+  const std::string password = zr::settings::CVenueSettings(ini.empty() ? copy / "ZR.ini" : ini).DatabasePassword();
+  {
+    zr::CAdoConnection connection;
+    if (database.empty() || connection.OpenAccess(database.u16string(), password) != 1) {
+      std::fprintf(stderr, "cannot open the venue's database\n");
+      return 1;
+    }
+    zr::records::PlayerSettings settings = zr::records::LoadPlayerSettings(connection);
+    settings.Other.UseMenuBuffer = 1;
+    zr::records::SaveOtherSettings(connection, settings.Other);
+  }
+
+  StartOnce(app, copy);  // warms the page cache, GStreamer's plugins and the skin's pictures
+  std::vector<double> ours, timer1, shell;
+  std::size_t statementCount = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const Round round = StartOnce(app, copy);
+    if (!round.ok) {
+      std::fprintf(stderr, "the start-up failed\n");
+      return 1;
+    }
+    ours.push_back(round.database);
+    timer1.push_back(round.timer1);
+    statementCount = round.statements.size();
+    const double theirs = TimeShell(database, password, round.statements);
+    if (theirs < 0) {
+      std::fprintf(stderr, "the sqlcipher shell did not run\n");
+      return 1;
+    }
+    shell.push_back(theirs);
+  }
+  const double reference = Median(shell);
+  std::printf("start-up on %s, median of %d rounds (%zu main-database statements)\n", venue.c_str(), rounds,
+              statementCount);
+  std::printf("  shell, same statements   %8.1f ms\n", reference);
+  std::printf("  database part            %8.1f ms  %.2f x shell   (goal 2)\n", Median(ours),
+              reference > 0 ? Median(ours) / reference : 0.0);
+  std::printf("  to the first timer 1     %8.1f ms\n", Median(timer1));
+  fs::remove_all(copy);
+  return 0;
+}
