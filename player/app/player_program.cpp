@@ -38,7 +38,7 @@ int RunPlayer(QApplication& app, PlayerProgramOptions options) {
   parts.mixers = mixers.get();
   parts.makeSelectScreen = options.makeSelectScreen;
   if (!parts.makeSelectScreen) {
-    parts.makeSelectScreen = [](CZRPlayerDlg& owner) { return std::make_unique<CSongSelectScreen>(owner); };
+    parts.makeSelectScreen = [&window](CZRPlayerDlg& owner) { return std::make_unique<CSongSelectScreen>(owner, &window); };
   }
   parts.programFolder = folder;
   parts.machineIdentifier = MachineIdentifier();

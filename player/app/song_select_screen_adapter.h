@@ -3,13 +3,19 @@
 #pragma once
 
 #include "player/app/song_select_screen.h"
+#include <memory>
+
+#include "player/app/timer_host.h"
+#include "player/selection/select_screen_widget.h"
 #include "player/selection/song_select_dlg.h"
 
 class CZRPlayerDlg;
+class QWidget;
 
 class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSelectOwner {
  public:
-  explicit CSongSelectScreen(CZRPlayerDlg& owner);
+  /// The screen of `owner`, its window owned by `ownerWidget` (the main window; may be null).
+  explicit CSongSelectScreen(CZRPlayerDlg& owner, QWidget* ownerWidget = nullptr);
   ~CSongSelectScreen() override;
 
   void Place(const ScreenRect& rect, bool show) override;
@@ -19,26 +25,32 @@ class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSele
   int QueuePop(zr::records::SongRecord& record) override { return dialog_.QueuePop(record); }
   int QueuePush(const zr::records::SongRecord& record, int save) override { return dialog_.QueuePush(record, save); }
   std::vector<zr::records::SongRecord> QueueRecords() const override { return dialog_.QueueRecords(); }
-  void Redraw() override {}
-  void OnKey(int virtualKey, int flags) override {}
-  bool IsMouseActive() const override { return mouseActive_; }
-  void SetMouseActive(int on) override { mouseActive_ = on != 0; }
-  int GetHover() const override { return hover_; }
-  void SetHover(int hover) override { hover_ = hover; }
+  void Redraw() override { dialog_.Redraw(); }
+  void OnKey(int virtualKey, int flags) override { dialog_.OnKey(virtualKey); }
+  bool IsMouseActive() const override { return dialog_.IsMouseActive(); }
+  void SetMouseActive(int on) override { dialog_.SetMouseActive(on); }
+  int GetHover() const override { return dialog_.GetHover(); }
+  void SetHover(int hover) override { dialog_.SetHover(hover); }
   void ShowPopupMenu() override {}
   void FlushPlayCounts() override { dialog_.FlushPlayCounts(); }
   void SetPopups(zr::player::ISelectScreenPopups* popups) override { dialog_.SetPopups(popups); }
 
   // ISongSelectOwner
   void SaveQueueFile() override;
+  zr::records::SongRecord CurrentSong() const override;
+  double PlayPosition() override;
+  double PlayDuration() override;
+  void SetVideoCursorVisible(int show) override;
+  void FocusMainWindow() override;
 
   zr::player::CSongSelectDlg& Dialog() { return dialog_; }
-  bool Shown() const { return shown_; }
+  zr::player::CSelectScreenWidget& Window() { return *widget_; }
+  bool Shown() const { return dialog_.Visible(); }
 
  private:
   CZRPlayerDlg& owner_;
+  QWidget* ownerWidget_ = nullptr;
   zr::player::CSongSelectDlg dialog_;
-  bool shown_ = false;
-  bool mouseActive_ = true;  // the screen starts in mouse mode
-  int hover_ = 0;
+  CQtTimerHost timers_;
+  std::unique_ptr<zr::player::CSelectScreenWidget> widget_;
 };

@@ -119,6 +119,7 @@ class CZRPlayerDlg : public IBackdropOsd {
   int SongCounter() const { return songCounter_; }
   bool Started() const { return started_; }
   ISongSelectScreen* SelectScreen() const { return select_.get(); }
+  IPlaybackEngine* Engine() const { return parts_.engine; }
   zr::CAdoConnection& Connection() { return connection_; }
   const CBackdrop& Backdrop() const { return backdrop_; }
   CMixerVolume& MasterVolume() { return masterVolume_; }

@@ -26,6 +26,9 @@ class IPlaybackEngine {
   virtual bool IsCurrentNotice(std::uintptr_t wParam, std::intptr_t lParam) const = 0;
   virtual void GetVideoSize(long* width, long* height) const = 0;
   virtual void SetCursorVisible(int show) = 0;
+  /// Position and duration of what plays, in seconds; 0 (value 0) when there is none.
+  virtual int GetPosition(double* value) { return *value = 0, 0; }
+  virtual int GetDuration(double* value) { return *value = 0, 0; }
 };
 
 /// The real engine.
@@ -52,6 +55,8 @@ class CMediaPlayerEngine : public IPlaybackEngine {
   }
   void GetVideoSize(long* width, long* height) const override { player_.GetVideoSize(width, height); }
   void SetCursorVisible(int show) override { player_.SetCursorVisible(show); }
+  int GetPosition(double* value) override { return player_.GetPosition(value); }
+  int GetDuration(double* value) override { return player_.GetDuration(value); }
 
  private:
   CMediaPlayer player_;
