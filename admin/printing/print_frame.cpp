@@ -6,6 +6,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -152,6 +153,10 @@ void CPrnFrame::Run() {
   if (view_.LastMaxPage() <= 0) return;
 
   if (owner_) owner_->hide();
+  // The screen's work area first: without a window manager a maximised state changes nothing.
+  if (QScreen* screen = owner_ ? owner_->screen() : QGuiApplication::primaryScreen()) {
+    setGeometry(screen->availableGeometry());
+  }
   setWindowState(windowState() | Qt::WindowMaximized);
   exec();
   if (owner_) owner_->show();

@@ -121,6 +121,13 @@ bool CardPlayback::Finished() {
     finished_ = true;
     gst_message_unref(message);
   }
+  // A card that has played out hears nothing: the meters must not go on showing the last buffer
+  // (the decoder's padding at the end of the stream, which reads as no tone at all).
+  if (finished_) {
+    meters_.left_frequency = 0.0;
+    meters_.right_frequency = 0.0;
+    meters_.level = 0.0;
+  }
   gst_object_unref(bus);
   return finished_;
 }

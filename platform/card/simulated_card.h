@@ -112,9 +112,11 @@ class SimulatedCard {
   /// decoder's channel interface).
   int AudioStream() const;
   /// Frequency in Hz of what the last decoded audio buffer carried on the left (0) or right (1)
-  /// channel after the mix and the volume; 0 before any audio and while silent.
+  /// channel after the mix and the volume; 0 before any audio, while silent and once the stream
+  /// has played out.
   double HeardFrequency(int channel) const;
-  /// RMS level (0..1, full scale 1) of the last decoded audio buffer, after the card's volume.
+  /// RMS level (0..1, full scale 1) of the last decoded audio buffer, after the card's volume;
+  /// 0 once the stream has played out.
   double HeardLevel() const;
 
  private:

@@ -1,10 +1,11 @@
 // MenuPage: one open level of the selection screen's menu tree, or one of its fixed pages.
 #pragma once
 
-#include <QImage>
 #include <array>
 #include <cstdint>
 #include <string>
+
+#include "player/playback/picture.h"
 
 namespace zr::player {
 
@@ -22,7 +23,7 @@ struct MenuPage {
   static constexpr std::size_t kStatementUnits = 128;
   static constexpr std::size_t kGroupIdUnits = 16;
 
-  QImage Picture;        // the page picture; null when none loaded
+  CPicture Picture;      // the page picture; not loaded when there is none
   int IsFull = 0;        // the picture fills the canvas
   int IsEnd = 0;         // an end page rather than a menu level
   int Loaded = 0;        // opened as an end page from its page-kind template

@@ -24,6 +24,10 @@ bool IsCentredKind(int kind) {
 
 // ---- primitives ----
 
+void CSongSelectDlg::AddPicture(const CPicture& picture, const PageRect& rect, std::vector<CanvasItem>& items) {
+  AddPicture(picture.Image(), rect, items);
+}
+
 void CSongSelectDlg::AddPicture(const QImage& picture, const PageRect& rect, std::vector<CanvasItem>& items) {
   if (picture.isNull()) return;
   CanvasItem item;
@@ -95,14 +99,14 @@ void CSongSelectDlg::Redraw() {
   int x = 0, y = 0, width = canvasWidth_;
   for (int i = current.IsFull ? currentLevel_ : 0; i <= currentLevel_; ++i) {
     const MenuPage& page = levels_[static_cast<std::size_t>(i)];
-    if (page.IsFull || page.Picture.isNull()) {
+    if (page.IsFull || !page.Picture.IsLoaded()) {
       x = 0, y = 0, width = canvasWidth_;
       AddPicture(page.Picture, {0, 0, canvasWidth_, canvasHeight_}, pageItems_);
     } else {
-      width = page.Picture.width();
+      width = page.Picture.GetSizePixels().width();
       x = (canvasWidth_ - width) / 2;
-      y = (canvasHeight_ - page.Picture.height()) / 2;
-      AddPicture(page.Picture, {x, y, x + width, y + page.Picture.height()}, pageItems_);
+      y = (canvasHeight_ - page.Picture.GetSizePixels().height()) / 2;
+      AddPicture(page.Picture, {x, y, x + width, y + page.Picture.GetSizePixels().height()}, pageItems_);
     }
   }
   LoadMenuItems(keyPath_, x, y);

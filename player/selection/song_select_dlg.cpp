@@ -197,7 +197,7 @@ void CSongSelectDlg::Navigate(int key) {
   } else {
     keyPath_ = next.GroupID;
     next.KeyPath = next.GroupID;
-    if (next.Picture.isNull()) return;
+    if (!next.Picture.IsLoaded()) return;
     ++currentLevel_;
     Redraw();
   }
@@ -387,7 +387,7 @@ int CSongSelectDlg::LoadSkin(std::u16string_view fileName) {
   statusControlPage_.EndType = kStatusControlPageKind;
   OpenPage(statusControlPage_, kStatusControlPageKind);
   BuildStatusBarKeys();
-  if (!root.Picture.isNull()) Redraw();
+  if (root.Picture.IsLoaded()) Redraw();
   return 1;
 }
 
@@ -506,9 +506,7 @@ int CSongSelectDlg::FindCachedMenu(std::u16string_view statement, MenuPage& page
 }
 
 int CSongSelectDlg::LoadPagePicture(MenuPage& page, std::span<const std::uint8_t> bytes) {
-  page.Picture = QImage();
-  if (bytes.empty()) return 0;
-  return page.Picture.loadFromData(bytes.data(), static_cast<int>(bytes.size())) ? 1 : 0;
+  return page.Picture.LoadFromMemory(bytes);
 }
 
 void CSongSelectDlg::SetCurrentLevel(int index) {

@@ -285,6 +285,7 @@ class CSongSelectDlg {
   // Paints the items from `first` on into the canvas.
   void Paint(const std::vector<CanvasItem>& items, std::size_t first);
   void AddPicture(const QImage& picture, const PageRect& rect, std::vector<CanvasItem>& items);
+  void AddPicture(const CPicture& picture, const PageRect& rect, std::vector<CanvasItem>& items);
   void DrawPhoto();
   void ShowWrapPopup(std::u16string_view text);
   // Songs passing the in-memory form of `condition` and the extra filter.

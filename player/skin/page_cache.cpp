@@ -6,7 +6,7 @@ namespace zr::player {
 
 void PageCache::Add(const MenuPage& page, std::vector<std::uint8_t> pictureBytes) {
   CachedPage copy{page, std::move(pictureBytes)};
-  copy.Page.Picture = QImage();
+  copy.Page.Picture.Release();
   pages_.push_back(std::move(copy));
 }
 

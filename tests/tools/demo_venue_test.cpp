@@ -47,6 +47,20 @@ TEST(MakeDemoVenueTest, MakesSongsOfEveryKindInTwoFoldersAndFillsUpToN) {
   rs.GetLong(u"own", own);
   EXPECT_EQ(n, 120);
   EXPECT_GE(own, 2);
+  // Track layouts as the engine takes them: both tracks with the vocal first, the AVI's one alone.
+  rs.Close();
+  ASSERT_EQ(rs.Open(u"select FileName, WavCount, WavType from Song"), 1);
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    std::u16string file;
+    std::int32_t count = -1, type = -1;
+    rs.GetText(u"FileName", file);
+    rs.GetLong(u"WavCount", count);
+    rs.GetLong(u"WavType", type);
+    const bool avi = file.ends_with(u".avi");
+    EXPECT_EQ(count, avi ? 1 : 0) << text::Utf16ToUtf8(file);
+    EXPECT_EQ(type, 0) << text::Utf16ToUtf8(file);
+  }
+  rs.Close();
   EXPECT_EQ(records::LoadSongFolderRows(db), std::vector<std::u16string>{text::Utf8ToUtf16((venue / "Song2").string() + "/")});
   // The player's selection screen starts on it.
   player::CSongSelectDlg screen;

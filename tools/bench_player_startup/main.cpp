@@ -33,6 +33,7 @@
 
 #include "platform/audio/memory_mixer.h"
 #include "platform/system/program_folder.h"
+#include "platform/system/text_codec.h"
 #include "player/app/player_window_widget.h"
 #include "player/app/song_select_screen_adapter.h"
 #include "player/app/timer_host.h"
@@ -83,6 +84,11 @@ int TraceStatement(unsigned, void* context, void* statement, void*) {
   return 0;
 }
 
+sqlite3* DatabaseHandle(CZRPlayerDlg& dialog) {
+  const auto* object = dialog.Connection().Object();
+  return object ? object->Handle() : nullptr;
+}
+
 struct Round {
   double database = 0;  // ms
   double timer1 = 0;
@@ -116,8 +122,8 @@ Round StartOnce(QApplication& app, const fs::path& folder) {
   parts.onStartupStep = [&](std::string_view step) {
     if (step == "database") {
       // Every statement of the main database from here on is recorded for the shell.
-      if (const auto* object = dialogSeen->Connection().Object())
-        sqlite3_trace_v2(object->Handle(), SQLITE_TRACE_STMT, TraceStatement, &round.statements);
+      if (sqlite3* handle = DatabaseHandle(*dialogSeen))
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, TraceStatement, &round.statements);
     } else if (step == "lists") {
       lists = Clock::now();
       round.database = Ms(lists - start);
@@ -131,7 +137,8 @@ Round StartOnce(QApplication& app, const fs::path& folder) {
   start = Clock::now();
   dialog.OnInitDialog();
   if (dialog.StartFailure() == CZRPlayerDlg::Failure::None) app.exec();
-  if (const auto* object = dialog.Connection().Object()) sqlite3_trace_v2(object->Handle(), 0, nullptr, nullptr);
+  else std::fprintf(stderr, "the start-up failed: %s\n", zr::text::Utf16ToUtf8(dialog.FailureText()).c_str());
+  if (sqlite3* handle = DatabaseHandle(dialog)) sqlite3_trace_v2(handle, 0, nullptr, nullptr);
   dialog.OnDestroy();
   window.SetDialog(nullptr);
   return round;
@@ -223,7 +230,7 @@ int main(int argc, char** argv) {
 
   StartOnce(app, copy);  // warms the page cache, GStreamer's plugins and the skin's pictures
   std::vector<double> ours, timer1, shell;
-  std::size_t statementCount = 0;
+  std::vector<std::string> statements;
   for (int i = 0; i < rounds; ++i) {
     const Round round = StartOnce(app, copy);
     if (!round.ok) {
@@ -232,7 +239,7 @@ int main(int argc, char** argv) {
     }
     ours.push_back(round.database);
     timer1.push_back(round.timer1);
-    statementCount = round.statements.size();
+    statements = round.statements;
     const double theirs = TimeShell(database, password, round.statements);
     if (theirs < 0) {
       std::fprintf(stderr, "the sqlcipher shell did not run\n");
@@ -241,8 +248,8 @@ int main(int argc, char** argv) {
     shell.push_back(theirs);
   }
   const double reference = Median(shell);
-  std::printf("start-up on %s, median of %d rounds (%zu main-database statements)\n", venue.c_str(), rounds,
-              statementCount);
+  std::printf("start-up on %s, median of %d rounds; the main database's statements:\n", venue.c_str(), rounds);
+  for (const std::string& sql : statements) std::printf("  %.90s\n", sql.c_str());
   std::printf("  shell, same statements   %8.1f ms\n", reference);
   std::printf("  database part            %8.1f ms  %.2f x shell   (goal 2)\n", Median(ours),
               reference > 0 ? Median(ours) / reference : 0.0);

@@ -73,8 +73,8 @@ bool Picture(const fs::path& file, int width, int height, QColor colour, const Q
 struct SongFile {
   std::string name;   // in its folder
   fs::path source;    // made media
-  int wavCount;
-  int wavType;
+  int wavCount;       // 0 sung and accompaniment tracks, 1 sung track only, 2 accompaniment only
+  int wavType;        // 0 the first track (or left channel) carries the vocal, 1 the second
 };
 
 struct DemoSong {
@@ -141,9 +141,10 @@ int main(int argc, char** argv) {
     std::cerr << "make-demo-venue: cannot write " << audioOnly.string() << "\n";
     return 1;
   }
+  // Every file but the AVI has both tracks, the sung one first (440 Hz); the AVI has its own audio only.
   const std::vector<SongFile> kinds = {
-      {".zrv", set.zrv, 2, 1},  {".zrv", audioOnly, 2, 1}, {".zrd", set.zrd, 2, 1},
-      {".zrd", set.zrd2, 2, 1}, {".mpg", set.mpeg2, 2, 1}, {".avi", set.avi, 0, 0},
+      {".zrv", set.zrv, 0, 0},  {".zrv", audioOnly, 0, 0}, {".zrd", set.zrd, 0, 0},
+      {".zrd", set.zrd2, 0, 0}, {".mpg", set.mpeg2, 0, 0}, {".avi", set.avi, 1, 0},
   };
 
   const std::vector<DemoSong> songs = {

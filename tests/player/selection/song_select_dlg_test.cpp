@@ -141,8 +141,8 @@ TEST_F(SongSelectTest, LoadingASkinReadsTheRootItsItemsAndTheFixedPages) {
   EXPECT_EQ(screen->MenuTable(), u"Menu");
 
   const MenuPage& root = screen->Level(0);
-  EXPECT_FALSE(root.Picture.isNull());
-  EXPECT_EQ(root.Picture.size(), QSize(40, 30));
+  EXPECT_TRUE(root.Picture.IsLoaded());
+  EXPECT_EQ(root.Picture.GetSizePixels(), QSize(40, 30));
   EXPECT_EQ(root.IsFull, 1);
   // The corner buttons as stored: x, y, width, height.
   EXPECT_EQ(screen->RootButtons()[0], (MenuRect{.X = 5, .Width = 70, .Y = 6, .Height = 80}));
@@ -173,7 +173,7 @@ TEST_F(SongSelectTest, BigMenuModeReadsTableMenuB) {
   EXPECT_EQ(big->MenuTable(), u"MenuB");
   EXPECT_EQ(big->CanvasWidth(), 800);
   EXPECT_EQ(big->ListAreaHeight(), 535);
-  EXPECT_FALSE(big->Level(0).Picture.isNull());
+  EXPECT_TRUE(big->Level(0).Picture.IsLoaded());
 }
 
 TEST_F(SongSelectTest, LoadSkinOutcomes) {
@@ -205,13 +205,13 @@ TEST_F(SongSelectTest, PageTemplatesGiveCornerRectanglesAndNeedAPicture) {
   EXPECT_EQ(page.Loaded, 1);
   EXPECT_EQ(page.Rect[0], (PageRect{10, 20, 110, 70}));
   EXPECT_EQ(page.Sql, u"Lang=0");  // the caller's, not the template's
-  EXPECT_EQ(page.Picture.pixelColor(20, 15).green(), 255);
+  EXPECT_EQ(page.Picture.Image().pixelColor(20, 15).green(), 255);
 
   MenuPage unopened;
   EXPECT_EQ(screen->OpenPage(unopened, records::EndSingerList), 0);  // template without picture
   EXPECT_EQ(screen->OpenPage(unopened, records::EndSpelling), 0);    // no template
   EXPECT_EQ(unopened.Loaded, 0);
-  EXPECT_TRUE(unopened.Picture.isNull());
+  EXPECT_FALSE(unopened.Picture.IsLoaded());
 }
 
 TEST_F(SongSelectTest, TemplateIsReadOnceWithTheCacheAndAgainAfterASkinChange) {
@@ -240,7 +240,7 @@ TEST_F(SongSelectTest, TemplateIsReadOnceWithTheCacheAndAgainAfterASkinChange) {
     EXPECT_EQ(screen->OpenPage(again, records::EndSongList), cache);
     if (cache) {
       EXPECT_EQ(again.Rect[0], (PageRect{1, 1, 2, 2}));
-      EXPECT_FALSE(again.Picture.isNull());
+      EXPECT_TRUE(again.Picture.IsLoaded());
     }
 
     // Another skin: its own template.
@@ -270,7 +270,7 @@ TEST_F(SongSelectTest, MenuRowsAreCachedByTheirWholeStatement) {
   ASSERT_EQ(screen->LoadMenuRecord(first, base + u"52"), 1);
   EXPECT_EQ(first.GroupID, u"C");
   EXPECT_EQ(first.Sql, u"Lang=1");
-  EXPECT_TRUE(first.Picture.isNull());  // a row without picture still loads
+  EXPECT_FALSE(first.Picture.IsLoaded());  // a row without picture still loads
   MenuPage second;
   ASSERT_EQ(screen->LoadMenuRecord(second, base + u"5"), 1);
   EXPECT_EQ(second.GroupID, u"D");

@@ -267,14 +267,16 @@ bool HeardQuiet(const SimulatedCard& card) {
 
 // Cards before generation 3 pick the version by the mix of the two channels of one stereo
 // stream: low half = share of the left input, high half = share of the right input.
+// The file lasts well beyond the three settings: once it has played out the card hears nothing,
+// so a check a loaded machine makes late must still find the stream playing.
 TEST_F(DecoderDriverTest, OlderCardMixesTheChannelsOfAPlainFile) {
   zr::fixtures::ScratchFolder folder("card_mix");
   const auto file = folder / "left440_right880.mpg";
   ASSERT_TRUE(zr::fixtures::RunProgram(
       {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-       "testsrc=size=352x288:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-f", "lavfi",
+       "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-f", "lavfi",
        "-i", "sine=frequency=880:sample_rate=48000", "-filter_complex", "[1:a][2:a]amerge=inputs=2[a]", "-map",
-       "0:v", "-map", "[a]", "-t", "8", "-c:v", "mpeg2video", "-c:a", "mp2", "-b:a", "192k", "-f", "vob",
+       "0:v", "-map", "[a]", "-t", "40", "-c:v", "mpeg2video", "-c:a", "mp2", "-b:a", "192k", "-f", "vob",
        file.string()}));
   SimulatedCardOptions options = Options(CardOutput::kFakeSinks);
   options.generation = 2;

@@ -38,7 +38,7 @@ TEST_F(MakeSkinTest, BothTreesLoadAndEveryPageTheyReachOpens) {
     screen.SetSettings({}, {}, {}, bigMenu);
     ASSERT_EQ(screen.PrepareLists(venue_.Db()), 1);
     const int width = screen.CanvasWidth(), height = screen.CanvasHeight();
-    EXPECT_EQ(screen.Level(0).Picture.size(), QSize(width, height));
+    EXPECT_EQ(screen.Level(0).Picture.GetSizePixels(), QSize(width, height));
     std::u16string keys;
     for (const HotArea& area : screen.HotAreas()) {
       keys.push_back(area.Key);
@@ -46,7 +46,7 @@ TEST_F(MakeSkinTest, BothTreesLoadAndEveryPageTheyReachOpens) {
       EXPECT_LE(area.Bottom, screen.ListAreaHeight());
     }
     EXPECT_EQ(keys, u"1234567890");
-    EXPECT_EQ(screen.StatusPage().Picture.size(), QSize(width, height - screen.ListAreaHeight()));
+    EXPECT_EQ(screen.StatusPage().Picture.GetSizePixels(), QSize(width, height - screen.ListAreaHeight()));
     EXPECT_EQ(screen.StatusControlPage().Loaded, 1);
 
     // Walk the tree: every menu row has children, every end row's page opens.
@@ -68,7 +68,7 @@ TEST_F(MakeSkinTest, BothTreesLoadAndEveryPageTheyReachOpens) {
             EXPECT_LE(r.Bottom, height);
           }
         } else {
-          EXPECT_FALSE(page.Picture.isNull());
+          EXPECT_TRUE(page.Picture.IsLoaded());
           groups.push_back(page.GroupID);
         }
       }
