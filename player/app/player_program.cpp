@@ -11,6 +11,9 @@
 #include "player/app/timer_host.h"
 #include "player/app/zr_player_dlg.h"
 #include "player/playback/playback_engine.h"
+#include "player/popups/popup_widget.h"
+#include "player/popups/tip_dlg.h"
+#include "shared/settings/venue_settings.h"
 
 zr::audio::AlsaElementNames MixerElementNames(const std::string& programFolder) {
   std::filesystem::path ini = zr::system::FindIgnoringCase(std::filesystem::path(programFolder) / "ZR.ini");
@@ -40,6 +43,15 @@ int RunPlayer(QApplication& app, PlayerProgramOptions options) {
   if (!parts.makeSelectScreen) {
     parts.makeSelectScreen = [&window](CZRPlayerDlg& owner) { return std::make_unique<CSongSelectScreen>(owner, &window); };
   }
+  parts.makePopupWindow = [](PopupKind, IPopupContent& content) -> std::unique_ptr<IPopupWindow> {
+    return std::make_unique<CPopupWidget>(content);
+  };
+  parts.makeTimers = []() -> std::unique_ptr<ITimerHost> { return std::make_unique<CQtTimerHost>(); };
+  parts.runTipDialog = [&window](int showFlag) {
+    CTipDlg tip(showFlag, QString::fromStdString(zr::settings::WebSite()), &window);
+    tip.exec();
+    return tip.ShowFlag();
+  };
   parts.programFolder = folder;
   parts.machineIdentifier = MachineIdentifier();
   CZRPlayerDlg dialog(std::move(parts));

@@ -22,6 +22,8 @@ class IPlayerWindow {
   virtual void SetCaption(const std::u16string& caption) = 0;
   /// Raises and activates the window.
   virtual void BringToFront() = 0;
+  /// Gives the window the keyboard focus.
+  virtual void TakeFocus() = 0;
   /// Ends the window; the program ends with it.
   virtual void EndDialog() = 0;
 };

@@ -3,12 +3,14 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
 #include "platform/widgets/virtual_keys.h"
 #include "player/app/zr_player_dlg.h"
+#include "player/popups/player_about_dlg.h"
 
 namespace {
 
@@ -66,6 +68,8 @@ void CPlayerWindowWidget::BringToFront() {
   activateWindow();
 }
 
+void CPlayerWindowWidget::TakeFocus() { setFocus(Qt::OtherFocusReason); }
+
 void CPlayerWindowWidget::EndDialog() { close(); }
 
 void CPlayerWindowWidget::paintEvent(QPaintEvent* event) {
@@ -83,7 +87,13 @@ void CPlayerWindowWidget::resizeEvent(QResizeEvent* event) {
 }
 
 void CPlayerWindowWidget::keyPressEvent(QKeyEvent* event) {
-  // Every key belongs to the selection screen; Enter and Esc never close this window.
+  // Alt+Space opens the window menu, which a frameless window does not have of its own.
+  if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier) {
+    ShowWindowMenu();
+    event->accept();
+    return;
+  }
+  // Every other key belongs to the selection screen; Enter and Esc never close this window.
   const int key = zr::widgets::VirtualKeyFromQt(event->key(), event->modifiers());
   if (dialog_ && key != 0) dialog_->OnKeyDown(key);
   event->accept();
@@ -100,6 +110,12 @@ void CPlayerWindowWidget::mouseMoveEvent(QMouseEvent* event) {
 void CPlayerWindowWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (dialog_ && event->button() == Qt::RightButton) dialog_->OnRightButtonUp();
   event->accept();
+}
+
+void CPlayerWindowWidget::ShowWindowMenu() {
+  QMenu menu(this);
+  QAction* about = menu.addAction(QStringLiteral("关于 ZRPlayer(&A)..."));
+  if (menu.exec(mapToGlobal(QPoint(0, 0))) == about) CPlayerAboutDlg(this).exec();
 }
 
 void CPlayerWindowWidget::UpdateCursor() {

@@ -29,6 +29,7 @@ class CPlayerWindowWidget : public zr::widgets::CVideoWidget, public IPlayerWind
   void Invalidate() override;
   void SetCaption(const std::u16string& caption) override;
   void BringToFront() override;
+  void TakeFocus() override;
   void EndDialog() override;
 
  protected:
@@ -42,6 +43,8 @@ class CPlayerWindowWidget : public zr::widgets::CVideoWidget, public IPlayerWind
 
  private:
   void UpdateCursor();
+  /// The window menu with the about box.
+  void ShowWindowMenu();
 
   CZRPlayerDlg* dialog_ = nullptr;
   std::function<void()> onEnded_;

@@ -26,9 +26,13 @@ class ISongSelectScreen {
   virtual int QueuePop(zr::records::SongRecord& record) = 0;
   /// Appends a copy (saving the queue file when `save` is set).
   virtual int QueuePush(const zr::records::SongRecord& record, int save) = 0;
+  /// Puts a copy at the head of the queue.
+  virtual int QueuePushFront(const zr::records::SongRecord& record) = 0;
   /// The queued records, head first.
   virtual std::vector<zr::records::SongRecord> QueueRecords() const = 0;
   virtual void Redraw() = 0;
+  /// Gives the screen the keyboard focus.
+  virtual void TakeFocus() = 0;
   virtual void OnKey(int virtualKey, int flags) = 0;
   virtual bool IsMouseActive() const = 0;
   virtual void SetMouseActive(int on) = 0;

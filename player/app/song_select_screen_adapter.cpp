@@ -55,3 +55,8 @@ void CSongSelectScreen::SetVideoCursorVisible(int show) {
 void CSongSelectScreen::FocusMainWindow() {
   if (ownerWidget_) ownerWidget_->activateWindow();
 }
+
+void CSongSelectScreen::TakeFocus() {
+  widget_->activateWindow();
+  widget_->setFocus(Qt::OtherFocusReason);
+}

@@ -24,6 +24,7 @@ class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSele
   int PrepareLists(zr::CAdoConnection& connection) override;
   int QueuePop(zr::records::SongRecord& record) override { return dialog_.QueuePop(record); }
   int QueuePush(const zr::records::SongRecord& record, int save) override { return dialog_.QueuePush(record, save); }
+  int QueuePushFront(const zr::records::SongRecord& record) override { return dialog_.QueuePushFront(record); }
   std::vector<zr::records::SongRecord> QueueRecords() const override { return dialog_.QueueRecords(); }
   void Redraw() override { dialog_.Redraw(); }
   void OnKey(int virtualKey, int flags) override { dialog_.OnKey(virtualKey); }
@@ -31,6 +32,7 @@ class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSele
   void SetMouseActive(int on) override { dialog_.SetMouseActive(on); }
   int GetHover() const override { return dialog_.GetHover(); }
   void SetHover(int hover) override { dialog_.SetHover(hover); }
+  void TakeFocus() override;
   void ShowPopupMenu() override {}
   void FlushPlayCounts() override { dialog_.FlushPlayCounts(); }
   void SetPopups(zr::player::ISelectScreenPopups* popups) override { dialog_.SetPopups(popups); }

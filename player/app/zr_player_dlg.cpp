@@ -8,6 +8,7 @@
 #include "platform/system/message_box.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
+#include "player/popups/layout_popups.h"
 #include "shared/records/setup_table.h"
 #include "shared/records/song_files.h"
 #include "shared/settings/venue_settings.h"
@@ -99,7 +100,9 @@ bool CZRPlayerDlg::OnInitDialog() {
                                unsigned{zr::system::kMbOk} | zr::system::kMbIconInformation);
   }
 
-  // The status popups and the banner come with their own windows; the backdrop is drawn here.
+  CreatePopups();
+  select_->SetPopups(&statusPopup_);
+
   if (!backdrop_.CreateCanvas()) return true;
   LoadBackgrounds();
   ShowRandomBackground();
@@ -139,6 +142,53 @@ void CZRPlayerDlg::PlaceOnMonitors() {
     const ScreenRect& video = placement_.videoRect;
     parts_.engine->SetVideoRect(video.left, video.top, video.Width(), video.Height());
   }
+}
+
+void CZRPlayerDlg::LayoutPopups() {
+  const ScreenRect& reference = bigMenu_ ? selectRect_ : placement_.mainWindow;
+  const PopupLayout layout = ::LayoutPopups(reference);
+  statusPopup_.SetLayout(layout.statusBar, layout.statusText);
+  recordingPopup_.SetLayout(layout.recordingBar, layout.recordingText);
+}
+
+void CZRPlayerDlg::CreatePopups() {
+  LayoutPopups();
+  auto makeWindow = [this](PopupKind kind, IPopupContent& content) {
+    return parts_.makePopupWindow ? parts_.makePopupWindow(kind, content) : nullptr;
+  };
+  auto makeTimers = [this] { return parts_.makeTimers ? parts_.makeTimers() : nullptr; };
+  statusWindow_ = makeWindow(PopupKind::Status, statusPopup_);
+  statusTimers_ = makeTimers();
+  statusPopup_.Create(statusWindow_.get(), statusTimers_.get());
+  statusPopup_.SetOwner(this);
+  recordingWindow_ = makeWindow(PopupKind::Recording, recordingPopup_);
+  recordingTimers_ = makeTimers();
+  recordingPopup_.Create(recordingWindow_.get(), recordingTimers_.get());
+  recordingPopup_.SetOwner(this);
+
+  // The strip lies along the top of the video monitor; the decoder card's picture is 728 wide.
+  const ScreenRect& video = placement_.videoMonitor;
+  if (hardwareDecoder_) {
+    banner_.SetRect(0, 0, 728, 40);
+  } else {
+    banner_.SetRect(video.left, video.top, video.right, video.top + 40);
+  }
+  bannerWindow_ = makeWindow(PopupKind::Banner, banner_);
+  bannerTimers_ = makeTimers();
+  banner_.Create(bannerWindow_.get(), bannerTimers_.get());
+  banner_.SetText(this, other_.SubtitleText);
+}
+
+void CZRPlayerDlg::OnPopupHidden() {
+  parts_.window->TakeFocus();
+  parts_.engine->ShowVideoWindow();
+  parts_.window->Invalidate();
+}
+
+void CZRPlayerDlg::ShowTipDialog() {
+  if (other_.TopMost || !parts_.runTipDialog) return;
+  other_.ShowHelpAtStart = parts_.runTipDialog(other_.ShowHelpAtStart);
+  SaveOtherSettings();
 }
 
 void CZRPlayerDlg::OpenMixers() {
@@ -193,8 +243,11 @@ void CZRPlayerDlg::OnTimer(int id) {
       }
       break;
     case kTimerTip:
-      // The start-up tip dialog is shown here once it exists; until then nothing is asked.
       parts_.timers->StopTimer(kTimerTip);
+      if (other_.ShowHelpAtStart && parts_.runTipDialog) {
+        other_.ShowHelpAtStart = parts_.runTipDialog(other_.ShowHelpAtStart);
+        SaveOtherSettings();
+      }
       break;
     case kTimerFailure:
       parts_.timers->StopTimer(kTimerFailure);
@@ -314,7 +367,11 @@ int CZRPlayerDlg::PlayNext() {
     return 0;
   }
   ++songCounter_;
-  // The banner shows at every SubtitleFrequency-th song once it has its window.
+  const int frequency = other_.SubtitleFrequency;
+  if (frequency > 0 && songCounter_ % frequency == 0) {
+    banner_.Show(1, 2);
+    select_->TakeFocus();
+  }
   if (!select_->IsMouseActive()) parts_.engine->SetCursorVisible(0);
   long width = 0, height = 0;
   parts_.engine->GetVideoSize(&width, &height);
@@ -371,8 +428,120 @@ int CZRPlayerDlg::PlayBackground() {
   long width = 0, height = 0;
   parts_.engine->GetVideoSize(&width, &height);
   SetBackdropVisible(width < 1 || height < 1 ? 1 : 0);
+  banner_.Show(0, 0);
   state_ = StateBackground;
   if (select_) select_->Redraw();
+  return 1;
+}
+
+int CZRPlayerDlg::Replay() {
+  if (state_ != StatePlaying) return 0;
+  if (!hardwareDecoder_ && parts_.engine->Rewind()) {
+    statusPopup_.ShowText(u"重 唱", 1);
+    return 1;
+  }
+  // The song goes back to the head of the queue, and the next tick starts it from its head. A
+  // stop that is refused (the seek lock) leaves the song playing, so it is not queued twice.
+  const SongRecord again = current_;
+  if (Stop()) {
+    if (select_) select_->QueuePushFront(again);
+    statusPopup_.ShowText(u"重 唱", 1);
+  }
+  return 0;
+}
+
+int CZRPlayerDlg::Stop() {
+  if ((state_ != StatePlaying && state_ != StatePaused) || busy_ || seekLock_) return 0;
+  if (hardwareDecoder_ && state_ == StatePaused) {
+    // The decoder stops cleanly only from playing.
+    TogglePause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  parts_.engine->Close();
+  state_ = StateIdle;
+  statusPopup_.ShowText(u"停 唱", 1);
+  return 1;
+}
+
+int CZRPlayerDlg::TogglePause() {
+  if (busy_) return 0;
+  if (state_ == StatePlaying) {
+    if (!parts_.engine->Pause()) return 0;
+    state_ = StatePaused;
+    statusPopup_.ShowText(u"暂 停", 0);
+    return 1;
+  }
+  if (state_ == StatePaused) {
+    if (!parts_.engine->Run()) return 0;
+    state_ = StatePlaying;
+    statusPopup_.ShowText(u"播 放", 1);
+    return 1;
+  }
+  return 0;
+}
+
+int CZRPlayerDlg::SwitchVocal() {
+  if (busy_ || state_ != StatePlaying) return 0;
+  std::u16string caption;
+  parts_.engine->SwitchTrack(0, &caption);
+  statusPopup_.ShowText(caption, 1);
+  return 1;
+}
+
+int CZRPlayerDlg::StepVolume(int steps) {
+  if (busy_) return 0;
+  int level = 0;
+  if (hardwareDecoder_) {
+    level = parts_.engine->StepVolume(steps);
+  } else {
+    masterVolume_.Step(steps);
+    waveVolume_.Step(steps);
+    level = masterVolume_.GetLevel();
+  }
+  statusPopup_.ShowVolume(level);
+  return 1;
+}
+
+int CZRPlayerDlg::StepMic(int steps) {
+  if (busy_) return 0;
+  micVolume_.Step(steps);
+  statusPopup_.ShowMic(micVolume_.GetLevel());
+  return 1;
+}
+
+int CZRPlayerDlg::ToggleMute(int show) {
+  if (busy_) return 0;
+  // Without a speaker mute to switch nothing changes, so the popup never claims a mute.
+  if (!hardwareDecoder_ && !speakersMute_.IsOpen()) return 0;
+  muted_ = muted_ ? 0 : 1;
+  if (hardwareDecoder_) {
+    parts_.engine->SetMute(muted_);
+  } else {
+    speakersMute_.Set(muted_);
+    micMute_.Set(muted_);
+  }
+  if (show) {
+    if (muted_) {
+      statusPopup_.ShowText(u"静音开", 0);
+    } else {
+      statusPopup_.ShowText(u"静音关", 1);
+    }
+  }
+  return 1;
+}
+
+int CZRPlayerDlg::ToggleTvOutput(int mode) {
+  if (busy_) return 0;
+  return parts_.engine->SwitchTvOutput(mode);
+}
+
+int CZRPlayerDlg::Seek(long ms) {
+  if (busy_ || state_ != StatePlaying) return 0;
+  if (parts_.engine->SeekRelative(ms)) {
+    statusPopup_.ShowText(ms >= 0 ? u"快进8秒" : u"快退8秒", 1);
+    seekLock_ = 1;
+    parts_.timers->StartTimer(kTimerSeekLock, 3000);
+  }
   return 1;
 }
 

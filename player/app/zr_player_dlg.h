@@ -20,6 +20,9 @@
 #include "player/playback/backdrop.h"
 #include "player/playback/mixer_controls.h"
 #include "player/playback/playback_engine.h"
+#include "player/popups/banner_dlg.h"
+#include "player/popups/osd_popup_dlg.h"
+#include "player/popups/popup_window.h"
 #include "player/queue/queue_file.h"
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
@@ -28,6 +31,9 @@
 
 /// The window message that ends the player.
 inline constexpr unsigned WM_QUITREQUEST = 0x58A;
+
+/// The player's small windows of its own drawing.
+enum class PopupKind { Status, Recording, Banner };
 
 /// What the main window works with; the program makes the real ones, tests make fakes.
 struct PlayerParts {
@@ -44,11 +50,17 @@ struct PlayerParts {
   int closeWaitMs = 1000;
   /// The local time (the queue file's age is measured on it).
   std::function<zr::player::SystemTime()> now = &zr::player::SystemTime::LocalNow;
+  /// Makes the window of a popup or the banner, painting `content`; without it they have none.
+  std::function<std::unique_ptr<IPopupWindow>(PopupKind kind, IPopupContent& content)> makePopupWindow;
+  /// Makes the timers of one popup or the banner; without it they never hide by themselves.
+  std::function<std::unique_ptr<ITimerHost>()> makeTimers;
+  /// Runs the start-up tip dialog modally with the show flag; the flag it ends with.
+  std::function<int(int showFlag)> runTipDialog;
   /// Told as the start-up passes "database", "settings", "lists" and "started" (benchmarks time them).
   std::function<void(std::string_view step)> onStartupStep;
 };
 
-class CZRPlayerDlg : public IBackdropOsd {
+class CZRPlayerDlg : public IBackdropOsd, public IPopupOwner {
  public:
   /// Timer ids.
   enum : int { kTimerPlay = 1, kTimerTip = 3, kTimerFailure = 10, kTimerBackdrop = 20, kTimerSeekLock = 30 };
@@ -94,6 +106,32 @@ class CZRPlayerDlg : public IBackdropOsd {
   void LoadBackgrounds();
   void ShowRandomBackground();
 
+  // Playback commands: 1 done, 0 refused.
+  /// Plays the current song again from its start.
+  int Replay();
+  int Stop();
+  int TogglePause();
+  /// Between the vocal and the backing track.
+  int SwitchVocal();
+  int StepVolume(int steps);
+  int StepMic(int steps);
+  int ToggleMute(int show);
+  /// The decoder card's TV output channel now set.
+  int ToggleTvOutput(int mode);
+  /// Jumps by ms (signed); stop is refused for 3 s after a jump.
+  int Seek(long ms);
+  bool SeekLocked() const { return seekLock_ != 0; }
+  bool Muted() const { return muted_ != 0; }
+
+  /// Where the popups go over the main window (or the selection screen in big-menu mode).
+  void LayoutPopups();
+  /// The start-up tip on demand; nothing when the player stays on top.
+  void ShowTipDialog();
+
+  // IPopupOwner
+  void OnPopupKey(int virtualKey) override { OnKeyDown(virtualKey); }
+  void OnPopupHidden() override;
+
   /// The queue file: written after every queue change, read once at start.
   void SaveQueueFile();
   void LoadQueueFile();
@@ -125,6 +163,9 @@ class CZRPlayerDlg : public IBackdropOsd {
   CMixerVolume& MasterVolume() { return masterVolume_; }
   CMixerVolume& MicVolume() { return micVolume_; }
   CMixerVolume& WaveVolume() { return waveVolume_; }
+  COsdPopupDlg& StatusPopup() { return statusPopup_; }
+  COsdPopupDlg& RecordingPopup() { return recordingPopup_; }
+  CBannerDlg& Banner() { return banner_; }
   /// The text of the start-up error box.
   std::u16string FailureText() const;
 
@@ -133,6 +174,7 @@ class CZRPlayerDlg : public IBackdropOsd {
   void Fail(Failure failure);
   void PlaceOnMonitors();
   void OpenMixers();
+  void CreatePopups();
 
   PlayerParts parts_;
   zr::CAdoConnection connection_;
@@ -157,6 +199,11 @@ class CZRPlayerDlg : public IBackdropOsd {
   int keepFrontTicks_ = 0;
   ScreenRect selectRect_;
   int seekLock_ = 0;
+  // The popups' windows and timers outlive the popups, which are declared after them.
+  std::unique_ptr<IPopupWindow> statusWindow_, recordingWindow_, bannerWindow_;
+  std::unique_ptr<ITimerHost> statusTimers_, recordingTimers_, bannerTimers_;
+  COsdPopupDlg statusPopup_, recordingPopup_;
+  CBannerDlg banner_;
   bool bigMenu_ = false;
   MonitorPlacement placement_;
   Failure failure_ = Failure::None;

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <filesystem>
@@ -49,6 +50,7 @@ class FakeWindow : public IPlayerWindow {
     log_.push_back("window.SetCaption " + text::Utf16ToUtf8(caption));
   }
   void BringToFront() override { log_.push_back("window.BringToFront"); }
+  void TakeFocus() override { log_.push_back("window.TakeFocus"); }
   void EndDialog() override {
     log_.push_back("window.EndDialog");
     ended = true;
@@ -130,6 +132,7 @@ class FakeEngine : public IPlaybackEngine {
                    std::to_string(b) + "," + std::to_string(c) + "," + std::to_string(d));
     plays.push_back(path);
     ++tag;
+    if (onPlay) onPlay();
     return playResult;
   }
   void Close() override { log_.push_back("engine.Close"); }
@@ -144,13 +147,49 @@ class FakeEngine : public IPlaybackEngine {
     *h = videoHeight;
   }
   void SetCursorVisible(int show) override { log_.push_back("engine.SetCursorVisible " + std::to_string(show)); }
+  void ShowVideoWindow() override { log_.push_back("engine.ShowVideoWindow"); }
+  int Run() override {
+    log_.push_back("engine.Run");
+    return runResult;
+  }
+  int Pause() override {
+    log_.push_back("engine.Pause");
+    return pauseResult;
+  }
+  int Rewind() override {
+    log_.push_back("engine.Rewind");
+    return rewindResult;
+  }
+  int SwitchTrack(int mode, std::u16string* caption) override {
+    log_.push_back("engine.SwitchTrack " + std::to_string(mode));
+    track = mode == 0 ? 3 - track : mode;
+    if (caption) *caption = track == 1 ? u"原 唱" : u"伴 唱";
+    return track;
+  }
+  void SetMute(int on) override { log_.push_back("engine.SetMute " + std::to_string(on)); }
+  int StepVolume(int steps) override {
+    log_.push_back("engine.StepVolume " + std::to_string(steps));
+    return cardLevel += steps;
+  }
+  int SwitchTvOutput(int mode) override {
+    log_.push_back("engine.SwitchTvOutput " + std::to_string(mode));
+    return tvOutput = mode == 1 || mode == 2 ? mode : (tvOutput == 1 ? 2 : 1);
+  }
+  int SeekRelative(long ms) override {
+    log_.push_back("engine.SeekRelative " + std::to_string(ms));
+    return seekResult;
+  }
 
   int preferred = 1;
   int playResult = 1;
+  int runResult = 1, pauseResult = 1, rewindResult = 1, seekResult = 1;
+  int track = 1, cardLevel = 25, tvOutput = 1;
   long videoWidth = 0, videoHeight = 0;
   std::intptr_t tag = 0;  // the notice tag of the song now playing
   std::deque<long> events;
   std::vector<std::string> plays;
+  /// Runs inside Play, while the window is starting the song.
+  std::function<void()> onPlay;
 
  private:
   Log& log_;
@@ -180,8 +219,13 @@ class FakeSelectScreen : public ISongSelectScreen {
     queue.push_back(record);
     return 1;
   }
+  int QueuePushFront(const records::SongRecord& record) override {
+    queue.push_front(record);
+    return 1;
+  }
   std::vector<records::SongRecord> QueueRecords() const override { return {queue.begin(), queue.end()}; }
   void Redraw() override { ++redraws; }
+  void TakeFocus() override { log_.push_back("select.TakeFocus"); }
   void OnKey(int key, int flags) override { log_.push_back("select.OnKey " + std::to_string(key)); }
   bool IsMouseActive() const override { return mouseActive; }
   void SetMouseActive(int on) override { mouseActive = on != 0; }
@@ -192,8 +236,10 @@ class FakeSelectScreen : public ISongSelectScreen {
   }
   void ShowPopupMenu() override { log_.push_back("select.ShowPopupMenu"); }
   void FlushPlayCounts() override { log_.push_back("select.FlushPlayCounts"); }
+  void SetPopups(zr::player::ISelectScreenPopups* given) override { popups = given; }
 
   int prepareResult = 1;
+  zr::player::ISelectScreenPopups* popups = nullptr;
   std::deque<records::SongRecord> queue;
   int redraws = 0;
   bool mouseActive = true;
@@ -267,6 +313,9 @@ struct PlayerRig {
   audio::CMemoryMixerSystem mixers{mixerState};
   FakeSelectScreen* select = nullptr;
   int prepareResult = 1;
+  // The popups' and the banner's timers, on clocks of their own that Advance keeps in step.
+  Log popupLog;
+  std::vector<FakeTimers*> popupTimers;
   std::unique_ptr<CZRPlayerDlg> dialog;
 
   explicit PlayerRig(const std::string& programFolder, std::function<player::SystemTime()> now = {}) {
@@ -279,6 +328,11 @@ struct PlayerRig {
     parts.machineIdentifier = "test-machine";
     parts.closeWaitMs = 0;
     if (now) parts.now = std::move(now);
+    parts.makeTimers = [this] {
+      auto popup = std::make_unique<FakeTimers>(popupLog);
+      popupTimers.push_back(popup.get());
+      return popup;
+    };
     parts.makeSelectScreen = [this](CZRPlayerDlg&) {
       auto screen = std::make_unique<FakeSelectScreen>(log);
       screen->prepareResult = prepareResult;
@@ -288,6 +342,14 @@ struct PlayerRig {
     dialog = std::make_unique<CZRPlayerDlg>(std::move(parts));
   }
   ~PlayerRig() { dialog.reset(); }
+  /// Advances the main window's timers and the popups' together, 10 ms at a time.
+  void Advance(long ms) {
+    for (long done = 0; done < ms; done += 10) {
+      const long step = std::min(10L, ms - done);
+      timers.Advance(step);
+      for (FakeTimers* popup : popupTimers) popup->Advance(step);
+    }
+  }
 };
 
 }  // namespace zr::player::testing

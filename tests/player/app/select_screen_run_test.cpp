@@ -64,11 +64,12 @@ struct ScreenRun {
     parts.makeSelectScreen = [this](CZRPlayerDlg& owner) {
       auto made = std::make_unique<CSongSelectScreen>(owner);
       screen = made.get();
-      made->SetPopups(&popups);
       return made;
     };
     dialog = std::make_unique<CZRPlayerDlg>(std::move(parts));
     dialog->OnInitDialog();
+    // The start-up hands the screen the status popup; this run records the screen's messages.
+    if (screen) screen->SetPopups(&popups);
   }
   zr::player::CSongSelectDlg& Select() { return screen->Dialog(); }
   std::vector<std::u16string> StripTexts() {
