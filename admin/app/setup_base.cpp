@@ -14,6 +14,7 @@
 #include "admin/controls/image_button.h"
 #include "admin/pages/other_page.h"
 #include "admin/pages/singer_page.h"
+#include "admin/pages/song_page.h"
 #include "platform/system/message_box.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
@@ -96,6 +97,7 @@ CSetupBase::CSetupBase(QWidget* parent) : QDialog(parent) {
   resize(client_width, client_height);
 
   if (!opened_) return;
+  AddPage(new CSongPage(this), QStringLiteral("歌曲设置"));
   AddPage(new CSingerPage(this), QStringLiteral("歌星设置"));
   AddPage(new COtherPage(this), QStringLiteral("其它选项"));
   connect(tabs_, &QTabWidget::currentChanged, this, &CSetupBase::PageChanging);

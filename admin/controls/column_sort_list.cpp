@@ -230,6 +230,11 @@ QVariant CSortListModel::data(const QModelIndex& index, int role) const {
       const Qt::Alignment h = format == 1 ? Qt::AlignHCenter : (format == 2 ? Qt::AlignRight : Qt::AlignLeft);
       return int(h | Qt::AlignVCenter);
     }
+    case Qt::DecorationRole:
+      if (index.column() == 0 && row.image >= 0 && row.image < static_cast<int>(images.size())) {
+        return images[static_cast<std::size_t>(row.image)];
+      }
+      return {};
     case Qt::BackgroundRole:
       return background.isValid() ? QVariant(background) : QVariant();
     case Qt::SizeHintRole:
@@ -308,6 +313,35 @@ int CColumnSortList::AddRow(int row, std::initializer_list<std::u16string_view> 
 
 int CColumnSortList::InsertRow(int row, std::u16string_view text) { return AddRow(row, {text}); }
 
+void CColumnSortList::AppendRows(std::vector<std::vector<std::u16string>> rows) {
+  if (ColumnCount() == 0 || rows.empty()) return;
+  const int first = RowCount();
+  model_.beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+  model_.rows.reserve(model_.rows.size() + rows.size());
+  for (std::vector<std::u16string>& texts : rows) {
+    texts.resize(model_.columns.size());
+    model_.rows.push_back({std::move(texts), 0, -1});
+  }
+  model_.endInsertRows();
+}
+
+void CColumnSortList::SetImageList(std::vector<QIcon> images) {
+  model_.images = std::move(images);
+  if (RowCount() > 0) emit model_.dataChanged(model_.index(0, 0), model_.index(RowCount() - 1, 0));
+}
+
+bool CColumnSortList::SetRowImage(int row, int image) {
+  if (row < 0 || row >= RowCount()) return false;
+  model_.rows[static_cast<std::size_t>(row)].image = image;
+  const QModelIndex index = model_.index(row, 0);
+  emit model_.dataChanged(index, index);
+  return true;
+}
+
+int CColumnSortList::RowImage(int row) const {
+  return row >= 0 && row < RowCount() ? model_.rows[static_cast<std::size_t>(row)].image : -1;
+}
+
 bool CColumnSortList::SetCellText(int row, int column, std::u16string_view text) {
   if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return false;
   model_.rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)] = std::u16string(text);
@@ -343,6 +377,13 @@ bool CColumnSortList::DeleteRow(int row, bool select_after, const Veto& veto) {
 
 int CColumnSortList::DeleteAllRows(const Veto& veto) {
   const int count = RowCount();
+  if (!veto && count > 0) {
+    // Nothing can refuse: one model change instead of one per row.
+    model_.beginRemoveRows({}, 0, count - 1);
+    model_.rows.clear();
+    model_.endRemoveRows();
+    return count;
+  }
   for (int row = count - 1; row >= 0; --row) DeleteRow(row, false, veto);
   return count;
 }

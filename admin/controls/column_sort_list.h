@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QIcon>
 #include <QTreeView>
 
 #include <cstdint>
@@ -71,6 +72,7 @@ class CSortListModel : public QAbstractTableModel {
   struct Row {
     std::vector<std::u16string> texts;
     std::int32_t data = 0;
+    int image = -1;  // index into the list's images, drawn in column 0; -1 none
   };
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -83,6 +85,7 @@ class CSortListModel : public QAbstractTableModel {
   std::vector<Row> rows;
   QColor background;
   int row_height = 0;
+  std::vector<QIcon> images;
 
   friend class CColumnSortList;
 };
@@ -104,6 +107,12 @@ class CColumnSortList : public QTreeView {
   int AddRow(int row, const std::vector<std::u16string>& texts);
   /// Inserts a row with `text` in column 0 and the other cells empty.
   int InsertRow(int row, std::u16string_view text);
+  /// Appends many rows at once (one model change), each with one text per column.
+  void AppendRows(std::vector<std::vector<std::u16string>> rows);
+  /// The images rows can show in column 0, and the one `row` shows (-1 none).
+  void SetImageList(std::vector<QIcon> images);
+  bool SetRowImage(int row, int image);
+  int RowImage(int row) const;
   bool SetCellText(int row, int column, std::u16string_view text);
   std::u16string CellText(int row, int column) const;
   bool SetRowData(int row, std::int32_t value);

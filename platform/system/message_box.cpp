@@ -16,7 +16,7 @@ int DefaultAnswer(unsigned style) {
   switch (style & 0xF) {
     case kMbYesNo:
     case kMbYesNoCancel:
-      return kIdYes;
+      return (style & kMbDefButton2) != 0 ? kIdNo : kIdYes;
     default:
       return kIdOk;
   }

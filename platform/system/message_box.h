@@ -11,6 +11,8 @@ namespace zr::system {
 // The button sets and answers of the Windows message box, by their Windows values.
 enum MessageBoxButtons : unsigned { kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNo = 0x4, kMbYesNoCancel = 0x3 };
 enum MessageBoxIcons : unsigned { kMbIconStop = 0x10, kMbIconQuestion = 0x20, kMbIconWarning = 0x30, kMbIconInformation = 0x40 };
+/// The second button (No of a Yes/No box) is the default.
+enum MessageBoxDefaults : unsigned { kMbDefButton2 = 0x100 };
 enum MessageBoxAnswer : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 
 struct MessageBoxRequest {
@@ -22,7 +24,7 @@ struct MessageBoxRequest {
 using MessageBoxSink = std::function<int(const MessageBoxRequest&)>;
 
 /// Shows a message box through the installed sink and returns its answer. Without a sink the text
-/// goes to standard error and the answer is the box's default (OK, or Yes for a yes/no box).
+/// goes to standard error and the answer is the box's default (OK, or Yes for a yes/no box, No with kMbDefButton2).
 int ShowMessageBox(const std::u16string& text, const std::u16string& caption = {},
                    unsigned style = kMbOk);
 

@@ -25,6 +25,7 @@ int ShowMessageBoxDialog(const system::MessageBoxRequest& request) {
       break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
+  if ((request.style & system::kMbDefButton2) != 0) box.setDefaultButton(QMessageBox::No);
   switch (box.exec()) {
     case QMessageBox::Cancel: return system::kIdCancel;
     case QMessageBox::Yes: return system::kIdYes;

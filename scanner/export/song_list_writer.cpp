@@ -8,30 +8,15 @@
 
 #include "platform/system/text_codec.h"
 #include "shared/dbf/dbf_file.h"
+#include "shared/records/song_list_file.h"
 
 namespace zr::scanner {
 namespace {
 
-// The fields in file order; the widths add up to the record length 289 (with the flag byte).
-const DbfFieldDescriptor kFields[] = {
-    {"SONGID", 'C', 10, 0},  {"NAME", 'C', 50, 0},    {"SINGER", 'C', 30, 0},  {"TYPE", 'N', 6, 0},
-    {"LANG", 'N', 6, 0},     {"HC", 'N', 6, 0},       {"WORDNUM", 'N', 6, 0},  {"PY", 'C', 16, 0},
-    {"DBCOUNT", 'N', 6, 0},  {"WAVCOUNT", 'N', 6, 0}, {"WAVTYPE", 'N', 6, 0},  {"WAVVALUE", 'N', 6, 0},
-    {"WAVSPEED", 'N', 6, 0}, {"FILENAME", 'C', 128, 0}};
-constexpr std::uint16_t kHeaderLength = 32 + 14 * 32 + 1;
-constexpr std::uint16_t kRecordLength = 289;
+using records::kSongListFields;
+constexpr std::uint16_t kHeaderLength = records::kSongListHeaderLength;
+constexpr std::uint16_t kRecordLength = records::kSongListRecordLength;
 constexpr std::size_t kSongIdDigits = 6;
-
-// The first bytes of a GBK text that fit `width`, without splitting a double-byte character.
-std::string_view CutGbk(std::string_view gbk, std::size_t width) {
-  std::size_t end = 0;
-  while (end < gbk.size()) {
-    const std::size_t length = static_cast<unsigned char>(gbk[end]) >= 0x81 && end + 1 < gbk.size() ? 2 : 1;
-    if (end + length > width) break;
-    end += length;
-  }
-  return gbk.substr(0, end);
-}
 
 // A text field left-aligned and blank-padded; a number field right-aligned, left blank when
 // the number is wider than the field (as a dBase writer leaves out what does not fit).
@@ -39,7 +24,7 @@ std::string_view CutGbk(std::string_view gbk, std::size_t width) {
 void PutField(std::string& record, const DbfFieldDescriptor& field, std::string_view name) {
   std::string value;
   if (field.type != 'N') {
-    value = CutGbk(text::FileNameToGbk(name), field.width);
+    value = records::CutGbk(text::FileNameToGbk(name), field.width);
   } else if (name.size() <= field.width) {
     value = std::string(field.width - name.size(), ' ').append(name);
   }
@@ -86,7 +71,7 @@ SongListResult WriteSongList(const std::filesystem::path& file, std::span<const 
   bytes.reserve(kHeaderLength + entries.size() * kRecordLength + 1);
   const auto head = EncodeDbfHeader(header);
   bytes.append(head.begin(), head.end());
-  for (const DbfFieldDescriptor& field : kFields) {
+  for (const DbfFieldDescriptor& field : kSongListFields) {
     const auto descriptor = EncodeDbfFieldDescriptor(field);
     bytes.append(descriptor.begin(), descriptor.end());
   }
@@ -109,9 +94,9 @@ SongListResult WriteSongList(const std::filesystem::path& file, std::span<const 
                                   std::to_string(entry.WavValue),
                                   std::to_string(entry.WavSpeed),
                                   entry.FilePath};
-    static_assert(std::size(values) == std::size(kFields));
+    static_assert(std::size(values) == std::size(kSongListFields));
     std::string record = "x";  // the scanner marks its records with "x" in the flag byte
-    for (std::size_t f = 0; f < std::size(kFields); ++f) PutField(record, kFields[f], values[f]);
+    for (std::size_t f = 0; f < std::size(kSongListFields); ++f) PutField(record, kSongListFields[f], values[f]);
     bytes += record;
   }
   bytes.push_back(kDbfFileEnd);

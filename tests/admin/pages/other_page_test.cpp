@@ -204,11 +204,11 @@ TEST_F(OtherPageTest, ARefusedSaveKeepsTheTabAndTheSheet) {
   CSetupBase& sheet = *sheet_;
   sheet.show();
   QTabWidget* tabs = sheet.Tabs();
-  tabs->setCurrentIndex(1);  // the sheet's own Other page
-  auto* other = static_cast<COtherPage*>(sheet.Page(1));
+  tabs->setCurrentIndex(2);  // the sheet's own Other page
+  auto* other = static_cast<COtherPage*>(sheet.Page(2));
   other->findChild<QLineEdit*>("edit1003")->setText("5000");
   tabs->setCurrentIndex(0);
-  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(tabs->currentIndex(), 2);
   sheet.ConfirmButton()->click();
   EXPECT_TRUE(sheet.isVisible());
   EXPECT_EQ(boxes_.Requests().size(), 2u);

@@ -1,0 +1,36 @@
+// Bringing table Song in line with the song folders: rows whose file is gone are deleted, and
+// files in the folders that the master table (AllSong) knows are added as songs.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zr {
+class CAdoConnection;
+}
+
+namespace zr::admin {
+
+struct SongFolderScanResult {
+  bool stored = true;   ///< false when the deletes or the adds could not be stored
+  int removed = 0;      ///< rows deleted because their file exists nowhere
+  int added = 0;        ///< rows added from the folders
+  int total = 0;        ///< the valid songs: rows kept plus rows added
+  /// Folders that could not be read (a missing path folder, a self-added song's own folder):
+  /// the rows that may live there are kept.
+  std::vector<std::string> unavailable;
+};
+
+/// Called with the running total as rows are removed and added (the "处理:%d" caption).
+using ScanProgress = std::function<void(int total)>;
+
+/// Scans `folders` (the venue's song folders): a row is deleted only when every place its file
+/// could be was looked into and none holds it; then every folder's files named by a number that
+/// is not yet in Song but is in AllSong (by SongID for six characters, else by SrcCode) are
+/// added, with FileName set to the file's name unless it is a ".zrv" or ".zrd" container. The
+/// deletes and the adds each run in one transaction.
+SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vector<std::string>& folders,
+                                     const ScanProgress& progress = {});
+
+}  // namespace zr::admin

@@ -1,0 +1,670 @@
+#include "admin/pages/song_page.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimerEvent>
+
+#include <cmath>
+
+#include "admin/app/help_dlg.h"
+#include "admin/app/setup_base.h"
+#include "admin/controls/column_sort_list.h"
+#include "admin/pages/dialogs/export_list_dlg.h"
+#include "admin/pages/dialogs/song_dialogs.h"
+#include "admin/pages/singer_page.h"
+#include "admin/pages/song_folder_scan.h"
+#include "platform/media/media_types.h"
+#include "platform/system/message_box.h"
+#include "platform/system/text_codec.h"
+#include "platform/widgets/video_widget.h"
+#include "shared/db/sql_text.h"
+#include "shared/records/song_files.h"
+#include "shared/records/song_list_file.h"
+#include "shared/records/song_table.h"
+#include "ui_song_page.h"
+
+namespace zr::admin {
+namespace {
+
+constexpr int kSeekRange = 1000;
+constexpr int kSeekLine = 1;
+constexpr int kSeekPage = 48;
+constexpr int kHelpDelayMs = 200;
+constexpr int kPositionPeriodMs = 100;
+constexpr int kRecommendedImage = 0;
+
+const QString kPlay = QStringLiteral("播 放");
+const QString kPause = QStringLiteral("暂 停");
+
+// The information texts: label id, caption, list column.
+struct InfoLabel {
+  int id;
+  const char16_t* caption;
+  int column;
+};
+constexpr InfoLabel kInfoLabels[] = {{1158, u"编号:", 1}, {1159, u"歌名:", 2}, {1160, u"歌星:", 3}, {1161, u"语别:", 4},
+                                     {1162, u"歌类:", 5}, {1163, u"字数:", 7}, {1164, u"拼音:", 8}, {1165, u"点播:", 9}};
+
+void Information(const std::u16string& text) {
+  system::ShowMessageBox(text, u"信息", system::kMbOk | system::kMbIconInformation);
+}
+
+void Error(const std::u16string& text) {
+  system::ShowMessageBox(text, u"错误", system::kMbOk | system::kMbIconWarning);
+}
+
+std::u16string ToU16(const QString& text) { return text.toStdU16String(); }
+
+std::filesystem::path LocalPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+
+// The mark of recommended songs: a small red star.
+QIcon RecommendedMark() {
+  QPixmap picture(16, 16);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath star;
+  for (int i = 0; i < 10; ++i) {
+    const double radius = i % 2 == 0 ? 7.5 : 3.2;
+    const double angle = -M_PI / 2 + i * M_PI / 5;
+    const QPointF point(8 + radius * std::cos(angle), 8.5 + radius * std::sin(angle));
+    i == 0 ? star.moveTo(point) : star.lineTo(point);
+  }
+  star.closeSubpath();
+  painter.fillPath(star, QColor(220, 20, 20));
+  return QIcon(picture);
+}
+
+// Keeps the busy flag set, and the list hidden, for one scope.
+class BusyScope {
+ public:
+  BusyScope(bool& flag, QWidget* list, bool hide_list = true) : flag_(flag), list_(hide_list ? list : nullptr) {
+    flag_ = true;
+    if (list_) list_->setUpdatesEnabled(false);
+  }
+  ~BusyScope() {
+    if (list_) list_->setUpdatesEnabled(true);
+    flag_ = false;
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& flag_;
+  QWidget* list_;
+};
+
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+QString JoinPaths(const std::vector<std::filesystem::path>& files) {
+  QStringList names;
+  for (const std::filesystem::path& file : files) names << QString::fromStdU16String(text::FileNameToDisplayText(file.string()));
+  return names.join(QStringLiteral("\r\n"));
+}
+
+}  // namespace
+
+CSongPage::CSongPage(CSetupBase* sheet, QWidget* parent)
+    : CSetupPage(sheet, parent), ui_(std::make_unique<Ui::SongPage>()) {
+  ui_->setupUi(this);
+}
+
+CSongPage::~CSongPage() {
+  preview_.Close();
+  preview_.SetOwnerWindow(nullptr);
+}
+
+CColumnSortList* CSongPage::List() const { return ui_->list1008; }
+
+QPushButton* CSongPage::Button(int id) const { return findChild<QPushButton*>(QStringLiteral("button%1").arg(id)); }
+
+QLabel* CSongPage::Label(int id) const { return findChild<QLabel*>(QStringLiteral("label%1").arg(id)); }
+
+int CSongPage::SelectedRow() const { return List()->NextSelectedRow(-1); }
+
+void CSongPage::OnInitPage() {
+  CColumnSortList* list = List();
+  list->AttachHeader();
+  list->SetColumns(u"序号,55; 编 号,58;      歌曲名称,180;    歌 星,100;语种,40; 歌 类,80;合唱,40;字数,40;  拼 音,80; 点 播,50;");
+  list->SetGridLines(true);
+  list->SetRowHeight(14);
+  list->SetColors(QColor::fromRgb(kListColor));
+  list->SetImageList({RecommendedMark()});
+  list->installEventFilter(this);
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ListMenu()->exec(List()->viewport()->mapToGlobal(at)); });
+  connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CSongPage::SelectionChanged);
+  connect(list, &QAbstractItemView::doubleClicked, this, &CSongPage::OnEditSong);
+  working_.SetConnection(&Database());
+  second_.SetConnection(&Database());
+  for (const SongSortOrder& order : kSongSortOrders) {
+    ui_->combo1132->addItem(QString::fromUtf16(order.label.data(), static_cast<qsizetype>(order.label.size())));
+  }
+  ui_->combo1132->setCurrentIndex(0);
+  connect(ui_->combo1132, &QComboBox::currentIndexChanged, this, &CSongPage::RefreshSongList);
+
+  // The preview: the video over group box 1155, the page receiving the graph's messages.
+  video_ = new widgets::CVideoWidget(this);
+  video_->setObjectName(QStringLiteral("video"));
+  video_->SetMessageHandler(
+      [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) { OnGraphMessage(message, wParam, lParam); });
+  video_->installEventFilter(this);
+  preview_.SetOwnerWindow(video_);
+  PlaceVideo();
+  for (int id : {1004, 1005, 1007}) Button(id)->setEnabled(false);
+  ui_->check1156->setChecked(false);
+  ui_->seek1154->setRange(0, kSeekRange);
+  ui_->seek1154->setSingleStep(kSeekLine);
+  ui_->seek1154->setPageStep(kSeekPage);
+  ui_->seek1154->setValue(0);
+  connect(ui_->seek1154, &QAbstractSlider::actionTriggered, this, &CSongPage::SeekBarAction);
+  connect(Button(1004), &QPushButton::clicked, this, &CSongPage::OnPlayPause);
+  connect(Button(1005), &QPushButton::clicked, this, &CSongPage::OnSwitchTrack);
+  connect(Button(1007), &QPushButton::clicked, this, &CSongPage::OnReplay);
+
+  connect(Button(1006), &QPushButton::clicked, this, &CSongPage::OnAddSong);
+  connect(Button(1012), &QPushButton::clicked, this, &CSongPage::OnEditSong);
+  connect(Button(1015), &QPushButton::clicked, this, &CSongPage::OnDeleteSongs);
+  connect(Button(1021), &QPushButton::clicked, this, &CSongPage::OnFindSongs);
+  connect(Button(1018), &QPushButton::clicked, this, &CSongPage::OnRefresh);
+  connect(Button(1023), &QPushButton::clicked, this, &CSongPage::ScanSongFolders);
+  connect(Button(1019), &QPushButton::clicked, this, [this] {
+    QPushButton* button = Button(1019);
+    SongListMenu()->exec(button->mapToGlobal(QPoint(0, button->height())));
+  });
+
+  anchors_.Add(list, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
+  for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1155, ui_->seek1154, Button(1004), Button(1005),
+                                                          Button(1007), ui_->check1213, ui_->check1156, ui_->group1028,
+                                                          Label(1158), Label(1188)}) {
+    anchors_.Add(control, kAnchorRight | kAnchorTop);
+  }
+  for (int id = 1159; id <= 1165; ++id) anchors_.Add(Label(id), kAnchorRight | kAnchorTop);
+  anchors_.Add(ui_->group1198, kAnchorLeft | kAnchorRight | kAnchorBottom);
+  for (int id : {1006, 1012, 1015, 1021, 1018, 1023, 1019}) anchors_.Add(Button(id), kAnchorLeft | kAnchorBottom);
+  anchors_.Add(Label(1199), kAnchorLeft | kAnchorBottom);
+  anchors_.Add(ui_->combo1132, kAnchorLeft | kAnchorBottom);
+  anchors_.Relayout(this);
+  ResetInformation();
+
+  if (Sheet() == nullptr || Sheet()->DatabaseOpened()) RefreshSongList();
+  help_timer_.start(kHelpDelayMs, this);
+  initialised_ = true;
+}
+
+void CSongPage::resizeEvent(QResizeEvent* event) {
+  CSetupPage::resizeEvent(event);
+  anchors_.Relayout(this);
+  if (initialised_ && !enlarged_) PlaceVideo();
+}
+
+void CSongPage::PlaceVideo() {
+  const QRect area = enlarged_ ? rect() : ui_->group1155->geometry();
+  video_->setGeometry(area);
+  video_->raise();
+  preview_.SetVideoRect(0, 0, area.width(), area.height());
+}
+
+int CSongPage::ExecDialog(QDialog& dialog) { return dialog.exec(); }
+
+void CSongPage::ShowHelp() {
+  // Modal to the sheet without blocking the caller: the page finishes its start first.
+  auto* help = new CHelpDlg(window());
+  help->setAttribute(Qt::WA_DeleteOnClose);
+  help->open();
+}
+
+QStringList CSongPage::PickBatchFiles() {
+  return QFileDialog::getOpenFileNames(
+      this, {}, {},
+      QStringLiteral("VCD Files (*.dat);;DVD Files (*.vob);;Video Files (*.avi *.qt *.mov *.mpg *.mpeg *.m1v);;"
+                     "Audio files (*.wav *.mpa *.mp2 *.mp3 *.au *.aif *.aiff *.snd);;MIDI Files (*.mid *.midi *.rmi);;"
+                     "ZRV Files (*.zrv *.zrd);;All Files (*)"));
+}
+
+QString CSongPage::PickImportFile() {
+  return QFileDialog::getOpenFileName(this, {}, {}, QStringLiteral("Tarvo zrs Files (*.zrs)"));
+}
+
+QString CSongPage::PickExportFile() {
+  // Qt's save dialog asks before an existing file is replaced.
+  QString file = QFileDialog::getSaveFileName(this, {}, {}, QStringLiteral("Tarvo zrs Files (*.zrs)"));
+  if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".zrs");
+  return file;
+}
+
+void CSongPage::timerEvent(QTimerEvent* event) {
+  if (event->timerId() == help_timer_.timerId()) {
+    help_timer_.stop();
+    ShowHelp();
+    return;
+  }
+  if (event->timerId() != position_timer_.timerId()) {
+    CSetupPage::timerEvent(event);
+    return;
+  }
+  if (enlarged_) return;
+  double position = 0;
+  double length = 0;
+  if (preview_.GetPosition(&position) != 1) return;
+  if (preview_.GetDuration(&length) != 1 || length <= 0) length = 1;
+  const int bar = static_cast<int>(position * kSeekRange / length);
+  if (bar != ui_->seek1154->value()) ui_->seek1154->setValue(bar);
+}
+
+void CSongPage::ResetInformation() {
+  for (const InfoLabel& info : kInfoLabels) Label(info.id)->setText(QString::fromUtf16(info.caption));
+  Label(1188)->setText(QStringLiteral("音轨:"));
+}
+
+void CSongPage::RefreshSongList() {
+  CColumnSortList* list = List();
+  BusyScope busy(busy_, list);
+  WaitCursor wait;
+  list->DeleteAllRows();
+  const auto songs = ListSongs(Database(), ui_->combo1132->currentIndex(), criteria_);
+  if (!songs) return;  // a failed query leaves the list empty
+  std::vector<std::vector<std::u16string>> rows;
+  rows.reserve(songs->size());
+  for (std::size_t i = 0; i < songs->size(); ++i) rows.push_back(SongListTexts((*songs)[i], static_cast<int>(i) + 1));
+  list->AppendRows(std::move(rows));
+  for (std::size_t i = 0; i < songs->size(); ++i) {
+    if ((*songs)[i].Hit != 0) list->SetRowImage(static_cast<int>(i), kRecommendedImage);
+  }
+}
+
+void CSongPage::ShowSongRow(const SongEditRecord& record, int row) {
+  CColumnSortList* list = List();
+  if (row >= list->RowCount()) {
+    row = list->AddRow(list->RowCount(), SongListTexts(ToSongRow(record), list->RowCount() + 1));
+    list->scrollTo(list->model()->index(row, 0));
+  } else {
+    const std::vector<std::u16string> texts = SongListTexts(ToSongRow(record), 0);
+    for (int column = 1; column < static_cast<int>(texts.size()); ++column) {
+      list->SetCellText(row, column, texts[static_cast<std::size_t>(column)]);
+    }
+  }
+  list->SetRowImage(row, record.Hit != 0 ? kRecommendedImage : -1);
+}
+
+void CSongPage::OnAddSong() {
+  const std::optional<int> number = records::NextSelfAddedSongId(Database());
+  if (!number) {
+    Error(u"自添歌编号已用完(999999已被使用)，不能再添加歌曲!");
+    return;
+  }
+  SongEditRecord record;
+  record.SongID = text::Utf8ToUtf16(std::to_string(*number));
+  CSongEditDlg dialog(Database(), record, CSongEditDlg::Mode::kAdd, this);
+  if (ExecDialog(dialog) != QDialog::Accepted) return;
+  if (!SaveSongRow(Database(), dialog.Record(), true)) {
+    Error(u"保存歌曲失败！");
+    return;
+  }
+  ShowSongRow(dialog.Record(), List()->RowCount());
+}
+
+void CSongPage::OnBatchAdd() {
+  const QStringList chosen = PickBatchFiles();
+  if (chosen.isEmpty()) return;
+  if (!records::NextSelfAddedSongId(Database())) {
+    Error(u"自添歌编号已用完(999999已被使用)，不能再添加歌曲!");
+    return;
+  }
+  std::vector<std::filesystem::path> files;
+  for (const QString& file : chosen) files.push_back(LocalPath(file));
+  BatchAddResult result;
+  {
+    BusyScope busy(busy_, List(), false);
+    result = BatchAddSongs(Database(), files);
+    for (const SongEditRecord& record : result.added) ShowSongRow(record, List()->RowCount());
+  }
+  if (result.numbers_exhausted) {
+    Error(u"自添歌编号已用完(999999已被使用)，以下文件没有添加:\r\n" + ToU16(JoinPaths(result.refused)));
+  } else if (!result.refused.empty()) {
+    Error(u"以下文件添加失败:\r\n" + ToU16(JoinPaths(result.refused)));
+  }
+}
+
+void CSongPage::OnEditSong() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  const std::optional<SongEditRecord> stored = LoadSongRow(Database(), List()->CellText(row, 1));
+  if (!stored) return;
+  CSongEditDlg dialog(Database(), *stored, CSongEditDlg::Mode::kEdit, this);
+  if (ExecDialog(dialog) != QDialog::Accepted) return;
+  if (!SaveSongRow(Database(), dialog.Record(), false)) {
+    Error(u"保存歌曲失败！");
+    return;  // the row keeps what is stored
+  }
+  ShowSongRow(dialog.Record(), row);
+  if (dialog.WriteBack() && !WriteBackToAllSong(Database(), dialog.Record())) Error(u"更新总歌库失败！");
+}
+
+void CSongPage::OnDeleteSongs() {
+  CColumnSortList* list = List();
+  if (SelectedRow() < 0) return;
+  const int answer = system::ShowMessageBox(u"此操作将会删除选定的歌曲!\r\n是否同时将其文件删除?", u"提问",
+                                            system::kMbYesNoCancel | system::kMbIconQuestion | system::kMbDefButton2);
+  if (answer == system::kIdCancel) return;
+  std::vector<std::u16string> refused;
+  {
+    BusyScope busy(busy_, list, false);
+    StopPreview();
+    const bool delete_files = answer == system::kIdYes;
+    if (delete_files) {
+      CDeleteConfirmDlg confirm(this);
+      if (ExecDialog(confirm) != QDialog::Accepted) return;
+    }
+    const std::vector<std::string> folders = records::VenueSongFolders(Database());
+    std::vector<int> deleted;
+    for (int row = list->NextSelectedRow(-1); row >= 0; row = list->NextSelectedRow(row)) {
+      const std::u16string id = list->CellText(row, 1);
+      if (DeleteSongRow(Database(), id, folders, delete_files) == DeleteSongResult::kDeleted) {
+        deleted.push_back(row);
+      } else {
+        refused.push_back(id);
+      }
+    }
+    list->setUpdatesEnabled(false);
+    for (auto row = deleted.rbegin(); row != deleted.rend(); ++row) list->DeleteRow(*row);
+    for (int row = 0; row < list->RowCount(); ++row) list->SetCellText(row, 0, text::Utf8ToUtf16(std::to_string(row + 1)));
+    list->setUpdatesEnabled(true);
+  }
+  if (!refused.empty()) {
+    std::u16string ids;
+    for (const std::u16string& id : refused) ids += u"\r\n" + id;
+    Error(u"以下歌曲删除失败:" + ids);
+  }
+  SelectionChanged();
+}
+
+void CSongPage::OnFindSongs() {
+  CSongFindDlg dialog(0, this);
+  if (ExecDialog(dialog) != QDialog::Accepted) return;
+  criteria_ = dialog.Criteria();
+  RefreshSongList();
+}
+
+void CSongPage::OnRefresh() {
+  criteria_ = SongFindCriteria{};
+  RefreshSongList();
+}
+
+void CSongPage::ScanSongFolders() {
+  if (system::ShowMessageBox(u"此操作可能需要几分钟时间，是否继续?", u"提问", system::kMbYesNo | system::kMbIconQuestion) !=
+      system::kIdYes) {
+    return;
+  }
+  SongFolderScanResult result;
+  {
+    WaitCursor wait;
+    const std::vector<std::string> folders = records::VenueSongFolders(Database());
+    QPushButton* button = Button(1023);
+    const QString caption = button->text();
+    result = admin::ScanSongFolders(Database(), folders, [&](int total) {
+      button->setText(QStringLiteral("处理:%1").arg(total));
+      if (total % 100 == 0) button->repaint();
+    });
+    button->setText(caption);
+  }
+  std::u16string unavailable;
+  if (!result.unavailable.empty()) {
+    unavailable = u"\r\n\r\n以下路径无法访问，其中的歌曲未作改动:";
+    for (const std::string& folder : result.unavailable) unavailable += u"\r\n" + text::FileNameToDisplayText(folder);
+  }
+  if (!result.stored) Error(u"扫描歌库改动时更新歌曲表失败，请检查!");
+  const std::u16string found = text::Utf8ToUtf16(std::to_string(result.total));
+  if (result.total <= 0) {
+    Information(u"扫描歌库改动完成，共找到" + found + u"首有效的歌曲!\r\n\r\n请检查路径设置是否正确!" + unavailable);
+  } else if (system::ShowMessageBox(u"扫描歌库改动完成，共找到" + found +
+                                        u"首有效的歌曲!" + unavailable +
+                                        u"\r\n\r\n因歌曲有变，是否转到\"歌星设置\"执行\"扫描歌曲数\"操作?",
+                                    u"选择", system::kMbYesNo | system::kMbIconQuestion) == system::kIdYes) {
+    for (int index = 0; Sheet() && Sheet()->Page(index); ++index) {
+      if (auto* singers = dynamic_cast<CSingerPage*>(Sheet()->Page(index))) {
+        Sheet()->Tabs()->setCurrentIndex(index);
+        singers->Recount();
+        break;
+      }
+    }
+  }
+  RefreshSongList();
+}
+
+void CSongPage::SelectAll() {
+  CColumnSortList* list = List();
+  {
+    BusyScope busy(busy_, list);
+    list->SelectAllRows();
+  }
+  list->setFocus();
+}
+
+void CSongPage::OnExportList() {
+  CExportListDlg dialog(Database(), 0, this);
+  ExecDialog(dialog);
+}
+
+void CSongPage::OnPrintList() {
+  if (print_list_) print_list_(second_);
+}
+
+void CSongPage::OnImportSongList() {
+  const QString file = PickImportFile();
+  if (file.isEmpty()) return;
+  const records::SongListImportResult result = records::ImportSongList(Database(), LocalPath(file));
+  if (result.status == records::SongListStatus::kCannotOpen) {
+    Error(u"打开自添歌文件失败，请检查!");
+    return;
+  }
+  if (result.status != records::SongListStatus::kDone) {
+    Error(u"导入自添歌失败，没有导入任何记录:" + ToU16(file));
+  } else {
+    std::u16string text = u"导入自添歌成功:" + ToU16(file) + u"\r\n共导入" +
+                          text::Utf8ToUtf16(std::to_string(result.imported)) + u"条记录!";
+    for (const std::u16string& id : result.refused) text += u"\r\n编号" + id + u"已存在或无效，未导入";
+    Information(text);
+  }
+  RefreshSongList();
+}
+
+void CSongPage::OnExportSongList() {
+  const QString file = PickExportFile();
+  if (file.isEmpty()) return;
+  const std::filesystem::path path = LocalPath(file);
+  const records::SongListExportResult result = records::ExportSelfAddedSongs(Database(), path);
+  switch (result.status) {
+    case records::SongListStatus::kDone:
+      Information(u"导出自添歌成功:" + ToU16(file) + u"\r\n共导出" + text::Utf8ToUtf16(std::to_string(result.written)) +
+                  u"条记录!");
+      return;
+    case records::SongListStatus::kCannotCreate:
+      Error(u"创建自添歌列表文件失败，请检查!\r\n" + ToU16(file));
+      return;
+    default: {
+      std::error_code ec;
+      std::filesystem::remove(path, ec);  // no half-written list
+      Error(u"导出自添歌失败，请检查!\r\n" + ToU16(file));
+      return;
+    }
+  }
+}
+
+std::unique_ptr<QMenu> CSongPage::ListMenu() {
+  const bool selected = SelectedRow() >= 0;
+  auto menu = std::make_unique<QMenu>(this);
+  menu->addAction(QStringLiteral(" 添加歌曲 "), this, &CSongPage::OnAddSong)->setData(1225);
+  menu->addAction(QStringLiteral(" 批量添加 "), this, &CSongPage::OnBatchAdd)->setData(1226);
+  QAction* edit = menu->addAction(QStringLiteral(" 修 改 "), this, &CSongPage::OnEditSong);
+  edit->setData(1227);
+  edit->setEnabled(selected);
+  QAction* remove = menu->addAction(QStringLiteral(" 删 除 "), this, &CSongPage::OnDeleteSongs);
+  remove->setData(1228);
+  remove->setEnabled(selected);
+  menu->addSeparator();
+  menu->addAction(QStringLiteral(" 查找... "), this, &CSongPage::OnFindSongs)->setData(1229);
+  menu->addAction(QStringLiteral(" 刷 新 "), this, &CSongPage::OnRefresh)->setData(1230);
+  return menu;
+}
+
+std::unique_ptr<QMenu> CSongPage::SongListMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  menu->addAction(QStringLiteral(" 导出歌单 "), this, &CSongPage::OnExportList)->setData(1234);
+  menu->addAction(QStringLiteral(" 打印歌单 "), this, &CSongPage::OnPrintList)->setData(1235);
+  menu->addSeparator();
+  menu->addAction(QStringLiteral(" 导入自添歌 "), this, &CSongPage::OnImportSongList)->setData(1236);
+  menu->addAction(QStringLiteral(" 导出自添歌 "), this, &CSongPage::OnExportSongList)->setData(1237);
+  return menu;
+}
+
+bool CSongPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == video_ && event->type() == QEvent::MouseButtonDblClick) {
+    ToggleEnlarged();
+    return true;
+  }
+  if (watched != List() || event->type() != QEvent::KeyPress) return CSetupPage::eventFilter(watched, event);
+  // Virtual keys: a letter acts whether or not Shift is held.
+  switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Insert: OnAddSong(); return true;
+    case Qt::Key_Space: OnEditSong(); return true;
+    case Qt::Key_Delete: OnDeleteSongs(); return true;
+    case Qt::Key_F: OnFindSongs(); return true;
+    case Qt::Key_R: OnRefresh(); return true;
+    case Qt::Key_S: ScanSongFolders(); return true;
+    case Qt::Key_A: SelectAll(); return true;
+    default: return CSetupPage::eventFilter(watched, event);
+  }
+}
+
+void CSongPage::mouseDoubleClickEvent(QMouseEvent* event) {
+  CSetupPage::mouseDoubleClickEvent(event);
+  ToggleEnlarged();
+}
+
+// The preview.
+
+bool CSongPage::ResolvePreviewFile(std::string& path) {
+  const int row = SelectedRow();
+  if (row < 0) return false;
+  CAdoRecordset& rs = working_;
+  if (rs.Open(u"select SongID,FileName from Song where SongID=" + SqlQuote(List()->CellText(row, 1))) != 1 || rs.IsEOF()) {
+    return false;
+  }
+  std::u16string id;
+  std::u16string file_name;
+  rs.GetText(u"SongID", id);
+  rs.GetText(u"FileName", file_name);
+  rs.Close();
+  const std::filesystem::path found = records::FindSongFile(records::VenueSongFolders(Database()), id, file_name);
+  if (found.empty()) return false;
+  path = found.string();
+  return true;
+}
+
+void CSongPage::StopPreview() {
+  preview_.Close();
+  position_timer_.stop();
+  Button(1004)->setText(kPlay);
+  for (int id : {1004, 1005, 1007}) Button(id)->setEnabled(false);
+}
+
+void CSongPage::SelectionChanged() {
+  if (busy_) return;
+  CColumnSortList* list = List();
+  const int count = list->SelectedCount();
+  if (count == 0) {
+    ResetInformation();
+    return;
+  }
+  if (count > 1) {
+    StopPreview();
+    return;
+  }
+  const int row = SelectedRow();
+  for (const InfoLabel& info : kInfoLabels) {
+    Label(info.id)->setText(QString::fromUtf16(info.caption) + QString::fromStdU16String(list->CellText(row, info.column)));
+  }
+  Label(1188)->setText(QStringLiteral("音轨:原 唱"));
+  if (!ui_->check1213->isChecked()) return;
+  StopPreview();
+  if (enlarged_) {
+    enlarged_ = false;
+    PlaceVideo();
+  }
+  std::string path;
+  if (!ResolvePreviewFile(path)) return;
+  const std::optional<SongEditRecord> song = LoadSongRow(Database(), list->CellText(row, 1));
+  if (!song) return;
+  preview_.SetTrackPreference(1, 1);
+  if (preview_.Play(path, song->WavCount, song->WavType, song->WavSpeed, song->WavValue) <= 0) return;
+  Button(1004)->setText(kPause);
+  for (int id : {1004, 1005, 1007}) Button(id)->setEnabled(true);
+  position_timer_.start(kPositionPeriodMs, this);
+}
+
+void CSongPage::OnPlayPause() {
+  QPushButton* button = Button(1004);
+  if (button->text() == kPlay) {
+    button->setText(kPause);
+    preview_.Run();
+  } else {
+    button->setText(kPlay);
+    preview_.Pause();
+  }
+}
+
+void CSongPage::OnSwitchTrack() {
+  std::u16string caption;
+  preview_.SwitchTrack(0, &caption);  // toggle
+  Label(1188)->setText(QStringLiteral("音轨:") + QString::fromStdU16String(caption));
+}
+
+void CSongPage::OnReplay() { preview_.Rewind(); }
+
+void CSongPage::SeekBarAction(int action) {
+  if (action == QAbstractSlider::SliderNoAction) return;
+  SeekTo(ui_->seek1154->sliderPosition());
+}
+
+void CSongPage::SeekTo(int position) {
+  position = std::clamp(position, 0, kSeekRange);
+  ui_->seek1154->setValue(position);
+  double length = 0;
+  if (preview_.GetDuration(&length) != 1 || length <= 0) length = 1;
+  preview_.SetPosition(position * length * 0.001);
+}
+
+void CSongPage::ToggleEnlarged() {
+  enlarged_ = !enlarged_;
+  if (ui_->check1156->isChecked()) {
+    preview_.SetFullScreen(enlarged_ ? 1 : 0);
+    return;
+  }
+  PlaceVideo();
+}
+
+void CSongPage::OnGraphMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+  if (message != WM_GRAPHNOTIFY || !preview_.IsCurrentNotice(wParam, lParam)) return;
+  const long code = preview_.HandleGraphEvent();
+  // The end of the song, or an error: the preview is over.
+  if (code == media::kEventComplete || code == media::kEventUserAbort || code == media::kEventErrorAbort) StopPreview();
+}
+
+bool CSongPage::OnOK() {
+  StopPreview();
+  return true;
+}
+
+}  // namespace zr::admin

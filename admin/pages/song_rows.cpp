@@ -1,0 +1,343 @@
+#include "admin/pages/song_rows.h"
+
+#include <QString>
+
+#include <algorithm>
+
+#include "platform/db/record_binding.h"
+#include "platform/system/program_folder.h"
+#include "platform/system/text_codec.h"
+#include "shared/db/ado_connection.h"
+#include "shared/db/ado_recordset.h"
+#include "shared/db/sql_text.h"
+#include "shared/records/singer_codes.h"
+#include "shared/records/song_codes.h"
+#include "shared/records/song_files.h"
+#include "shared/records/transaction.h"
+
+namespace zr::admin {
+namespace {
+
+using records::SongRow;
+
+std::u16string Decimal(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
+
+bool Contains(std::u16string_view value, const std::u16string& upper_criterion) {
+  return records::UpperCasedName(value).find(upper_criterion) != std::u16string::npos;
+}
+
+bool TypeMatches(std::int32_t criterion, std::int32_t type) {
+  if (criterion == records::kTypeFolkAll || criterion == records::kTypeDanceAll || criterion == records::kTypeFilmAll) {
+    return type >= criterion && type < criterion + 10;
+  }
+  return type == criterion;
+}
+
+// The list's columns by position (the first columns of Song stand in a fixed order). The
+// buffers are wider than any stored value, so nothing shown is cut.
+struct ListBinding {
+  std::array<char16_t, 64> song_id{};
+  std::array<char16_t, 64> src_code{};
+  std::array<char16_t, 256> name{};
+  std::array<char16_t, 256> singer{};
+  std::int32_t lang = 0, type = 0, hc = 0, word_num = 0, db_count = 0, hit = 0;
+  std::array<char16_t, 64> py{};
+  db::RecordBinding binding;
+
+  ListBinding() {
+    binding.BindText(1, song_id);
+    binding.BindText(2, src_code);
+    binding.BindText(3, name);
+    binding.BindText(4, singer);
+    binding.BindInteger(6, &lang);
+    binding.BindInteger(7, &type);
+    binding.BindInteger(8, &hc);
+    binding.BindInteger(9, &word_num);
+    binding.BindText(10, py);
+    binding.BindInteger(11, &db_count);
+    binding.BindInteger(12, &hit);
+  }
+  static std::u16string Text(const char16_t* buffer, std::size_t capacity) {
+    return std::u16string(buffer, text::BoundedLength(buffer, capacity));
+  }
+  SongRow Row() const {
+    SongRow row;
+    row.SongID = Text(song_id.data(), song_id.size());
+    row.SrcCode = Text(src_code.data(), src_code.size());
+    row.Name = Text(name.data(), name.size());
+    row.Singer = Text(singer.data(), singer.size());
+    row.PY = Text(py.data(), py.size());
+    row.Lang = lang;
+    row.Type = type;
+    row.HC = hc;
+    row.WordNum = word_num;
+    row.DBCount = db_count;
+    row.Hit = hit;
+    return row;
+  }
+};
+
+// Writes the columns a save writes (everything but SrcCode, DTDB and LastDB).
+bool PutSong(CAdoRecordset& rs, const SongEditRecord& record) {
+  return rs.PutString(u"SongID", record.SongID) == 1 && rs.PutString(u"Name", record.Name) == 1 &&
+         rs.PutString(u"Singer", record.Singer) == 1 && rs.PutLong(u"Lang", record.Lang) == 1 &&
+         rs.PutLong(u"Type", record.Type) == 1 && rs.PutLong(u"HC", record.HC) == 1 &&
+         rs.PutLong(u"Hit", record.Hit) == 1 && rs.PutLong(u"WordNum", record.WordNum) == 1 &&
+         rs.PutString(u"PY", record.PY) == 1 && rs.PutString(u"FileName", record.FileName) == 1 &&
+         rs.PutLong(u"WavCount", record.WavCount) == 1 && rs.PutLong(u"WavType", record.WavType) == 1 &&
+         rs.PutLong(u"WavSpeed", record.WavSpeed) == 1 && rs.PutLong(u"WavValue", record.WavValue) == 1 &&
+         rs.PutLong(u"DBCount", record.DBCount) == 1;
+}
+
+bool Run(CAdoConnection& connection, const std::u16string& sql) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection);
+  return rs.Open(sql) == 1;
+}
+
+std::string NamePart(const std::string& stored) {
+  const std::size_t at = stored.find_last_of(system::IsWindowsStoredPath(stored) ? "\\/" : "/");
+  return at == std::string::npos ? stored : stored.substr(at + 1);
+}
+
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return records::UpperCasedName(a) == records::UpperCasedName(b);
+}
+
+// Whether a Song row still names a file called `name` (the part after its folder).
+bool NameInUse(CAdoConnection& connection, const std::u16string& name) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection);
+  const std::u16string sql = u"select FileName from Song where substr(FileName,-" + Decimal(static_cast<long long>(name.size())) +
+                             u")=" + SqlQuote(name) + u" COLLATE NOCASE";
+  if (rs.Open(sql) != 1) return true;  // cannot tell: spare the file
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    std::u16string stored;
+    rs.GetText(u"FileName", stored);
+    if (SameNameIgnoringCase(text::FileNameToUtf16(NamePart(text::Utf16ToFileName(stored))), name)) return true;
+  }
+  return false;
+}
+
+bool RemoveFile(const std::filesystem::path& path) {
+  const std::filesystem::path found = system::FindIgnoringCase(path);
+  if (found.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(found, ec) && std::filesystem::remove(found, ec);
+}
+
+}  // namespace
+
+bool PassesCriteria(const SongFindCriteria& c, const SongRow& song) {
+  return (!c.UseSongID || Contains(song.SongID, c.SongID)) && (!c.UseName || Contains(song.Name, c.Name)) &&
+         (!c.UsePY || Contains(song.PY, c.PY)) && (!c.UseSinger || Contains(song.Singer, c.Singer)) &&
+         (!c.UseType || TypeMatches(c.Type, song.Type)) && (!c.UseHC || song.HC == c.HC) &&
+         (!c.UseLang || song.Lang == c.Lang) && (!c.UseWordNum || song.WordNum == c.WordNum) &&
+         (!c.UseHit || song.Hit == c.Hit);
+}
+
+const std::array<SongSortOrder, 12> kSongSortOrders = {{
+    {u"无", u""},
+    {u"歌曲编号", u" order by SongID"},
+    {u"歌曲名称", u" order by Name"},
+    {u"歌星", u" order by Singer"},
+    {u"语种", u" order by Lang"},
+    {u"歌类", u" order by Type"},
+    {u"合唱", u" order by HC"},
+    {u"字数", u" order by WordNum"},
+    {u"拼音", u" order by PY"},
+    {u"点播", u" order by DBCount desc"},
+    {u"字数+字母", u" order by WordNum,PY"},
+    {u"语种+字数+字母", u" order by Lang,WordNum,PY"},
+}};
+
+std::u16string SongListQuery(int sort_row) {
+  std::u16string sql = u"select * from Song";
+  if (sort_row >= 0 && sort_row < static_cast<int>(kSongSortOrders.size())) {
+    sql += kSongSortOrders[static_cast<std::size_t>(sort_row)].order_by;
+  }
+  return sql;
+}
+
+std::optional<std::vector<SongRow>> ListSongs(CAdoConnection& connection, int sort_row,
+                                              const SongFindCriteria& criteria) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection);
+  if (rs.Open(SongListQuery(sort_row)) != 1) return std::nullopt;
+  ListBinding bound;
+  if (rs.BindRecord(bound.binding) != 1) return std::nullopt;
+  std::vector<SongRow> rows;
+  const long count = rs.GetRecordCount();
+  if (count > 0) rows.reserve(static_cast<std::size_t>(count));
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    SongRow row = bound.Row();
+    if (PassesCriteria(criteria, row)) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<std::u16string> SongListTexts(const SongRow& song, int number) {
+  return {Decimal(number),
+          song.SongID,
+          song.Name,
+          song.Singer,
+          std::u16string(records::LanguageName(song.Lang)),
+          std::u16string(records::SongTypeName(song.Type)),
+          song.HC != 0 ? u" 是" : u" 否",
+          QString::asprintf("%3d", song.WordNum).toStdU16String(),
+          song.PY,
+          QString::asprintf("%4d", song.DBCount).toStdU16String()};
+}
+
+SongRow ToSongRow(const SongEditRecord& record) {
+  SongRow row;
+  row.SongID = record.SongID;
+  row.SrcCode = record.SrcCode;
+  row.Name = record.Name;
+  row.Singer = record.Singer;
+  row.FileName = record.FileName;
+  row.Lang = record.Lang;
+  row.Type = record.Type;
+  row.HC = record.HC;
+  row.WordNum = record.WordNum;
+  row.PY = record.PY;
+  row.DBCount = record.DBCount;
+  row.Hit = record.Hit;
+  row.WavCount = record.WavCount;
+  row.WavType = record.WavType;
+  row.WavValue = record.WavValue;
+  row.WavSpeed = record.WavSpeed;
+  return row;
+}
+
+std::optional<SongEditRecord> LoadSongRow(CAdoConnection& connection, std::u16string_view song_id) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection);
+  if (rs.Open(u"Select * from song where SongID=" + SqlQuote(song_id)) != 1 || rs.IsEOF()) return std::nullopt;
+  const SongRow row = records::ReadSongRow(rs);
+  SongEditRecord record;
+  record.SongID = row.SongID;
+  record.SrcCode = row.SrcCode;
+  record.Name = row.Name;
+  record.Singer = row.Singer;
+  record.Lang = row.Lang;
+  record.Type = row.Type;
+  record.HC = row.HC;
+  record.Hit = row.Hit;
+  record.WordNum = row.WordNum;
+  record.PY = row.PY;
+  record.FileName = row.FileName;
+  record.WavCount = row.WavCount;
+  record.WavType = row.WavType;
+  record.WavSpeed = row.WavSpeed;
+  record.WavValue = row.WavValue;
+  record.DBCount = row.DBCount;
+  return record;
+}
+
+bool SaveSongRow(CAdoConnection& connection, const SongEditRecord& record, bool add) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection);
+  if (add) {
+    if (rs.Open(u"song", db::kCmdTable) != 1 || rs.AddNew() != 1) return false;
+  } else if (rs.Open(u"Select * from song where SongID=" + SqlQuote(record.SongID)) != 1 || rs.IsEOF()) {
+    return false;
+  }
+  if (!PutSong(rs, record)) {
+    rs.CancelUpdate();
+    return false;
+  }
+  return rs.Update() == 1;
+}
+
+bool WriteBackToAllSong(CAdoConnection& connection, const SongEditRecord& record) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection);
+  if (rs.Open(u"Select * from AllSong where SongID=" + SqlQuote(record.SongID)) != 1) return false;
+  if (rs.IsEOF()) return true;  // not in the master table: nothing to write back
+  const bool put = rs.PutString(u"SongID", record.SongID) == 1 && rs.PutString(u"Name", record.Name) == 1 &&
+                   rs.PutString(u"Singer", record.Singer) == 1 && rs.PutLong(u"Lang", record.Lang) == 1 &&
+                   rs.PutLong(u"Type", record.Type) == 1 && rs.PutLong(u"HC", record.HC) == 1 &&
+                   rs.PutLong(u"WordNum", record.WordNum) == 1 && rs.PutString(u"PY", record.PY) == 1 &&
+                   rs.PutLong(u"WavCount", record.WavCount) == 1 && rs.PutLong(u"WavType", record.WavType) == 1 &&
+                   rs.PutLong(u"WavSpeed", record.WavSpeed) == 1 && rs.PutLong(u"WavValue", record.WavValue) == 1 &&
+                   rs.PutLong(u"DBCount", record.DBCount) == 1;
+  if (!put) {
+    rs.CancelUpdate();
+    return false;
+  }
+  return rs.Update() == 1;
+}
+
+BatchAddResult BatchAddSongs(CAdoConnection& connection, const std::vector<std::filesystem::path>& files) {
+  BatchAddResult result;
+  std::optional<int> number = records::NextSelfAddedSongId(connection);
+  records::CTransaction transaction(connection);
+  CAdoRecordset table;
+  table.SetConnection(&connection);
+  if (!transaction.Active() || table.Open(u"song", db::kCmdTable) != 1) {
+    result.refused = files;
+    return result;
+  }
+  for (const std::filesystem::path& file : files) {
+    if (!number || *number > records::kLastSelfAddedSongId) {
+      result.numbers_exhausted = true;
+      result.refused.push_back(file);
+      continue;
+    }
+    SongEditRecord record;
+    record.SongID = Decimal(*number);
+    record.Name = text::FileNameToDisplayText(file.filename().string());
+    record.FileName = text::FileNameToUtf16(file.string());
+    record.Type = records::kTypePop;
+    if (table.AddNew() == 1 && PutSong(table, record) && table.Update() == 1) {
+      result.added.push_back(std::move(record));
+    } else {
+      table.CancelUpdate();
+      result.refused.push_back(file);
+    }
+    ++*number;
+  }
+  table.Close();
+  if (!transaction.Commit()) {
+    for (SongEditRecord& record : result.added) result.refused.emplace_back(text::Utf16ToFileName(record.FileName));
+    result.added.clear();
+  }
+  return result;
+}
+
+DeleteSongResult DeleteSongRow(CAdoConnection& connection, std::u16string_view song_id,
+                               const std::vector<std::string>& folders, bool delete_files) {
+  std::u16string stored;
+  if (delete_files) {
+    CAdoRecordset rs;
+    rs.SetConnection(&connection);
+    if (rs.Open(u"select FileName from song where SongID=" + SqlQuote(song_id)) == 1 && !rs.IsEOF()) {
+      rs.GetText(u"FileName", stored);
+    }
+  }
+  // The row goes first: files are deleted only for a song that is gone from the table.
+  if (!Run(connection, u"delete from song where SongID=" + SqlQuote(song_id))) return DeleteSongResult::kNotDeleted;
+  if (!delete_files) return DeleteSongResult::kDeleted;
+
+  if (records::IsSelfAddedSongId(song_id)) {
+    const std::string path = text::Utf16ToFileName(stored);
+    if (path.empty()) return DeleteSongResult::kDeleted;
+    if (RemoveFile(system::MapStoredPath(path))) return DeleteSongResult::kDeleted;
+    // Moved away: look for its name in the song folders, unless another song uses that name.
+    const std::string name = NamePart(path);
+    if (name.empty() || name == "." || name == ".." || NameInUse(connection, text::FileNameToUtf16(name))) {
+      return DeleteSongResult::kDeleted;
+    }
+    for (const std::string& folder : folders) RemoveFile(folder + name);
+    return DeleteSongResult::kDeleted;
+  }
+  const std::string id = text::Utf16ToFileName(song_id);
+  if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") return DeleteSongResult::kDeleted;
+  for (const std::string& folder : folders) {
+    if (!RemoveFile(folder + id + ".zrv")) RemoveFile(folder + id + ".zrd");
+  }
+  return DeleteSongResult::kDeleted;
+}
+
+}  // namespace zr::admin

@@ -1,0 +1,137 @@
+#include "shared/records/song_list_file.h"
+
+#include <cstdlib>
+
+#include "platform/system/text_codec.h"
+#include "shared/db/ado_connection.h"
+#include "shared/db/ado_recordset.h"
+#include "shared/records/song_table.h"
+#include "shared/records/transaction.h"
+
+namespace zr::records {
+namespace {
+
+// Numbers are read as the decimal conversion of their leading digits (after blanks and a sign).
+std::int32_t LeadingNumber(const std::string& text) { return static_cast<std::int32_t>(std::atol(text.c_str())); }
+
+std::size_t FieldWidth(std::string_view name) {
+  for (const DbfFieldDescriptor& field : kSongListFields) {
+    if (field.name == name) return field.width;
+  }
+  return 0;
+}
+
+// A text value GBK-encoded and cut to its field, so it is never left out for being too long.
+int PutText(CDbfFile& table, std::string_view name, const std::string& gbk) {
+  return table.PutField(CutGbk(gbk, FieldWidth(name)), name);
+}
+
+}  // namespace
+
+const std::array<DbfFieldDescriptor, 14> kSongListFields = {{
+    {"SONGID", 'C', 10, 0},  {"NAME", 'C', 50, 0},    {"SINGER", 'C', 30, 0},  {"TYPE", 'N', 6, 0},
+    {"LANG", 'N', 6, 0},     {"HC", 'N', 6, 0},       {"WORDNUM", 'N', 6, 0},  {"PY", 'C', 16, 0},
+    {"DBCOUNT", 'N', 6, 0},  {"WAVCOUNT", 'N', 6, 0}, {"WAVTYPE", 'N', 6, 0},  {"WAVVALUE", 'N', 6, 0},
+    {"WAVSPEED", 'N', 6, 0}, {"FILENAME", 'C', 128, 0},
+}};
+
+std::string_view CutGbk(std::string_view gbk, std::size_t width) {
+  std::size_t end = 0;
+  while (end < gbk.size()) {
+    const std::size_t length = static_cast<unsigned char>(gbk[end]) >= 0x81 && end + 1 < gbk.size() ? 2 : 1;
+    if (end + length > width) break;
+    end += length;
+  }
+  return gbk.substr(0, end);
+}
+
+SongListExportResult ExportSelfAddedSongs(CAdoConnection& connection, const std::filesystem::path& file) {
+  SongListExportResult result;
+  CDbfFile table;
+  if (table.Create(file, kSongListFields) != 1) {
+    result.status = SongListStatus::kCannotCreate;
+    return result;
+  }
+  CAdoRecordset rs;
+  rs.SetConnection(&connection);
+  if (rs.Open(u"select * from Song where substr(SongID,1,1)='9'") != 1) {
+    result.status = SongListStatus::kCannotRead;
+    return result;
+  }
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    const SongRow song = ReadSongRow(rs);
+    table.BlankRecord();
+    PutText(table, "SONGID", text::Utf16ToGbk(song.SongID));
+    PutText(table, "NAME", text::Utf16ToGbk(song.Name));
+    PutText(table, "SINGER", text::Utf16ToGbk(song.Singer));
+    table.PutFieldInt(song.Lang, "LANG");
+    table.PutFieldInt(song.Type, "TYPE");
+    table.PutFieldInt(song.HC, "HC");
+    table.PutFieldInt(song.WordNum, "WORDNUM");
+    PutText(table, "PY", text::Utf16ToGbk(song.PY));
+    table.PutFieldInt(song.DBCount, "DBCOUNT");
+    table.PutFieldInt(song.WavCount, "WAVCOUNT");
+    table.PutFieldInt(song.WavType, "WAVTYPE");
+    table.PutFieldInt(song.WavValue, "WAVVALUE");
+    table.PutFieldInt(song.WavSpeed, "WAVSPEED");
+    // A stored path keeps the bytes of a name that is not UTF-8, as the scanner writes it.
+    PutText(table, "FILENAME", text::FileNameToGbk(text::Utf16ToFileName(song.FileName)));
+    if (table.AppendRecord() != 1) {
+      result.status = SongListStatus::kCannotWrite;
+      return result;
+    }
+    ++result.written;
+  }
+  return result;
+}
+
+SongListImportResult ImportSongList(CAdoConnection& connection, const std::filesystem::path& file) {
+  SongListImportResult result;
+  CDbfFile table;
+  if (table.Open(file, CDbfFile::kReadOnly) != 1) {
+    result.status = SongListStatus::kCannotOpen;
+    return result;
+  }
+  CTransaction transaction(connection);
+  CAdoRecordset rows;
+  rows.SetConnection(&connection);
+  if (!transaction.Active() || rows.Open(u"Song", db::kCmdTable) != 1) {
+    result.status = SongListStatus::kCannotRead;
+    return result;
+  }
+  // A field the file lacks reads as an empty text (or 0).
+  const auto text = [&](std::string_view name) { return text::GbkToUtf16(table.GetRawField(name).value_or(std::string())); };
+  const auto number = [&](std::string_view name) { return LeadingNumber(table.GetRawField(name).value_or(std::string())); };
+  const long count = table.GetRecordCount();
+  for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
+    if (table.GetRecordFlag() == '*') continue;
+    SongRow song;
+    song.SongID = text("SONGID");
+    song.Name = text("NAME");
+    song.Singer = text("SINGER");
+    song.Type = number("TYPE");
+    song.Lang = number("LANG");
+    song.HC = number("HC");
+    song.WordNum = number("WORDNUM");
+    song.PY = text("PY");
+    song.DBCount = number("DBCOUNT");
+    song.WavCount = number("WAVCOUNT");
+    song.WavType = number("WAVTYPE");
+    song.WavValue = number("WAVVALUE");
+    song.WavSpeed = number("WAVSPEED");
+    song.FileName = text("FILENAME");
+    if (AddSongRow(rows, song)) {
+      ++result.imported;
+    } else {
+      result.refused.push_back(song.SongID);
+    }
+  }
+  rows.Close();
+  if (!transaction.Commit()) {
+    result.status = SongListStatus::kCannotRead;
+    result.imported = 0;
+  }
+  return result;
+}
+
+}  // namespace zr::records
