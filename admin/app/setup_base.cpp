@@ -15,6 +15,7 @@
 #include "admin/pages/other_page.h"
 #include "admin/pages/singer_page.h"
 #include "admin/pages/song_page.h"
+#include "admin/printing/print_list_dlg.h"
 #include "platform/system/message_box.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
@@ -97,7 +98,13 @@ CSetupBase::CSetupBase(QWidget* parent) : QDialog(parent) {
   resize(client_width, client_height);
 
   if (!opened_) return;
-  AddPage(new CSongPage(this), QStringLiteral("歌曲设置"));
+  auto* songs = new CSongPage(this);
+  // Menu item 1235 of the Song page opens the song-book dialog on the page's second recordset.
+  songs->SetPrintListHandler([songs](CAdoRecordset& second) {
+    CPrintListDlg dialog(second, songs);
+    dialog.DoModal();
+  });
+  AddPage(songs, QStringLiteral("歌曲设置"));
   AddPage(new CSingerPage(this), QStringLiteral("歌星设置"));
   AddPage(new COtherPage(this), QStringLiteral("其它选项"));
   connect(tabs_, &QTabWidget::currentChanged, this, &CSetupBase::PageChanging);

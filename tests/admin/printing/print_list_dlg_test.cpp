@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "admin/app/setup_base.h"
+#include "admin/pages/song_page.h"
 #include "admin_venue.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
@@ -328,6 +330,23 @@ TEST_F(PrintListDlgTest, AnEmptyTableGivesTheMessageAndNoPreview) {
   dialog.OnPrint();
   EXPECT_EQ(boxes.Requests().size(), 2u);
   EXPECT_FALSE(std::filesystem::exists(dialog.pdf));
+}
+
+TEST_F(PrintListDlgTest, TheSongPagesMenuItemOpensTheDialogOnItsSecondRecordset) {
+  FillSongs(venue_, 10);
+  CSetupBase sheet;
+  ASSERT_TRUE(sheet.DatabaseOpened());
+  auto* page = qobject_cast<CSongPage*>(sheet.Page(0));
+  ASSERT_NE(page, nullptr);
+  QString opened;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = qobject_cast<CPrintListDlg*>(QApplication::activeModalWidget())) {
+      opened = dialog->windowTitle();
+      dialog->reject();
+    }
+  });
+  page->OnPrintList();
+  EXPECT_EQ(opened, QStringLiteral("打印歌单"));
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ TEST_F(SelectScreenRun, WindowedKeysListPlayAndTheStripFollows) {
   run.rig.timers.Advance(500);
   EXPECT_EQ(run.dialog->GetCurrentSong().SongID, first.SongID);
   EXPECT_EQ(run.StripTexts(), (std::vector<std::u16string>{first.Name, second.Name}));
+  EXPECT_EQ(colourOf(first.Name), zr::player::kWhite);  // playing, no longer queued
+  EXPECT_EQ(colourOf(second.Name), zr::player::kYellow);
   run.EndSong();
   run.rig.timers.Advance(500);
   EXPECT_EQ(run.dialog->GetCurrentSong().SongID, second.SongID);

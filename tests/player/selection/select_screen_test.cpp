@@ -145,6 +145,10 @@ class SelectScreenTest : public ::testing::Test {
     // Under the random page's parent level: the menu "E" with key 4 and its child "E1".
     ASSERT_TRUE(skin.Add(table, Menu(u"E", u'4'), Qt::darkRed));
     ASSERT_TRUE(skin.Add(table, Menu(u"E1", u'5'), Qt::darkRed));
+    // A root row whose area runs under both corner buttons' tops (x 405..505, y 10..20).
+    MenuRecord under = Menu(u"F", u'6');
+    under.Rect[3] = R(405, 10, 100, 10);
+    ASSERT_TRUE(skin.Add(table, under, Qt::darkRed));
     ASSERT_TRUE(skin.Add(table, SongTemplate(), Qt::darkBlue));
     ASSERT_TRUE(skin.Add(table, SingerTemplate(), Qt::darkBlue));
     ASSERT_TRUE(skin.AddTemplate(table, records::EndRandom, {}, Qt::darkYellow));
@@ -300,8 +304,8 @@ TEST_F(SelectScreenTest, ThirteenSongsMakeThreePagesThatWrapWithTheirPopups) {
       EXPECT_EQ(screen->PageNumber(), 1);
     }
     EXPECT_TRUE(popups_.texts.empty());
-    // The five menu rows of the level and the four page buttons.
-    EXPECT_EQ(screen->HotAreas().size(), 5u + 4u);
+    // The six menu rows of the level and the four page buttons.
+    EXPECT_EQ(screen->HotAreas().size(), 6u + 4u);
   }
 }
 
@@ -602,7 +606,7 @@ TEST_F(SelectScreenTest, HitTestOrderAndAStretchedWindow) {
     QPoint cursor;
     int key;
   };
-  for (const Probe& p : {Probe{{100 + 2 * 470, 50 + 2 * 10}, mainKey}, Probe{{100 + 2 * 420, 50 + 2 * 10}, backKey},
+  for (const Probe& p : {Probe{{100 + 2 * 470, 50 + 2 * 30}, mainKey}, Probe{{100 + 2 * 420, 50 + 2 * 30}, backKey},
                          Probe{{100 + 2 * 45, 50 + 2 * 45}, '1'},  // the first menu row (40..60 x 40..60)
                          Probe{{100 + 2 * 39, 50 + 2 * 45}, 0}, Probe{{100 + 2 * 60, 50 + 2 * 45}, 0},
                          Probe{{100 + 2 * 59, 50 + 2 * 59}, '1'},
@@ -612,6 +616,11 @@ TEST_F(SelectScreenTest, HitTestOrderAndAStretchedWindow) {
     EXPECT_EQ(screen->HitTest(p.cursor), p.key);
     EXPECT_EQ(window_.highlight.has_value(), p.key != 0);
   }
+  // A page area overrides the corner button under it; below it the button counts.
+  EXPECT_EQ(screen->HitTest({100 + 2 * 470, 50 + 2 * 15}), '6');
+  EXPECT_EQ(screen->HitTest({100 + 2 * 470, 50 + 2 * 25}), mainKey);
+  EXPECT_EQ(screen->HitTest({100 + 2 * 420, 50 + 2 * 15}), '6');
+  EXPECT_EQ(screen->HitTest({100 + 2 * 420, 50 + 2 * 25}), backKey);
   // The highlight is drawn in window coordinates.
   EXPECT_EQ(screen->HitTest({100 + 2 * 45, 50 + 2 * 45}), '1');
   EXPECT_EQ(window_.highlight, (PageRect{80, 80, 120, 120}));
