@@ -42,8 +42,12 @@ TEST(Banner, PassesRunTheirTicksThenTheBannerHides) {
     SCOPED_TRACE(c.passes);
     BannerRig rig(c.text);
     ASSERT_TRUE(rig.banner.Ready());
-    if (c.text.empty()) EXPECT_EQ(rig.banner.TextWidth(), 0);
-    if (c.text == wide) EXPECT_GT(rig.banner.TextWidth(), 400);
+    if (c.text.empty()) {
+      EXPECT_EQ(rig.banner.TextWidth(), 0);
+    }
+    if (c.text == wide) {
+      EXPECT_GT(rig.banner.TextWidth(), 400);
+    }
     rig.banner.Show(1, c.passes);
     EXPECT_TRUE(rig.window.shown);
     // A pass ends once the offset reaches text width + strip width + 20, in steps of 5.
