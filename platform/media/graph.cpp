@@ -419,9 +419,11 @@ GstBusSyncReply Graph::BusSync(GstBus*, GstMessage* message, gpointer data) {
   auto* self = static_cast<Graph*>(data);
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
-      self->Queue({kEventComplete, 0, 0});
+      // Parsers end their streams after an error: that end is not a song played to its end.
+      if (!self->aborted_) self->Queue({kEventComplete, 0, 0});
       break;
     case GST_MESSAGE_ERROR: {
+      self->aborted_ = true;
       GError* error = nullptr;
       gst_message_parse_error(message, &error, nullptr);
       // A video sink whose own window was closed reports it as a missing resource.

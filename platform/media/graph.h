@@ -227,6 +227,7 @@ class Graph : public IMediaControl,
   VideoWindowState window_{0, 0, 0, 0, false, false, false};
   bool autoShow_ = true;
   std::atomic<bool> stopped_{false};
+  std::atomic<bool> aborted_{false};  // an error was reported: no completion follows it
 };
 
 }  // namespace media

@@ -109,6 +109,8 @@ TEST(AsyncSource, AReadTheStreamCannotServeEndsPlaybackWithAnErrorEvent) {
   std::intptr_t p1, p2;
   ASSERT_EQ(graph.GetEvent(&code, &p1, &p2, 0), media::kOk);
   EXPECT_EQ(code, media::kEventErrorAbort);
+  // The parser ends its stream after the error; that end must not be reported as a completed song.
+  EXPECT_FALSE(owner.WaitFor(media::kWmGraphNotify, media::kEventComplete, 2s));
   for (const auto& m : owner.Messages()) EXPECT_NE(m.wParam, static_cast<std::uintptr_t>(media::kEventComplete));
 }
 
