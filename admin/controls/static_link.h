@@ -59,6 +59,8 @@ class CPictureCtrl : public CStaticLink {
   bool LoadFromMemory(std::span<const std::uint8_t> bytes);
   void Release();
   bool HasPicture() const { return !picture_.isNull(); }
+  /// The loaded picture's size in pixels; empty without a picture.
+  QSize PictureSize() const { return picture_.size(); }
   /// Where the picture is drawn: the client rectangle cut to the picture's pixel size.
   QRect PictureRect() const;
 

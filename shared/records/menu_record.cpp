@@ -59,14 +59,7 @@ MenuRect ReadMenuRect(CAdoRecordset& rs, int n) {
   return rect;
 }
 
-int ReadMenuRow(CAdoRecordset& rs, std::u16string_view table, std::int32_t menuId,
-                MenuRecord& record) {
-  if (!IsMenuTable(table)) return 0;
-  if (rs.Open(RowStatement(table, menuId)) != 1 || rs.IsEOF()) {
-    rs.Close();
-    return 0;
-  }
-  rs.MoveFirst();
+MenuRecord ReadCurrentMenuRow(CAdoRecordset& rs) {
   MenuRecord read;
   read.MenuID = Number(rs, u"MenuID");
   read.Name = Text(rs, u"Name", MenuRecord::kNameUnits);
@@ -77,6 +70,18 @@ int ReadMenuRow(CAdoRecordset& rs, std::u16string_view table, std::int32_t menuI
   read.IsFull = Number(rs, u"IsFull");
   read.SQL = Text(rs, u"SQL", MenuRecord::kSqlUnits);
   for (int n = 1; n <= static_cast<int>(MenuRecord::kRectCount); ++n) read.Rect[n - 1] = ReadMenuRect(rs, n);
+  return read;
+}
+
+int ReadMenuRow(CAdoRecordset& rs, std::u16string_view table, std::int32_t menuId,
+                MenuRecord& record) {
+  if (!IsMenuTable(table)) return 0;
+  if (rs.Open(RowStatement(table, menuId)) != 1 || rs.IsEOF()) {
+    rs.Close();
+    return 0;
+  }
+  rs.MoveFirst();
+  MenuRecord read = ReadCurrentMenuRow(rs);
   rs.Close();
   record = std::move(read);
   return 1;

@@ -69,6 +69,10 @@ inline constexpr std::u16string_view kPageKindGroupId = u"SELTYPE";
 /// Rectangle `n` (1 to 10) of the current row of `rs`, as stored (x, y, width, height).
 MenuRect ReadMenuRect(CAdoRecordset& rs, int n);
 
+/// The current row of `rs` as a record (BMP is not read; BmpFile is left empty; texts longer
+/// than their buffers are cut).
+MenuRecord ReadCurrentMenuRow(CAdoRecordset& rs);
+
 /// Reads the row `menuId` of `table` ("Menu" or "MenuB") through `rs` into `record` (BMP is not
 /// read; BmpFile is left empty; texts longer than their buffers are cut). 0 when no row comes back.
 int ReadMenuRow(CAdoRecordset& rs, std::u16string_view table, std::int32_t menuId,
