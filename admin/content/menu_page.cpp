@@ -133,8 +133,10 @@ void DLG_Func_Menu::FillList() {
     if (const auto rows = ListMenuRows(recordset_, table_, filter_)) {
       for (const records::MenuRecord& record : *rows) ShowMenuRow(record, list->RowCount());
     }
-    // Appending selects each row in turn; a filled list starts with none selected.
+    // Appending selects and shows each row in turn; a filled list starts at its top with none
+    // selected.
     list->UnselectAllRows();
+    list->scrollToTop();
   }
   ClearPicture();
 }
