@@ -9,6 +9,7 @@
 
 #include "admin/app/setup_base.h"
 #include "admin/app/setup_page.h"
+#include "admin/content/menu_page.h"
 #include "admin_venue.h"
 #include "platform/system/message_box.h"
 
@@ -62,6 +63,7 @@ TEST(ContentWindow, PagesAreMadeByClassName) {
     EXPECT_NE(page, nullptr) << entry.class_name;
   }
   EXPECT_NE(CreateContentPage("DLG_Func_AllSong", sheet.get()), nullptr);
+  EXPECT_NE(dynamic_cast<DLG_Func_Menu*>(CreateContentPage("DLG_Func_Menu", sheet.get()).get()), nullptr);
   EXPECT_EQ(CreateContentPage("DLG_Func_Nothing", sheet.get()), nullptr);
   EXPECT_EQ(CreateContentPage("", sheet.get()), nullptr);
 }
