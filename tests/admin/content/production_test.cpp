@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QThread>
 
@@ -334,6 +335,41 @@ TEST_F(ProductionTest, ScramblePageChecksItsInputsFirst) {
                                                   "错误:目标路径有误,请重新选择!",
                                                   "错误:源DVD/ZRV列表不能为空,请选择路径生生成文件列表!"}));
   EXPECT_FALSE(page.Run().WorkerActive());
+}
+
+TEST_F(ProductionTest, DeleteKeyRemovesTheSelectedRowsAfterAsking) {
+  for (const char* name : {"a.mp2", "b.mp2", "c.mp2", "d.vob"}) Touch(source_ / name);
+  TestScramblePage scramble(sheet_.get());
+  scramble.show();
+  scramble.Init();
+  scramble.folder = Q(source_);
+  scramble.OnBrowseSource();
+  ASSERT_EQ(scramble.List().Count(), 4);
+  QTableView* view = scramble.ListView();
+  auto select = [&](std::initializer_list<int> rows) {
+    view->clearSelection();
+    for (int row : rows) view->selectionModel()->select(view->model()->index(row, 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  };
+  auto pressDelete = [&] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+  };
+  boxes_.SetAnswer(system::kIdNo);
+  select({0, 2});
+  pressDelete();
+  EXPECT_EQ(scramble.List().Count(), 4);
+  boxes_.SetAnswer(system::kIdYes);
+  pressDelete();
+  ASSERT_EQ(scramble.List().Count(), 2);
+  EXPECT_EQ(scramble.List().Row(0).path.filename(), "b.mp2");
+  EXPECT_EQ(view->model()->index(1, 0).data().toString(), "2");
+  EXPECT_EQ(view->model()->index(1, 1).data().toString(), Q(source_ / "d.vob"));
+  select({});
+  pressDelete();  // asked, but nothing is selected
+  EXPECT_EQ(scramble.List().Count(), 2);
+  EXPECT_EQ(Messages(), std::vector<std::string>(3, "提问:此操作将会删除选定的歌曲而不对其进行处理,是否继续?"));
+  for (const char* name : {"a.mp2", "b.mp2", "c.mp2", "d.vob"}) EXPECT_TRUE(fs::exists(source_ / name)) << name;
 }
 
 class ScrambleMedia : public ProductionTest {
