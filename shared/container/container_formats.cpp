@@ -192,14 +192,22 @@ bool FindPrivateStream1(std::span<const std::uint8_t> d) {
   return false;
 }
 
-int FirstSequenceHeaderWidth(std::span<const std::uint8_t> d) {
-  for (std::size_t i = 0; i + 21 <= d.size(); ++i) {
+std::optional<SequenceHeaderSize> FirstSequenceHeaderSize(std::span<const std::uint8_t> d) {
+  for (std::size_t i = 0; i + 7 <= d.size(); ++i) {
     if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1 || d[i + 3] != 0xB3) continue;
     const int width = 16 * d[i + 4] + d[i + 5] / 16;
     const int height = 256 * (d[i + 5] % 16) + d[i + 6];
-    if (width > 100 && width < 2000 && height > 100 && height < 2000) return width;
+    if (width > 100 && width < 2000 && height > 100 && height < 2000) return SequenceHeaderSize{width, height};
   }
-  return -1;
+  return std::nullopt;
+}
+
+int FirstSequenceHeaderWidth(std::span<const std::uint8_t> d) {
+  // The DvdFlag sniff has always wanted 21 bytes from the start code on.
+  constexpr std::size_t kSniffTail = 21 - 7;
+  if (d.size() < 21) return -1;
+  const auto size = FirstSequenceHeaderSize(d.first(d.size() - kSniffTail));
+  return size ? size->width : -1;
 }
 
 int SniffPlainDvdFlag(std::span<const std::uint8_t> data) {
