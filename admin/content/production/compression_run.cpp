@@ -135,6 +135,7 @@ CompressionRun::Outcome CompressionRun::RunEncoderStep(int row, const Compressio
   else if (!result.errors.empty()) status += u" " + Utf8Text(result.errors.front());
   else if (!result.exitedNormally) status += u" (encoder crashed)";
   else if (result.exitCode != 0) status += Utf8Text(" (exit " + std::to_string(result.exitCode) + ")");
+  else status += u" (no output file)";
   hooks_.setStatus(row, status);
   logOnce();
   return Outcome::Failed;
