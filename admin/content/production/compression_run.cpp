@@ -240,10 +240,10 @@ void CompressionRun::Mp3Row(int row) {
   hooks_.setRowDone(row);
 }
 
-int CompressionRun::Run(int firstRow) {
+bool CompressionRun::Begin() {
   if (!LoadList()) {
     listFailed_ = true;
-    return firstRow;
+    return false;
   }
   errorLog_ = std::make_unique<JobFile>(settings_.targetFolder / "error.txt");
   if (settings_.mp3Mode) {
@@ -252,22 +252,34 @@ int CompressionRun::Run(int firstRow) {
     oneWav_ = std::make_unique<JobFile>(settings_.targetFolder / "OneWav.txt");
     reComp_ = std::make_unique<JobFile>(settings_.targetFolder / "ReComp.txt");
   }
+  return true;
+}
+
+bool CompressionRun::ProcessRow(int row) {
+  const fs::path source = hooks_.sourcePath(row);
+  if (source.empty() || !Selected(TitleOf(source))) return true;
+  hooks_.setStatus(row, kRowError);
+  stopped_ = false;
+  if (settings_.mp3Mode) Mp3Row(row);
+  else CompressRow(row);
+  if (stopped_) hooks_.setStatus(row, kRowError);
+  return !stopped_;
+}
+
+void CompressionRun::End() {
+  errorLog_.reset();
+  oneWav_.reset();
+  mp3List_.reset();
+  reComp_.reset();
+}
+
+int CompressionRun::Run(int firstRow) {
+  if (!Begin()) return firstRow;
   const int rows = hooks_.rowCount();
   int row = firstRow;
   for (; row < rows; ++row) {
     if (hooks_.showProgress) hooks_.showProgress(row);
-    const fs::path source = hooks_.sourcePath(row);
-    if (hooks_.rowDone(row) || source.empty() || !Selected(TitleOf(source))) {
-      if (!running_.load()) break;
-      continue;
-    }
-    hooks_.setStatus(row, kRowError);
-    if (settings_.mp3Mode) Mp3Row(row);
-    else CompressRow(row);
-    if (stopped_) {
-      hooks_.setStatus(row, kRowError);
-      break;
-    }
+    if (!hooks_.rowDone(row) && !ProcessRow(row)) break;
     if (!running_.load()) {
       ++row;
       break;
@@ -275,10 +287,7 @@ int CompressionRun::Run(int firstRow) {
   }
   fullRun_ = row >= rows && running_.load();
   if (hooks_.showProgress) hooks_.showProgress(row);
-  errorLog_.reset();
-  oneWav_.reset();
-  mp3List_.reset();
-  reComp_.reset();
+  End();
   return row;
 }
 

@@ -63,6 +63,15 @@ class CompressionRun {
   /// run). `fullRun` tells whether it reached the end with the running flag still set, or
   /// whether the list could not be opened (`listFailed`, nothing done).
   int Run(int firstRow);
+
+  /// The steps of Run, for a worker that walks the rows itself. Begin reads the compression list
+  /// (false, with the message shown, when it cannot be opened) and opens the job files.
+  bool Begin();
+  /// One row still to do: passed over when its path is empty or its title is not on the list.
+  /// Returns false when the run was stopped during the row.
+  bool ProcessRow(int row);
+  /// Closes the job files.
+  void End();
   bool FullRun() const { return fullRun_; }
   bool ListFailed() const { return listFailed_; }
 
