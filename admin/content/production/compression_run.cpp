@@ -56,8 +56,8 @@ std::u16string TitleOf(const fs::path& source) {
   return dot == std::u16string::npos ? name : name.substr(0, dot);
 }
 
-CompressionRun::CompressionRun(CompressionRunSettings settings, CompressionRunHooks hooks, std::atomic<bool>& running)
-    : settings_(std::move(settings)), hooks_(std::move(hooks)), running_(running) {
+CompressionRun::CompressionRun(CompressionRunSettings settings, CompressionRunHooks hooks, std::function<bool()> running)
+    : settings_(std::move(settings)), hooks_(std::move(hooks)), running_(std::move(running)) {
   std::string folder = settings_.targetFolder.string();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   folderText_ = zr::text::FileNameToUtf16(folder);
@@ -115,7 +115,7 @@ CompressionRun::Outcome CompressionRun::RunEncoderStep(int row, const Compressio
     logged = true;
   };
   const EncoderRunResult result = RunEncoder(
-      PathArgument(settings_.encoder), arguments, [this] { return running_.load(); },
+      PathArgument(settings_.encoder), arguments, running_,
       [&](const zr::encoder::Report& report) {
         if (report.kind == zr::encoder::ReportKind::Progress)
           hooks_.setStatus(row, step.status + Utf8Text(" " + std::to_string(report.value) + "%"));
@@ -280,12 +280,12 @@ int CompressionRun::Run(int firstRow) {
   for (; row < rows; ++row) {
     if (hooks_.showProgress) hooks_.showProgress(row);
     if (!hooks_.rowDone(row) && !ProcessRow(row)) break;
-    if (!running_.load()) {
+    if (!running_()) {
       ++row;
       break;
     }
   }
-  fullRun_ = row >= rows && running_.load();
+  fullRun_ = row >= rows && running_();
   if (hooks_.showProgress) hooks_.showProgress(row);
   End();
   return row;

@@ -4,7 +4,6 @@
 // tests drive it without a display.
 #pragma once
 
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -51,10 +50,11 @@ struct CompressionRunSettings {
 /// The file name cut at its last '.' (the whole name when it has none).
 std::u16string TitleOf(const std::filesystem::path& source);
 
-/// One start of the page: runs rows from `firstRow` while `running` stays set.
+/// One start of the page: runs rows from `firstRow` while `running` says so.
 class CompressionRun {
  public:
-  CompressionRun(CompressionRunSettings settings, CompressionRunHooks hooks, std::atomic<bool>& running);
+  /// `running` is asked after each row and while the encoder runs; false stops the run.
+  CompressionRun(CompressionRunSettings settings, CompressionRunHooks hooks, std::function<bool()> running);
   ~CompressionRun();
   CompressionRun(const CompressionRun&) = delete;
   CompressionRun& operator=(const CompressionRun&) = delete;
@@ -97,7 +97,7 @@ class CompressionRun {
 
   CompressionRunSettings settings_;
   CompressionRunHooks hooks_;
-  std::atomic<bool>& running_;
+  std::function<bool()> running_;
   std::vector<std::u16string> codes_;
   std::unique_ptr<JobFile> errorLog_, oneWav_, mp3List_, reComp_;
   std::u16string folderText_;

@@ -46,6 +46,10 @@ class CompressionRunTest : public ::testing::Test {
     return settings;
   }
 
+  std::function<bool()> Running() {
+    return [this] { return running_.load(); };
+  }
+
   zr::fixtures::ScratchFolder scratch_{"compression_run"};
   fs::path source_, target_;
   std::atomic<bool> running_{true};
@@ -63,7 +67,7 @@ TEST_F(CompressionRunTest, ListedSourcesBecomeContainersWithTheirTracks) {
   settings.listPath = scratch_.Path() / "list.txt";
   std::ofstream(settings.listPath) << "100001\r\n  B0012345 \r\n123\r\n";
 
-  CompressionRun run(settings, rows.Hooks(), running_);
+  CompressionRun run(settings, rows.Hooks(), Running());
   EXPECT_EQ(run.Run(0), 3);
   EXPECT_TRUE(run.FullRun());
 
@@ -101,7 +105,7 @@ TEST_F(CompressionRunTest, Mp3ModeSavesEachTrackAndListsTheKind) {
   TestRows rows({AddSource(media.twoTracks, "dvd.mpg"), AddSource(media.oneTrack, "vcd.mpg")}, target_);
   auto settings = Settings();
   settings.mp3Mode = true;
-  CompressionRun run(settings, rows.Hooks(), running_);
+  CompressionRun run(settings, rows.Hooks(), Running());
   run.Run(0);
   EXPECT_EQ(rows.status, (std::vector<std::u16string>{u"压缩成功!", u"压缩成功!"}));
   EXPECT_EQ(zr::test::FileText(target_ / "Mp3.txt"), "dvd,DVD\r\nvcd,VCD\r\n");
@@ -120,7 +124,7 @@ TEST_F(CompressionRunTest, MissingFfmpegFailsTheRowWithItsName) {
   if (!media.ok) GTEST_SKIP() << "ffmpeg cannot make the sources";
   TestRows rows({AddSource(media.twoTracks, "song.mpg")}, target_);
   ::setenv("ZR_FFMPEG", (scratch_.Path() / "no-such-ffmpeg").c_str(), 1);
-  CompressionRun run(Settings(), rows.Hooks(), running_);
+  CompressionRun run(Settings(), rows.Hooks(), Running());
   run.Run(0);
   ::unsetenv("ZR_FFMPEG");
   EXPECT_EQ(rows.status[0], u"压缩音轨2失败! ffmpeg not found: " +
@@ -159,7 +163,7 @@ TEST_F(CompressionRunTest, FailingEncodersEndTheRowAndTheRunGoesOn) {
     std::ofstream(source_ / "y.mpg") << "y";
     ::setenv("ZR_TEST_TARGET", target_.c_str(), 1);
     TestRows rows({source_ / "x.mpg", source_ / "y.mpg"}, target_);
-    CompressionRun run(Settings(encoder), rows.Hooks(), running_);
+    CompressionRun run(Settings(encoder), rows.Hooks(), Running());
     EXPECT_EQ(run.Run(0), 2);
     ::unsetenv("ZR_TEST_TARGET");
     EXPECT_EQ(rows.status[0], c.status);
@@ -185,7 +189,7 @@ TEST_F(CompressionRunTest, StopEndsTheEncoderAndRemovesTheRowsPartialFiles) {
   std::ofstream(source_ / "s.mpg") << "s";
   std::ofstream(source_ / "later.mpg") << "l";
   TestRows rows({source_ / "s.mpg", source_ / "later.mpg"}, target_);
-  CompressionRun run(Settings(encoder), rows.Hooks(), running_);
+  CompressionRun run(Settings(encoder), rows.Hooks(), Running());
   std::thread worker([&] { run.Run(0); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (zr::test::FileText(pidFile).empty() && std::chrono::steady_clock::now() < deadline)
@@ -212,7 +216,7 @@ TEST_F(CompressionRunTest, RefusedRowsAndAnUnreadableList) {
   for (const char* name : {"a\"b.mpg", "a\\b.mpg", "a\tb.mpg"}) std::ofstream(source_ / name) << "x";
   // A taken container name is not replaced.
   TestRows rows({source_ / "a\"b.mpg", source_ / "a\\b.mpg", source_ / "a\tb.mpg"}, target_);
-  CompressionRun run(Settings(encoder), rows.Hooks(), running_);
+  CompressionRun run(Settings(encoder), rows.Hooks(), Running());
   run.Run(0);
   for (const auto& status : rows.status) EXPECT_EQ(status, u"错误:路径含有不能写入脚本的字符!");
   EXPECT_FALSE(fs::exists(scratch_.Path() / "never.sh.ran"));
@@ -220,7 +224,7 @@ TEST_F(CompressionRunTest, RefusedRowsAndAnUnreadableList) {
   auto settings = Settings(encoder);
   settings.listPath = scratch_.Path() / "missing.txt";
   TestRows listed({source_ / "a\tb.mpg"}, target_);
-  CompressionRun listRun(settings, listed.Hooks(), running_);
+  CompressionRun listRun(settings, listed.Hooks(), Running());
   listRun.Run(0);
   EXPECT_TRUE(listRun.ListFailed());
   ASSERT_EQ(listed.messages.size(), 1u);
@@ -234,7 +238,7 @@ TEST_F(CompressionRunTest, TakenContainerNameFailsTheRow) {
   std::ofstream(source_ / "t.mpg") << "t";
   std::ofstream(target_ / "t.zrv") << "kept";
   TestRows rows({source_ / "t.mpg"}, target_);
-  CompressionRun run(Settings(encoder), rows.Hooks(), running_);
+  CompressionRun run(Settings(encoder), rows.Hooks(), Running());
   run.Run(0);
   ::unsetenv("T");
   EXPECT_EQ(rows.status[0], u"错误:目标文件已存在!");
