@@ -1,6 +1,7 @@
 // production-screenshot OUT_DIR SOURCE_DIR: shows the scrambling and the track merging page on the
 // venue of ZR_PROGRAM_FOLDER with their lists filled from SOURCE_DIR (.mp2/.vob and .avi files),
-// a status in the first rows, and saves each page as OUT_DIR/scramble.png and OUT_DIR/merge.png.
+// a status in the first rows, and saves each page as OUT_DIR/scramble.png and OUT_DIR/merge.png
+// (and the compression page, its list from the .mp? files, as OUT_DIR/compress.png).
 // For looking at the pages under Xvfb in a given locale.
 #include <QApplication>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <filesystem>
 
 #include "admin/app/setup_base.h"
+#include "admin/content/production/comp_song_page.h"
 #include "admin/content/production/merge_page.h"
 #include "admin/content/production/scramble_page.h"
 #include "platform/widgets/window_program.h"
@@ -66,6 +68,20 @@ int main(int argc, char** argv) {
     page.FillFileList(source);
     Mark(page);
     ok = Save(page, out / "merge.png") && ok;
+  }
+  {
+    DLG_Func_CompSong page(sheet.get());
+    page.Activate();
+    page.findChild<QLineEdit*>("edit1000")->setText(QString::fromStdString(source.string()));
+    page.findChild<QLineEdit*>("edit1001")->setText(QString::fromStdString((source / "out").string()));
+    page.findChild<QLineEdit*>("edit1002")->setText(QStringLiteral("/usr/lib/zr-karaoke/zr-encoder"));
+    page.FillFileList(source);
+    const char16_t* statuses[] = {u"压歌成功", u"处理视频... 45%", u"压缩音轨2失败! ffmpeg not found: ffmpeg"};
+    for (int row = 0; row < page.List().Count() && row < 3; ++row) page.List().SetStatus(row, statuses[row]);
+    page.List().SetDone(0);
+    page.Model().Reset();
+    page.ShowProgress();
+    ok = Save(page, out / "compress.png") && ok;
   }
   return ok ? 0 : 1;
 }
