@@ -32,11 +32,9 @@ bool IsEither(const std::uint8_t* group, std::uint32_t a, std::uint32_t b) {
   return value == a || value == b;
 }
 
-// The first start position in [from, positions) whose group equals `a` or `b`, else `positions`.
-// Sixteen positions are compared at a time as 32-bit lanes of four loads, so the cost does not
-// depend on the values or on how often their bytes occur in the data.
 #if defined(__x86_64__)
-// The same search 32 positions at a time, on processors that have AVX2 (most since 2013).
+// Skips 32 positions at a time while none holds `a` or `b` (processors with AVX2); gives the
+// first position of the block that may hold one, or where fewer than 32 are left.
 __attribute__((target("avx2"))) std::size_t SkipWithoutGroupAvx2(const std::uint8_t* data, std::size_t i,
                                                                    std::size_t positions, std::uint32_t a,
                                                                    std::uint32_t b) {
@@ -55,6 +53,9 @@ __attribute__((target("avx2"))) std::size_t SkipWithoutGroupAvx2(const std::uint
 }
 #endif
 
+// The first start position in [from, positions) whose group equals `a` or `b`, else `positions`.
+// Sixteen positions are compared at a time as 32-bit lanes of four loads, so the cost does not
+// depend on the values or on how often their bytes occur in the data.
 std::size_t FindGroup(const std::uint8_t* data, std::size_t from, std::size_t positions, std::uint32_t a,
                       std::uint32_t b) {
   std::size_t i = from;
