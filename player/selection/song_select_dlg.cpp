@@ -177,11 +177,6 @@ void CSongSelectDlg::OnKey(int key) {
   Navigate(key);
 }
 
-int CSongSelectDlg::ExecuteCommandKey(int, int, int&) {
-  // The command-key table comes with the command keys; until then no key is a command.
-  return 0;
-}
-
 int CSongSelectDlg::OnPageKey(int, int) {
   // The input pages' key operations come with those pages.
   return 0;
