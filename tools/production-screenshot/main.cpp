@@ -1,7 +1,8 @@
 // production-screenshot OUT_DIR SOURCE_DIR: opens the content window on the venue of
 // ZR_PROGRAM_FOLDER, fills the lists of the scrambling and the track merging page from SOURCE_DIR
 // (.mp2/.vob and .avi files) with a status in the first rows, and saves the window showing each page
-// as OUT_DIR/scramble.png and OUT_DIR/merge.png. For looking at the pages under Xvfb in a locale.
+// as OUT_DIR/scramble.png and OUT_DIR/merge.png (the compression page, its list from the .mp?
+// files, as OUT_DIR/compress.png). For looking at the pages under Xvfb in a locale.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "admin/app/setup_base.h"
+#include "admin/content/production/comp_song_page.h"
 #include "admin/content/production/merge_page.h"
 #include "admin/content/production/scramble_page.h"
 #include "platform/widgets/window_program.h"
@@ -79,6 +81,16 @@ int main(int argc, char** argv) {
     page->FillFileList(source);
     Mark(*page, {u"合歌成功", u"处理Stream2..."});
     ok = Save(*sheet, out / "merge.png") && ok;
+  } else {
+    ok = false;
+  }
+  if (auto* page = Show<DLG_Func_CompSong>(*sheet)) {
+    page->findChild<QLineEdit*>("edit1000")->setText(Text(source));
+    page->findChild<QLineEdit*>("edit1001")->setText(Text(source / "out"));
+    page->findChild<QLineEdit*>("edit1002")->setText(QStringLiteral("/usr/lib/zr-karaoke/zr-encoder"));
+    page->FillFileList(source);
+    Mark(*page, {u"压歌成功", u"处理视频... 45%", u"压缩音轨2失败! ffmpeg not found: ffmpeg"});
+    ok = Save(*sheet, out / "compress.png") && ok;
   } else {
     ok = false;
   }
