@@ -7,6 +7,7 @@
 #include "admin/app/setup_base.h"
 #include "admin/app/setup_page.h"
 #include "admin/content/all_song_page.h"
+#include "admin/content/batch_tools_page.h"
 #include "admin/content/menu_page.h"
 #include "admin/content/production/comp_song_page.h"
 #include "admin/content/production/merge_page.h"
@@ -28,6 +29,7 @@ constexpr auto kContentPages = std::to_array<ContentPageEntry>({
     {"DLG_Func_ADVD", u"Admin加密DVD", &MakePage<DLG_Func_ADVD>},
     {"DLG_Func_CompSong", u"Admin压歌", &MakePage<DLG_Func_CompSong>},
     {"DLG_Func_UniteSong", u"Admin合歌", &MakePage<DLG_Func_UniteSong>},
+    {"DLG_Func_AOther", u"Admin其它", &MakePage<DLG_Func_AOther>},
 });
 
 }  // namespace
