@@ -246,7 +246,22 @@ GstPad* AudioSwitcher::AddInput(const std::string& origin) {
   const bool first = at == inputs_.begin();
   inputs_.insert(at, input);
   gst_pad_add_probe(selectorPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, WatchInput, this, nullptr);
-  GstPad* ghost = gst_ghost_pad_new(nullptr, selectorPad);
+  // Each input is cut into 10 ms pieces before the selector and the speaker map: a switch takes
+  // effect at the next piece, not at the end of a parser's 40 ms buffer. The cutter takes
+  // interleaved samples only (decoders may give planar ones).
+  GstElement* interleave = Make("audioconvert");
+  GstElement* pieces = Make("audiobuffersplit");
+  gst_util_set_object_arg(G_OBJECT(pieces), "output-buffer-duration", "1/100");
+  gst_bin_add_many(GST_BIN(Element()), interleave, pieces, nullptr);
+  gst_element_link(interleave, pieces);
+  GstPad* piecesOut = gst_element_get_static_pad(pieces, "src");
+  gst_pad_link(piecesOut, selectorPad);
+  gst_object_unref(piecesOut);
+  gst_element_sync_state_with_parent(pieces);
+  gst_element_sync_state_with_parent(interleave);
+  GstPad* inputPad = gst_element_get_static_pad(interleave, "sink");
+  GstPad* ghost = gst_ghost_pad_new(nullptr, inputPad);
+  gst_object_unref(inputPad);
   gst_pad_set_active(ghost, TRUE);
   gst_element_add_pad(Element(), ghost);
   gst_object_unref(selectorPad);  // the selector keeps its own reference

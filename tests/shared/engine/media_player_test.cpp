@@ -178,6 +178,7 @@ TEST_F(Engine, DelayShiftsTheAudioEarlier) {
   struct Onset {
     std::mutex mutex;
     std::optional<std::chrono::steady_clock::time_point> firstFrame, tone;
+    std::vector<float> left;  // the left channel gathered until there is enough to judge
   };
   const auto measure = [&](int delayMs) -> double {
     auto onset = std::make_shared<Onset>();
@@ -188,16 +189,17 @@ TEST_F(Engine, DelayShiftsTheAudioEarlier) {
       if (!onset->firstFrame) onset->firstFrame = std::chrono::steady_clock::now();
     };
     renderers.audioTap = [onset](std::span<const float> samples, int channels, int rate) {
-      if (channels < 1 || samples.size() < std::size_t(channels) * 512) return;
-      std::vector<float> left;
-      double energy = 0;
-      for (std::size_t i = 0; i < samples.size(); i += channels) {
-        left.push_back(samples[i]);
-        energy += double(samples[i]) * samples[i];
-      }
-      if (energy / left.size() < 1e-4 || media::DominantTone(left, rate) != zr::fixtures::kTrack1Tone) return;
+      if (channels < 1) return;
       std::lock_guard lock(onset->mutex);
-      if (!onset->tone) onset->tone = std::chrono::steady_clock::now();
+      // Buffers may be short (10 ms): the tone is judged on 1024 samples at a time.
+      for (std::size_t i = 0; i < samples.size(); i += channels) onset->left.push_back(samples[i]);
+      if (onset->left.size() < 1024) return;
+      double energy = 0;
+      for (float sample : onset->left) energy += double(sample) * sample;
+      const bool tone =
+          energy / onset->left.size() >= 1e-4 && media::DominantTone(onset->left, rate) == zr::fixtures::kTrack1Tone;
+      onset->left.clear();
+      if (tone && !onset->tone) onset->tone = std::chrono::steady_clock::now();
     };
     player.SetRenderers(renderers);
     EXPECT_EQ(player.Play(Extra().zrvLateTone.string(), 0, 0, delayMs, 10), 1);
