@@ -300,7 +300,7 @@ std::vector<Layout> Layouts(const Palette& look) {
       PageButtons(p, r, s, u"上一页", u"下一页", kAccent);
     };
   };
-  const DesignRect songs{40, 100, 470, 384}, singers{530, 100, 230, 384}, counter{560, 30, 200, 40};
+  const DesignRect songs{40, 100, 470, 384}, singers{530, 100, 230, 384}, counter{560, 56, 200, 32};
   const DesignRect pageUp{40, 492, 170, 38}, pageDown{220, 492, 170, 38};
   const auto keypad = [=](QPainter& p, const QRectF& area, double s) {
     Grid(p, area, 4, 3, Labels({u"7", u"8", u"9", u"4", u"5", u"6", u"1", u"2", u"3", u"0", u"确认", u"返回"}),
