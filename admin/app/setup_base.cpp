@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "admin/app/setup_page.h"
+#include "admin/content/content_pages.h"
 #include "admin/controls/image_button.h"
 #include "admin/pages/other_page.h"
 #include "admin/pages/singer_page.h"
@@ -136,6 +137,10 @@ void CSetupBase::AddPage(CSetupPage* page, const QString& title) {
   tabs_->addTab(page, title);
 }
 
+void CSetupBase::AddOwnedPage(std::unique_ptr<CSetupPage> page, const QString& title) {
+  if (page) AddPage(page.release(), title);  // the destructor deletes the pages
+}
+
 void CSetupBase::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (current_ < 0 && !pages_.empty()) {
@@ -186,9 +191,12 @@ void CSetupBase::resizeEvent(QResizeEvent* event) {
   anchors_.Relayout(this);
 }
 
-std::unique_ptr<CSetupBase> StartSetup() {
+std::unique_ptr<CSetupBase> StartSetup(bool content) {
   auto sheet = std::make_unique<CSetupBase>();
-  if (sheet->DatabaseOpened()) return sheet;
+  if (sheet->DatabaseOpened()) {
+    if (content) AddContentPages(*sheet);
+    return sheet;
+  }
   const std::u16string site = CSetupBase::WebSite().toStdU16String();
   system::ShowMessageBox(u"连接数据库失败！\r\n可能的原因：\r\n1、本地数据库已损坏，请重新安装本系统；\r\n"
                          u"2、没有安装数据库驱动程序，请到" + site + u"下载并安装。",

@@ -36,6 +36,9 @@ class CSetupBase : public QDialog {
   QPushButton* CancelButton() const { return cancel_; }
   CImageButton* LinkButton() const { return link_; }
 
+  /// Adds `page` after the pages there are, with the tab text `title`; the sheet owns it.
+  void AddOwnedPage(std::unique_ptr<CSetupPage> page, const QString& title);
+
   /// The sheet's caption.
   static QString Caption();
   /// The maker's web address shown on the link button.
@@ -66,7 +69,8 @@ class CSetupBase : public QDialog {
   bool reverting_ = false;
 };
 
-/// Builds the sheet; when the database does not open, shows the one warning and returns null.
-std::unique_ptr<CSetupBase> StartSetup();
+/// Builds the sheet, with the content pages after its own when `content` is set; when the
+/// database does not open, shows the one warning and returns null.
+std::unique_ptr<CSetupBase> StartSetup(bool content = false);
 
 }  // namespace zr::admin

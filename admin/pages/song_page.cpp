@@ -30,15 +30,8 @@
 namespace zr::admin {
 namespace {
 
-constexpr int kSeekRange = 1000;
-constexpr int kSeekLine = 1;
-constexpr int kSeekPage = 48;
 constexpr int kHelpDelayMs = 200;
-constexpr int kPositionPeriodMs = 100;
 constexpr int kRecommendedImage = 0;
-
-const QString kPlay = QStringLiteral("播 放");
-const QString kPause = QStringLiteral("暂 停");
 
 // The information texts: label id, caption, list column.
 struct InfoLabel {
@@ -117,12 +110,11 @@ QString JoinPaths(const std::vector<std::filesystem::path>& files) {
 CSongPage::CSongPage(CSetupBase* sheet, QWidget* parent)
     : CSetupPage(sheet, parent), ui_(std::make_unique<Ui::SongPage>()) {
   ui_->setupUi(this);
+  preview_ = new CSongPreview({this, ui_->group1155, ui_->seek1154, ui_->button1004, ui_->button1005, ui_->button1007,
+                               ui_->check1213, ui_->check1156, ui_->label1188});
 }
 
-CSongPage::~CSongPage() {
-  preview_.Close();
-  preview_.SetOwnerWindow(nullptr);
-}
+CSongPage::~CSongPage() = default;
 
 CColumnSortList* CSongPage::List() const { return ui_->list1008; }
 
@@ -154,24 +146,8 @@ void CSongPage::OnInitPage() {
   ui_->combo1132->setCurrentIndex(0);
   connect(ui_->combo1132, &QComboBox::currentIndexChanged, this, &CSongPage::RefreshSongList);
 
-  // The preview: the video over group box 1155, the page receiving the graph's messages.
-  video_ = new widgets::CVideoWidget(this);
-  video_->setObjectName(QStringLiteral("video"));
-  video_->SetMessageHandler(
-      [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) { OnGraphMessage(message, wParam, lParam); });
-  video_->installEventFilter(this);
-  preview_.SetOwnerWindow(video_);
-  PlaceVideo();
-  for (int id : {1004, 1005, 1007}) Button(id)->setEnabled(false);
-  ui_->check1156->setChecked(false);
-  ui_->seek1154->setRange(0, kSeekRange);
-  ui_->seek1154->setSingleStep(kSeekLine);
-  ui_->seek1154->setPageStep(kSeekPage);
-  ui_->seek1154->setValue(0);
-  connect(ui_->seek1154, &QAbstractSlider::actionTriggered, this, &CSongPage::SeekBarAction);
-  connect(Button(1004), &QPushButton::clicked, this, &CSongPage::OnPlayPause);
-  connect(Button(1005), &QPushButton::clicked, this, &CSongPage::OnSwitchTrack);
-  connect(Button(1007), &QPushButton::clicked, this, &CSongPage::OnReplay);
+  // The preview: the video over group box 1155.
+  preview_->Init();
 
   connect(Button(1006), &QPushButton::clicked, this, &CSongPage::OnAddSong);
   connect(Button(1012), &QPushButton::clicked, this, &CSongPage::OnEditSong);
@@ -206,14 +182,7 @@ void CSongPage::OnInitPage() {
 void CSongPage::resizeEvent(QResizeEvent* event) {
   CSetupPage::resizeEvent(event);
   anchors_.Relayout(this);
-  if (initialised_ && !enlarged_) PlaceVideo();
-}
-
-void CSongPage::PlaceVideo() {
-  const QRect area = enlarged_ ? rect() : ui_->group1155->geometry();
-  video_->setGeometry(area);
-  video_->raise();
-  preview_.SetVideoRect(0, 0, area.width(), area.height());
+  if (initialised_) preview_->PageResized();
 }
 
 int CSongPage::ExecDialog(QDialog& dialog) { return dialog.exec(); }
@@ -250,17 +219,7 @@ void CSongPage::timerEvent(QTimerEvent* event) {
     ShowHelp();
     return;
   }
-  if (event->timerId() != position_timer_.timerId()) {
-    CSetupPage::timerEvent(event);
-    return;
-  }
-  if (enlarged_) return;
-  double position = 0;
-  double length = 0;
-  if (preview_.GetPosition(&position) != 1) return;
-  if (preview_.GetDuration(&length) != 1 || length <= 0) length = 1;
-  const int bar = static_cast<int>(position * kSeekRange / length);
-  if (bar != ui_->seek1154->value()) ui_->seek1154->setValue(bar);
+  CSetupPage::timerEvent(event);
 }
 
 void CSongPage::ResetInformation() {
@@ -530,10 +489,6 @@ std::unique_ptr<QMenu> CSongPage::SongListMenu() {
 }
 
 bool CSongPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == video_ && event->type() == QEvent::MouseButtonDblClick) {
-    ToggleEnlarged();
-    return true;
-  }
   if (watched != List() || event->type() != QEvent::KeyPress) return CSetupPage::eventFilter(watched, event);
   // Virtual keys: a letter acts whether or not Shift is held.
   switch (static_cast<QKeyEvent*>(event)->key()) {
@@ -573,13 +528,6 @@ bool CSongPage::ResolvePreviewFile(std::string& path) {
   return true;
 }
 
-void CSongPage::StopPreview() {
-  preview_.Close();
-  position_timer_.stop();
-  Button(1004)->setText(kPlay);
-  for (int id : {1004, 1005, 1007}) Button(id)->setEnabled(false);
-}
-
 void CSongPage::SelectionChanged() {
   if (busy_) return;
   CColumnSortList* list = List();
@@ -596,70 +544,17 @@ void CSongPage::SelectionChanged() {
   for (const InfoLabel& info : kInfoLabels) {
     Label(info.id)->setText(QString::fromUtf16(info.caption) + QString::fromStdU16String(list->CellText(row, info.column)));
   }
-  Label(1188)->setText(QStringLiteral("音轨:原 唱"));
-  if (!ui_->check1213->isChecked()) return;
-  StopPreview();
-  if (enlarged_) {
-    enlarged_ = false;
-    PlaceVideo();
-  }
-  std::string path;
-  if (!ResolvePreviewFile(path)) return;
-  const std::optional<SongEditRecord> song = LoadSongRow(Database(), list->CellText(row, 1));
-  if (!song) return;
-  preview_.SetTrackPreference(1, 1);
-  if (preview_.Play(path, song->WavCount, song->WavType, song->WavSpeed, song->WavValue) <= 0) return;
-  Button(1004)->setText(kPause);
-  for (int id : {1004, 1005, 1007}) Button(id)->setEnabled(true);
-  position_timer_.start(kPositionPeriodMs, this);
-}
-
-void CSongPage::OnPlayPause() {
-  QPushButton* button = Button(1004);
-  if (button->text() == kPlay) {
-    button->setText(kPause);
-    preview_.Run();
-  } else {
-    button->setText(kPlay);
-    preview_.Pause();
-  }
-}
-
-void CSongPage::OnSwitchTrack() {
-  std::u16string caption;
-  preview_.SwitchTrack(0, &caption);  // toggle
-  Label(1188)->setText(QStringLiteral("音轨:") + QString::fromStdU16String(caption));
-}
-
-void CSongPage::OnReplay() { preview_.Rewind(); }
-
-void CSongPage::SeekBarAction(int action) {
-  if (action == QAbstractSlider::SliderNoAction) return;
-  SeekTo(ui_->seek1154->sliderPosition());
-}
-
-void CSongPage::SeekTo(int position) {
-  position = std::clamp(position, 0, kSeekRange);
-  ui_->seek1154->setValue(position);
-  double length = 0;
-  if (preview_.GetDuration(&length) != 1 || length <= 0) length = 1;
-  preview_.SetPosition(position * length * 0.001);
-}
-
-void CSongPage::ToggleEnlarged() {
-  enlarged_ = !enlarged_;
-  if (ui_->check1156->isChecked()) {
-    preview_.SetFullScreen(enlarged_ ? 1 : 0);
-    return;
-  }
-  PlaceVideo();
-}
-
-void CSongPage::OnGraphMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
-  if (message != WM_GRAPHNOTIFY || !preview_.IsCurrentNotice(wParam, lParam)) return;
-  const long code = preview_.HandleGraphEvent();
-  // The end of the song, or an error: the preview is over.
-  if (code == media::kEventComplete || code == media::kEventUserAbort || code == media::kEventErrorAbort) StopPreview();
+  preview_->SongSelected([this, row]() -> std::optional<PreviewSong> {
+    PreviewSong song;
+    if (!ResolvePreviewFile(song.path)) return std::nullopt;
+    const std::optional<SongEditRecord> stored = LoadSongRow(Database(), List()->CellText(row, 1));
+    if (!stored) return std::nullopt;
+    song.WavCount = stored->WavCount;
+    song.WavType = stored->WavType;
+    song.WavSpeed = stored->WavSpeed;
+    song.WavValue = stored->WavValue;
+    return song;
+  });
 }
 
 bool CSongPage::OnOK() {

@@ -13,9 +13,9 @@
 
 #include "admin/app/setup_page.h"
 #include "admin/controls/anchor_layout.h"
+#include "admin/pages/song_preview.h"
 #include "admin/pages/song_rows.h"
 #include "shared/db/ado_recordset.h"
-#include "shared/engine/media_player.h"
 
 class QDialog;
 class QLabel;
@@ -45,13 +45,13 @@ class CSongPage : public CSetupPage {
   ~CSongPage() override;
 
   CColumnSortList* List() const;
-  widgets::CVideoWidget* Video() const { return video_; }
-  CMediaPlayer& Preview() { return preview_; }
+  widgets::CVideoWidget* Video() const { return preview_->Video(); }
+  CMediaPlayer& Preview() { return preview_->Player(); }
   CAdoRecordset& SecondRecordset() { return second_; }
   const SongFindCriteria& Criteria() const { return criteria_; }
   bool Busy() const { return busy_; }
-  bool Enlarged() const { return enlarged_; }
-  bool PositionTimerActive() const { return position_timer_.isActive(); }
+  bool Enlarged() const { return preview_->Enlarged(); }
+  bool PositionTimerActive() const { return preview_->PositionTimerActive(); }
   /// The first selected row, -1 when none.
   int SelectedRow() const;
   void SetPrintListHandler(PrintListHandler handler) { print_list_ = std::move(handler); }
@@ -77,15 +77,15 @@ class CSongPage : public CSetupPage {
   std::unique_ptr<QMenu> SongListMenu();
 
   // The preview.
-  void OnPlayPause();
-  void OnSwitchTrack();
-  void OnReplay();
+  void OnPlayPause() { preview_->OnPlayPause(); }
+  void OnSwitchTrack() { preview_->OnSwitchTrack(); }
+  void OnReplay() { preview_->OnReplay(); }
   /// Moves the seek bar to `position` (clamped to 0..1000) and the song with it.
-  void SeekTo(int position);
+  void SeekTo(int position) { preview_->SeekTo(position); }
   /// The double click: the enlarged (or full-screen) picture and back.
-  void ToggleEnlarged();
+  void ToggleEnlarged() { preview_->ToggleEnlarged(); }
   /// Stops the preview and resets its buttons.
-  void StopPreview();
+  void StopPreview() { preview_->Stop(); }
   bool OnOK() override;
 
  protected:
@@ -110,24 +110,18 @@ class CSongPage : public CSetupPage {
   void ShowSongRow(const SongEditRecord& record, int row);
   void ResetInformation();
   bool ResolvePreviewFile(std::string& path);
-  void PlaceVideo();
-  void OnGraphMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-  void SeekBarAction(int action);
   QPushButton* Button(int id) const;
   QLabel* Label(int id) const;
 
   std::unique_ptr<Ui::SongPage> ui_;
   CAdoRecordset working_;
   CAdoRecordset second_;
-  CMediaPlayer preview_;
-  widgets::CVideoWidget* video_ = nullptr;
+  CSongPreview* preview_ = nullptr;  // a child of the page
   CAnchorLayout anchors_;
   SongFindCriteria criteria_;
   PrintListHandler print_list_;
   QBasicTimer help_timer_;
-  QBasicTimer position_timer_;
   bool busy_ = false;
-  bool enlarged_ = false;
   bool initialised_ = false;
 };
 

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace zr::container {
 
@@ -29,12 +32,37 @@ bool IsEither(const std::uint8_t* group, std::uint32_t a, std::uint32_t b) {
   return value == a || value == b;
 }
 
+#if defined(__x86_64__)
+// Skips 32 positions at a time while none holds `a` or `b` (processors with AVX2); gives the
+// first position of the block that may hold one, or where fewer than 32 are left.
+__attribute__((target("avx2"))) std::size_t SkipWithoutGroupAvx2(const std::uint8_t* data, std::size_t i,
+                                                                   std::size_t positions, std::uint32_t a,
+                                                                   std::uint32_t b) {
+  const __m256i wantA = _mm256_set1_epi32(int(a));
+  const __m256i wantB = _mm256_set1_epi32(int(b));
+  for (; i + 32 <= positions; i += 32) {
+    __m256i hit = _mm256_setzero_si256();
+    for (int k = 0; k < 4; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + k));
+      // Lanes start at i + k, i + k + 4, ... i + k + 28: the four loads cover 32 positions.
+      hit = _mm256_or_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi32(v, wantA), _mm256_cmpeq_epi32(v, wantB)));
+    }
+    if (_mm256_movemask_epi8(hit) != 0) break;
+  }
+  return i;
+}
+#endif
+
 // The first start position in [from, positions) whose group equals `a` or `b`, else `positions`.
 // Sixteen positions are compared at a time as 32-bit lanes of four loads, so the cost does not
 // depend on the values or on how often their bytes occur in the data.
 std::size_t FindGroup(const std::uint8_t* data, std::size_t from, std::size_t positions, std::uint32_t a,
                       std::uint32_t b) {
   std::size_t i = from;
+#if defined(__x86_64__)
+  static const bool haveAvx2 = __builtin_cpu_supports("avx2");
+  if (haveAvx2) i = SkipWithoutGroupAvx2(data, i, positions, a, b);
+#endif
 #if defined(__SSE2__)
   const __m128i wantA = _mm_set1_epi32(int(a));
   const __m128i wantB = _mm_set1_epi32(int(b));
@@ -164,14 +192,22 @@ bool FindPrivateStream1(std::span<const std::uint8_t> d) {
   return false;
 }
 
-int FirstSequenceHeaderWidth(std::span<const std::uint8_t> d) {
-  for (std::size_t i = 0; i + 21 <= d.size(); ++i) {
+std::optional<SequenceHeaderSize> FirstSequenceHeaderSize(std::span<const std::uint8_t> d) {
+  for (std::size_t i = 0; i + 7 <= d.size(); ++i) {
     if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1 || d[i + 3] != 0xB3) continue;
     const int width = 16 * d[i + 4] + d[i + 5] / 16;
     const int height = 256 * (d[i + 5] % 16) + d[i + 6];
-    if (width > 100 && width < 2000 && height > 100 && height < 2000) return width;
+    if (width > 100 && width < 2000 && height > 100 && height < 2000) return SequenceHeaderSize{width, height};
   }
-  return -1;
+  return std::nullopt;
+}
+
+int FirstSequenceHeaderWidth(std::span<const std::uint8_t> d) {
+  // The DvdFlag sniff has always wanted 21 bytes from the start code on.
+  constexpr std::size_t kSniffTail = 21 - 7;
+  if (d.size() < 21) return -1;
+  const auto size = FirstSequenceHeaderSize(d.first(d.size() - kSniffTail));
+  return size ? size->width : -1;
 }
 
 int SniffPlainDvdFlag(std::span<const std::uint8_t> data) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/system/byte_order.h"
@@ -103,6 +104,14 @@ void ApplyMask(std::uint8_t* data, std::size_t length, std::uint8_t mask);
 
 /// Private stream 1 with an AC-3 or LPCM substream id somewhere in `data`.
 bool FindPrivateStream1(std::span<const std::uint8_t> data);
+/// The picture size of an MPEG sequence header: its 12-bit horizontal and vertical size values.
+struct SequenceHeaderSize {
+  int width = 0;
+  int height = 0;
+};
+/// The size given by the first plausible sequence header (both sides in 101..1999) starting at
+/// any byte offset of `data` with its three size bytes inside it, or nothing when none.
+std::optional<SequenceHeaderSize> FirstSequenceHeaderSize(std::span<const std::uint8_t> data);
 /// Width of the first plausible sequence header (both sides in 101..1999), or -1 when none.
 int FirstSequenceHeaderWidth(std::span<const std::uint8_t> data);
 /// DvdFlag of a plain file's first bytes: private stream 1 first, then the sequence header rule.

@@ -59,6 +59,10 @@ constexpr std::array<TableDefinition, 7> kVenueTables = {{
     {"YYSong", kYYSongColumns},
 }};
 
+constexpr std::array<IndexDefinition, 1> kVenueIndexes = {{
+    {"AllSongSrcCode", "AllSong", "SrcCode"},
+}};
+
 constexpr std::array<TableDefinition, 3> kSkinTables = {{
     {"Setup", kSetupColumns},
     {"Menu", kMenuColumns},
@@ -71,7 +75,14 @@ std::string TableDefinition::CreateSql() const {
   return "create table " + std::string(name) + " (" + std::string(columns) + ")";
 }
 
+std::string IndexDefinition::CreateSql() const {
+  return "create index if not exists " + std::string(name) + " on " + std::string(table) + " (" +
+         std::string(columns) + ")";
+}
+
 std::span<const TableDefinition> VenueTables() { return kVenueTables; }
+
+std::span<const IndexDefinition> VenueIndexes() { return kVenueIndexes; }
 
 std::span<const TableDefinition> SkinTables() { return kSkinTables; }
 

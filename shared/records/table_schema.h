@@ -19,8 +19,21 @@ struct TableDefinition {
   std::string CreateSql() const;
 };
 
+/// An index of a table; made when missing, so an older file gains it on first use.
+struct IndexDefinition {
+  std::string_view name;
+  std::string_view table;
+  std::string_view columns;
+
+  /// "create index if not exists <name> on <table> (<columns>)".
+  std::string CreateSql() const;
+};
+
 /// Every table of Tarvo.dat: Song, Singer, Setup, Menu, MenuB, AllSong, YYSong.
 std::span<const TableDefinition> VenueTables();
+
+/// The indexes of Tarvo.dat: AllSong(SrcCode), which the library import looks every code up by.
+std::span<const IndexDefinition> VenueIndexes();
 
 /// The tables of a skin database: Setup (with its row "skin"), Menu and MenuB.
 std::span<const TableDefinition> SkinTables();

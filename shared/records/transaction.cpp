@@ -22,4 +22,30 @@ bool CTransaction::Commit() {
   return false;
 }
 
+CSavepoint::CSavepoint(CAdoConnection& connection, std::u16string_view name) : name_(name) {
+  statement_.SetConnection(&connection);
+  active_ = statement_.Open(u"savepoint " + name_) == 1;
+}
+
+CSavepoint::~CSavepoint() {
+  if (active_) RollBack();
+}
+
+void CSavepoint::RollBack() {
+  // Rolling back to a savepoint keeps it open; the release then ends it.
+  statement_.Open(u"rollback to " + name_);
+  statement_.Open(u"release " + name_);
+  active_ = false;
+}
+
+bool CSavepoint::Release() {
+  if (!active_) return false;
+  if (statement_.Open(u"release " + name_) == 1) {
+    active_ = false;
+    return true;
+  }
+  RollBack();
+  return false;
+}
+
 }  // namespace zr::records

@@ -23,4 +23,26 @@ class CTransaction {
   bool active_ = false;
 };
 
+/// A savepoint: the statements run under it are undone together unless it is released. Inside
+/// a transaction it undoes only its own part; outside one it is a transaction of its own.
+class CSavepoint {
+ public:
+  /// Opens the savepoint `name` (an SQL name, not a value); Active() tells whether it opened.
+  CSavepoint(CAdoConnection& connection, std::u16string_view name);
+  ~CSavepoint();
+  CSavepoint(const CSavepoint&) = delete;
+  CSavepoint& operator=(const CSavepoint&) = delete;
+
+  bool Active() const { return active_; }
+  /// Keeps what ran under the savepoint; false (and undone) when that fails or nothing opened.
+  bool Release();
+
+ private:
+  void RollBack();
+
+  CAdoRecordset statement_;
+  std::u16string name_;
+  bool active_ = false;
+};
+
 }  // namespace zr::records

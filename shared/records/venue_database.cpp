@@ -19,6 +19,15 @@ bool CreateTables(CAdoConnection& connection, std::span<const TableDefinition> t
   return true;
 }
 
+bool CreateIndexes(CAdoConnection& connection, std::span<const IndexDefinition> indexes) {
+  CAdoRecordset statement;
+  statement.SetConnection(&connection);
+  for (const IndexDefinition& index : indexes) {
+    if (statement.Open(text::Utf8ToUtf16(index.CreateSql())) != 1) return false;
+  }
+  return true;
+}
+
 bool CreateVenueDatabase(const std::filesystem::path& file, std::string_view password,
                          const PlayerSettings& settings) {
   namespace fs = std::filesystem;
@@ -35,7 +44,8 @@ bool CreateVenueDatabase(const std::filesystem::path& file, std::string_view pas
   if (made) {
     CAdoConnection connection;
     made = connection.OpenAccess(text::Utf8ToUtf16(file.string()), password) == 1 &&
-           CreateTables(connection, VenueTables()) && SavePlayerSettings(connection, settings);
+           CreateTables(connection, VenueTables()) &&
+           CreateIndexes(connection, VenueIndexes()) && SavePlayerSettings(connection, settings);
   }
   if (!made) {
     for (const fs::path& part : made_here) {

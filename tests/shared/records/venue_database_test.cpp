@@ -16,6 +16,7 @@
 #include "shared/records/song_table.h"
 #include "shared/records/table_schema.h"
 #include "shared/records/venue_database.h"
+#include "shared/records/transaction.h"
 #include "shared/settings/venue_settings.h"
 
 namespace fs = std::filesystem;
@@ -105,6 +106,51 @@ TEST_F(VenueDatabaseTest, HoldsEveryTableWithItsColumnOrder) {
   EXPECT_EQ(std::vector<std::u16string>(all_song.begin(), all_song.begin() + 10), all_head);
   EXPECT_EQ(FieldNames(db_, u"Menu").size(), 49u);
   EXPECT_EQ(FieldNames(db_, u"Menu"), FieldNames(db_, u"MenuB"));
+}
+
+TEST_F(VenueDatabaseTest, AllSongIsLookedUpBySrcCodeThroughItsIndex) {
+  EXPECT_EQ(Column(u"select name from sqlite_master where type='index' and tbl_name='AllSong' and "
+                   u"sql like '%SrcCode%'"),
+            std::vector<std::u16string>{u"AllSongSrcCode"});
+  {
+    CAdoRecordset plan;
+    plan.SetConnection(&db_);
+    ASSERT_EQ(plan.Open(u"explain query plan select * from AllSong where SrcCode='A1'"), 1);
+    std::u16string detail;
+    plan.GetText(u"detail", detail);
+    EXPECT_NE(detail.find(u"AllSongSrcCode"), std::u16string::npos) << text::Utf16ToUtf8(detail);
+  }
+  // An older file without the index gains it, and asking again changes nothing.
+  ASSERT_TRUE(Run(u"drop index AllSongSrcCode"));
+  EXPECT_TRUE(CreateIndexes(db_, VenueIndexes()));
+  EXPECT_TRUE(CreateIndexes(db_, VenueIndexes()));
+  EXPECT_EQ(Column(u"select count(*) from sqlite_master where name='AllSongSrcCode'"),
+            std::vector<std::u16string>{u"1"});
+}
+
+TEST_F(VenueDatabaseTest, SavepointsUndoOnlyTheirOwnPart) {
+  CTransaction transaction(db_);
+  ASSERT_TRUE(transaction.Active());
+  {
+    CSavepoint kept(db_, u"record");
+    ASSERT_TRUE(kept.Active());
+    ASSERT_TRUE(Run(u"insert into AllSong (SongID) values ('100000')"));
+    EXPECT_TRUE(kept.Release());
+  }
+  {
+    CSavepoint undone(db_, u"record");
+    ASSERT_TRUE(Run(u"delete from AllSong"));
+    ASSERT_TRUE(Run(u"insert into AllSong (SongID) values ('100001')"));
+  }  // left without a release: both statements are undone, the transaction goes on
+  ASSERT_TRUE(Run(u"insert into AllSong (SongID) values ('100002')"));
+  ASSERT_TRUE(transaction.Commit());
+  EXPECT_EQ(Column(u"select SongID from AllSong order by SongID"), (std::vector<std::u16string>{u"100000", u"100002"}));
+  {
+    // Outside a transaction a savepoint is one of its own.
+    CSavepoint alone(db_, u"alone");
+    ASSERT_TRUE(Run(u"delete from AllSong"));
+  }
+  EXPECT_EQ(Column(u"select count(*) from AllSong"), std::vector<std::u16string>{u"2"});
 }
 
 TEST_F(VenueDatabaseTest, TextComparesWithoutCaseAndDatesAreText) {

@@ -1,0 +1,36 @@
+// The master table's dBase imports: a song library (rows replaced by library code, numbered by
+// language) and a ranking (request counts by library code). They run on the caller's thread and
+// report each record handled.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+namespace zr::admin {
+
+class CAllSongRows;
+
+/// What an import did. `opened` false: the file could not be opened and nothing changed.
+struct AllSongImportResult {
+  bool opened = false;
+  int processed = 0;  ///< records read, deleted ones included
+  int imported = 0;   ///< rows added (library) or counts set (ranking)
+  int failed = 0;     ///< records whose row could not be written; their old rows are kept
+};
+
+/// Called after each record with the number handled so far.
+using ImportProgress = std::function<void(int processed)>;
+
+/// Imports the song library `file`. Each valid record replaces the rows of its CODE with one new
+/// row numbered on from the language's next number (taken once, before any row goes), under
+/// one savepoint: a record that cannot be added keeps its code's old rows and counts as failed,
+/// as does one whose language has no number left.
+AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem::path& file,
+                                      const ImportProgress& progress = {});
+
+/// Imports the ranking `file`: each valid record sets DBCount (KCX, 0 when negative) of one row
+/// with its CODE; a code without a row changes nothing and is not counted.
+AllSongImportResult ImportRanking(CAllSongRows& rows, const std::filesystem::path& file,
+                                  const ImportProgress& progress = {});
+
+}  // namespace zr::admin

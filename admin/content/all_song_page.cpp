@@ -1,0 +1,368 @@
+#include "admin/content/all_song_page.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "admin/app/setup_base.h"
+#include "admin/content/all_song_edit_dlg.h"
+#include "admin/content/all_song_import.h"
+#include "admin/controls/column_sort_list.h"
+#include "admin/pages/dialogs/export_list_dlg.h"
+#include "admin/pages/dialogs/song_dialogs.h"
+#include "platform/system/message_box.h"
+#include "platform/system/text_codec.h"
+#include "shared/records/table_schema.h"
+#include "shared/records/venue_database.h"
+#include "ui_all_song_page.h"
+
+namespace zr::admin {
+namespace {
+
+using records::AllSongRecord;
+
+// The information texts: label id, caption, list column.
+struct InfoLabel {
+  int id;
+  const char16_t* caption;
+  int column;
+};
+constexpr InfoLabel kInfoLabels[] = {{1172, u"编号:", 1}, {1173, u"歌名:", 3}, {1174, u"歌星:", 4}, {1175, u"语别:", 5},
+                                     {1178, u"歌类:", 6}, {1176, u"字数:", 8}, {1179, u"拼音:", 9}, {1177, u"点播:", 10}};
+
+std::u16string Decimal(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
+
+void Error(const std::u16string& text) {
+  system::ShowMessageBox(text, u"错误", system::kMbOk | system::kMbIconWarning);
+}
+
+std::filesystem::path LocalPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
+
+// Keeps the busy flag set, and the list's drawing off, for one scope.
+class BusyScope {
+ public:
+  BusyScope(bool& flag, QWidget* list) : flag_(flag), list_(list) {
+    flag_ = true;
+    list_->setUpdatesEnabled(false);
+  }
+  ~BusyScope() {
+    list_->setUpdatesEnabled(true);
+    flag_ = false;
+  }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& flag_;
+  QWidget* list_;
+};
+
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CAllSongPage::CAllSongPage(CSetupBase* sheet, QWidget* parent)
+    : CSetupPage(sheet, parent), ui_(std::make_unique<Ui::AllSongPage>()), rows_(Database()) {
+  ui_->setupUi(this);
+  setObjectName(QStringLiteral("DLG_Func_AllSong"));
+  preview_ = new CSongPreview({this, ui_->group1166, ui_->seek1167, ui_->button1168, ui_->button1169, ui_->button1170,
+                               ui_->check1214, ui_->check1171, ui_->label1180});
+}
+
+CAllSongPage::~CAllSongPage() = default;
+
+CColumnSortList* CAllSongPage::List() const { return ui_->list1056; }
+
+QPushButton* CAllSongPage::Button(int id) const { return findChild<QPushButton*>(QStringLiteral("button%1").arg(id)); }
+
+QLabel* CAllSongPage::Label(int id) const { return findChild<QLabel*>(QStringLiteral("label%1").arg(id)); }
+
+int CAllSongPage::SelectedRow() const { return List()->NextSelectedRow(-1); }
+
+void CAllSongPage::OnInitPage() {
+  // An older database gains the index the imports look codes up by.
+  records::CreateIndexes(Database(), records::VenueIndexes());
+  CColumnSortList* list = List();
+  list->SetColumns(u"序 号,48;编 号,58;原编号,60;歌曲名称,160;歌 星,90;语种,40;歌 类,80;合唱,40;字数,40;拼 音,80;点播,40;");
+  list->SetGridLines(true);
+  list->SetRowHeight(14);
+  list->SetColors(QColor::fromRgb(kListColor));
+  list->installEventFilter(this);
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ListMenu()->exec(List()->viewport()->mapToGlobal(at)); });
+  connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CAllSongPage::SelectionChanged);
+  connect(list, &QAbstractItemView::doubleClicked, this, &CAllSongPage::OnEditSong);
+
+  preview_->Init();
+  for (const SongSortOrder& order : kAllSongSortOrders) {
+    ui_->combo1133->addItem(QString::fromUtf16(order.label.data(), static_cast<qsizetype>(order.label.size())));
+  }
+  ui_->combo1133->setCurrentIndex(0);
+  connect(ui_->combo1133, &QComboBox::currentIndexChanged, this, &CAllSongPage::RefreshAllSongList);
+
+  connect(Button(1057), &QPushButton::clicked, this, &CAllSongPage::OnAddSong);
+  connect(Button(1058), &QPushButton::clicked, this, &CAllSongPage::OnEditSong);
+  connect(Button(1059), &QPushButton::clicked, this, &CAllSongPage::OnDeleteSongs);
+  connect(Button(1060), &QPushButton::clicked, this, &CAllSongPage::OnFindSongs);
+  connect(Button(1061), &QPushButton::clicked, this, &CAllSongPage::OnRefresh);
+  connect(Button(1062), &QPushButton::clicked, this, &CAllSongPage::OnImportSongLibrary);
+  connect(Button(1063), &QPushButton::clicked, this, &CAllSongPage::OnImportRanking);
+  connect(Button(1064), &QPushButton::clicked, this, &CAllSongPage::OnExportList);
+
+  RefreshAllSongList();
+
+  anchors_.Add(list, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
+  for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1166, ui_->seek1167, Button(1168), Button(1169),
+                                                          Button(1170), ui_->check1214, ui_->check1171, ui_->group1201}) {
+    anchors_.Add(control, kAnchorRight | kAnchorTop);
+  }
+  for (int id : {1172, 1180, 1173, 1174, 1175, 1178, 1176, 1179, 1177}) anchors_.Add(Label(id), kAnchorRight | kAnchorTop);
+  anchors_.Add(ui_->group1202, kAnchorLeft | kAnchorRight | kAnchorBottom);
+  for (int id : {1057, 1058, 1059, 1060, 1061, 1064, 1062, 1063}) anchors_.Add(Button(id), kAnchorLeft | kAnchorBottom);
+  anchors_.Add(Label(1203), kAnchorLeft | kAnchorBottom);
+  anchors_.Add(ui_->combo1133, kAnchorLeft | kAnchorBottom);
+  anchors_.Relayout(this);
+  ResetInformation();
+  initialised_ = true;
+}
+
+void CAllSongPage::resizeEvent(QResizeEvent* event) {
+  CSetupPage::resizeEvent(event);
+  anchors_.Relayout(this);
+  if (initialised_) preview_->PageResized();
+}
+
+int CAllSongPage::ExecDialog(QDialog& dialog) { return dialog.exec(); }
+
+QString CAllSongPage::ChooseDbfFile() {
+  QFileDialog dialog(this);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters(
+      {QStringLiteral("DBF Files (*.dbf)"), QStringLiteral("MDB Files (*.mdb)"), QStringLiteral("All Files (*)")});
+  dialog.selectNameFilter(QStringLiteral("DBF Files (*.dbf)"));
+  dialog.setDefaultSuffix(QStringLiteral("MPG"));
+  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
+                                                                                  : QString();
+}
+
+void CAllSongPage::ResetInformation() {
+  for (const InfoLabel& info : kInfoLabels) Label(info.id)->setText(QString::fromUtf16(info.caption));
+  Label(1180)->setText(QStringLiteral("音轨:"));
+}
+
+void CAllSongPage::RefreshAllSongList() {
+  CColumnSortList* list = List();
+  BusyScope busy(busy_, list);
+  WaitCursor wait;
+  list->DeleteAllRows();
+  const auto songs = rows_.List(ui_->combo1133->currentIndex(), criteria_);
+  if (!songs) return;  // a failed query leaves the list empty
+  std::vector<std::vector<std::u16string>> rows;
+  rows.reserve(songs->size());
+  for (std::size_t i = 0; i < songs->size(); ++i) rows.push_back(AllSongListTexts((*songs)[i], static_cast<int>(i) + 1));
+  list->AppendRows(std::move(rows));
+}
+
+void CAllSongPage::ShowAllSongRow(const AllSongRecord& record, int row) {
+  CColumnSortList* list = List();
+  if (row >= list->RowCount()) {
+    row = list->AddRow(list->RowCount(), AllSongListTexts(record, list->RowCount() + 1));
+    list->scrollTo(list->model()->index(row, 0));
+    return;
+  }
+  const std::vector<std::u16string> texts = AllSongListTexts(record, 0);
+  for (int column = 1; column < static_cast<int>(texts.size()); ++column) {
+    list->SetCellText(row, column, texts[static_cast<std::size_t>(column)]);
+  }
+}
+
+void CAllSongPage::OnAddSong() {
+  CAllSongEditDlg dialog(rows_, AllSongRecord{}, true, this);
+  if (ExecDialog(dialog) != QDialog::Accepted) return;
+  AllSongRecord record = dialog.GetRecord();
+  record.AddDate = db::DateTime::Now();
+  if (!rows_.Save(record, true)) {
+    Error(u"保存歌曲失败！");
+    return;  // the list shows what the table holds
+  }
+  ShowAllSongRow(record, List()->RowCount());
+}
+
+void CAllSongPage::OnEditSong() {
+  const int row = SelectedRow();
+  if (row < 0) return;
+  const std::optional<AllSongRecord> stored = rows_.Load(List()->CellText(row, 1));
+  if (!stored) return;
+  CAllSongEditDlg dialog(rows_, *stored, false, this);
+  if (ExecDialog(dialog) != QDialog::Accepted) return;
+  if (!rows_.Save(dialog.GetRecord(), false)) {
+    Error(u"保存歌曲失败！");
+    return;
+  }
+  ShowAllSongRow(dialog.GetRecord(), row);
+}
+
+void CAllSongPage::OnDeleteSongs() {
+  CColumnSortList* list = List();
+  if (SelectedRow() < 0) return;
+  // Only rows go: the song files may serve installed songs.
+  if (system::ShowMessageBox(u"此操作将会删除选定的歌曲,是否继续?", u"提问", system::kMbYesNo | system::kMbIconQuestion) !=
+      system::kIdYes) {
+    return;
+  }
+  std::vector<int> deleted;
+  std::u16string refused;
+  for (int row = list->NextSelectedRow(-1); row >= 0; row = list->NextSelectedRow(row)) {
+    const std::u16string id = list->CellText(row, 1);
+    if (rows_.Delete(id)) {
+      deleted.push_back(row);
+    } else {
+      refused += u"\r\n" + id;
+    }
+  }
+  {
+    BusyScope busy(busy_, list);
+    for (auto row = deleted.rbegin(); row != deleted.rend(); ++row) list->DeleteRow(*row);
+    for (int row = 0; row < list->RowCount(); ++row) list->SetCellText(row, 0, Decimal(row + 1));
+  }
+  if (!refused.empty()) Error(u"以下歌曲删除失败:" + refused);
+  SelectionChanged();
+}
+
+void CAllSongPage::OnFindSongs() {
+  CSongFindDlg dialog(1, this);
+  if (ExecDialog(dialog) != QDialog::Accepted) return;
+  criteria_ = dialog.Criteria();
+  RefreshAllSongList();
+}
+
+void CAllSongPage::OnRefresh() {
+  criteria_ = SongFindCriteria{};
+  RefreshAllSongList();
+}
+
+void CAllSongPage::SelectAll() {
+  CColumnSortList* list = List();
+  {
+    BusyScope busy(busy_, list);
+    list->SelectAllRows();
+  }
+  list->setFocus();
+}
+
+void CAllSongPage::OnExportList() {
+  CExportListDlg dialog(Database(), 1, this);
+  ExecDialog(dialog);
+}
+
+template <class Import>
+void CAllSongPage::RunImport(int button_id, Import import) {
+  const QString file = ChooseDbfFile();
+  if (file.isEmpty()) return;
+  QPushButton* button = Button(button_id);
+  const QString caption = button->text();
+  const AllSongImportResult result = import(LocalPath(file), [button](int processed) {
+    button->setText(QStringLiteral("处理:%1").arg(processed));
+    if (processed % 100 == 0) button->repaint();
+  });
+  button->setText(caption);
+  if (!result.opened) {
+    Error(u"打开数据库文件失败，请检查!");
+    return;
+  }
+  std::u16string summary = u"导入成功，共处理" + Decimal(result.processed) + u"条记录，导入" + Decimal(result.imported) +
+                           u"条记录!";
+  if (result.failed > 0) summary += u"\r\n其中" + Decimal(result.failed) + u"条记录写入数据库失败，原有记录未改动!";
+  system::ShowMessageBox(summary, u"信息", system::kMbOk | system::kMbIconInformation);
+  criteria_ = SongFindCriteria{};
+  RefreshAllSongList();
+}
+
+void CAllSongPage::OnImportSongLibrary() {
+  RunImport(1062, [this](const std::filesystem::path& file, const ImportProgress& progress) {
+    return ImportSongLibrary(rows_, file, progress);
+  });
+}
+
+void CAllSongPage::OnImportRanking() {
+  RunImport(1063, [this](const std::filesystem::path& file, const ImportProgress& progress) {
+    return ImportRanking(rows_, file, progress);
+  });
+}
+
+std::unique_ptr<QMenu> CAllSongPage::ListMenu() {
+  const bool selected = SelectedRow() >= 0;
+  auto menu = std::make_unique<QMenu>(this);
+  menu->addAction(QStringLiteral(" 添加歌曲 "), this, &CAllSongPage::OnAddSong)->setData(1235);
+  QAction* edit = menu->addAction(QStringLiteral(" 修 改 "), this, &CAllSongPage::OnEditSong);
+  edit->setData(1236);
+  edit->setEnabled(selected);
+  QAction* remove = menu->addAction(QStringLiteral(" 删 除 "), this, &CAllSongPage::OnDeleteSongs);
+  remove->setData(1237);
+  remove->setEnabled(selected);
+  menu->addSeparator();
+  menu->addAction(QStringLiteral(" 查找... "), this, &CAllSongPage::OnFindSongs)->setData(1238);
+  menu->addAction(QStringLiteral(" 刷 新 "), this, &CAllSongPage::OnRefresh)->setData(1239);
+  return menu;
+}
+
+bool CAllSongPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != List() || event->type() != QEvent::KeyPress) return CSetupPage::eventFilter(watched, event);
+  // Virtual keys: a letter acts whether or not Shift is held.
+  switch (static_cast<QKeyEvent*>(event)->key()) {
+    case Qt::Key_Insert: OnAddSong(); return true;
+    case Qt::Key_Space: OnEditSong(); return true;
+    case Qt::Key_Delete: OnDeleteSongs(); return true;
+    case Qt::Key_F: OnFindSongs(); return true;
+    case Qt::Key_R: OnRefresh(); return true;
+    case Qt::Key_I: OnImportSongLibrary(); return true;
+    case Qt::Key_A: SelectAll(); return true;
+    default: return CSetupPage::eventFilter(watched, event);
+  }
+}
+
+void CAllSongPage::mouseDoubleClickEvent(QMouseEvent* event) {
+  CSetupPage::mouseDoubleClickEvent(event);
+  preview_->ToggleEnlarged();
+}
+
+void CAllSongPage::SelectionChanged() {
+  if (busy_) return;
+  CColumnSortList* list = List();
+  const int count = list->SelectedCount();
+  if (count == 0) {
+    ResetInformation();
+    return;
+  }
+  if (count > 1) {
+    preview_->Stop();
+    return;
+  }
+  const int row = SelectedRow();
+  for (const InfoLabel& info : kInfoLabels) {
+    Label(info.id)->setText(QString::fromUtf16(info.caption) + QString::fromStdU16String(list->CellText(row, info.column)));
+  }
+  const std::u16string id = list->CellText(row, 1);
+  preview_->SongSelected([this, id]() -> std::optional<PreviewSong> {
+    const std::optional<AllSongRecord> song = rows_.Load(id);
+    if (!song) return std::nullopt;
+    const std::filesystem::path file = rows_.ResolvePreviewFile(song->SongID);
+    if (file.empty()) return std::nullopt;
+    return PreviewSong{file.string(), song->WavCount, song->WavType, song->WavSpeed, song->WavValue};
+  });
+}
+
+bool CAllSongPage::OnOK() {
+  preview_->Stop();
+  return true;
+}
+
+}  // namespace zr::admin

@@ -1,0 +1,270 @@
+#include "admin/content/all_song_rows.h"
+
+#include <QString>
+
+#include <algorithm>
+
+#include "platform/db/record_binding.h"
+#include "platform/system/text_codec.h"
+#include "shared/db/ado_connection.h"
+#include "shared/db/ado_recordset.h"
+#include "shared/db/sql_text.h"
+#include "shared/records/singer_codes.h"
+#include "shared/records/song_codes.h"
+#include "shared/records/song_files.h"
+#include "shared/records/song_table.h"
+
+namespace zr::admin {
+namespace {
+
+using records::AllSongRecord;
+
+constexpr int kLastLanguage = records::kLangOther;
+constexpr int kNumbersPerLanguage = 100000;
+
+std::u16string Decimal(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
+
+bool Contains(std::u16string_view value, const std::u16string& upper_criterion) {
+  return records::UpperCasedName(value).find(upper_criterion) != std::u16string::npos;
+}
+
+bool TypeMatches(std::int32_t criterion, std::int32_t type) {
+  if (criterion == records::kTypeFolkAll || criterion == records::kTypeDanceAll || criterion == records::kTypeFilmAll) {
+    return type >= criterion && type < criterion + 10;
+  }
+  return type == criterion;
+}
+
+// The list's first ten columns by position. The buffers are wider than any value the dialogs
+// and imports store, so nothing shown is cut.
+struct ListBinding {
+  std::array<char16_t, 64> song_id{};
+  std::array<char16_t, 64> src_code{};
+  std::array<char16_t, 256> name{};
+  std::array<char16_t, 256> singer{};
+  std::int32_t lang = 0, type = 0, hc = 0, word_num = 0, db_count = 0;
+  std::array<char16_t, 64> py{};
+  db::RecordBinding binding;
+
+  ListBinding() {
+    binding.BindText(1, song_id);
+    binding.BindText(2, src_code);
+    binding.BindText(3, name);
+    binding.BindText(4, singer);
+    binding.BindInteger(5, &lang);
+    binding.BindInteger(6, &type);
+    binding.BindInteger(7, &hc);
+    binding.BindInteger(8, &word_num);
+    binding.BindText(9, py);
+    binding.BindInteger(10, &db_count);
+  }
+  static std::u16string Text(const char16_t* buffer, std::size_t capacity) {
+    return std::u16string(buffer, text::BoundedLength(buffer, capacity));
+  }
+  AllSongRecord Row() const {
+    AllSongRecord row;
+    row.SongID = Text(song_id.data(), song_id.size());
+    row.SrcCode = Text(src_code.data(), src_code.size());
+    row.Name = Text(name.data(), name.size());
+    row.Singer = Text(singer.data(), singer.size());
+    row.PY = Text(py.data(), py.size());
+    row.Lang = lang;
+    row.Type = type;
+    row.HC = hc;
+    row.WordNum = word_num;
+    row.DBCount = db_count;
+    return row;
+  }
+};
+
+bool PutAllSong(CAdoRecordset& rs, const AllSongRecord& r) {
+  return rs.PutString(u"SongID", r.SongID) == 1 && rs.PutString(u"SrcCode", r.SrcCode) == 1 &&
+         rs.PutString(u"Name", r.Name) == 1 && rs.PutString(u"Singer", r.Singer) == 1 &&
+         rs.PutLong(u"Lang", r.Lang) == 1 && rs.PutLong(u"Type", r.Type) == 1 && rs.PutLong(u"HC", r.HC) == 1 &&
+         rs.PutLong(u"WordNum", r.WordNum) == 1 && rs.PutString(u"PY", r.PY) == 1 &&
+         rs.PutLong(u"WavCount", r.WavCount) == 1 && rs.PutLong(u"WavType", r.WavType) == 1 &&
+         rs.PutLong(u"WavSpeed", r.WavSpeed) == 1 && rs.PutLong(u"WavValue", r.WavValue) == 1 &&
+         rs.PutLong(u"DBCount", r.DBCount) == 1 && (!r.AddDate.valid || rs.PutDate(u"AddDate", r.AddDate) == 1);
+}
+
+bool Run(CAdoConnection& connection, const std::u16string& sql) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection);
+  return rs.Open(sql) == 1;
+}
+
+}  // namespace
+
+const std::array<SongSortOrder, 10> kAllSongSortOrders = {{
+    {u"无", u""},
+    {u"歌曲编号", u" order by SongID"},
+    {u"歌曲名称", u" order by Name"},
+    {u"歌星", u" order by Singer"},
+    {u"语种", u" order by Lang"},
+    {u"歌类", u" order by Type"},
+    {u"合唱", u" order by HC"},
+    {u"字数", u" order by WordNum"},
+    {u"拼音", u" order by PY"},
+    {u"点播", u" order by DBCount desc"},
+}};
+
+std::u16string AllSongListQuery(int sort_row) {
+  std::u16string sql = u"select * from AllSong";
+  if (sort_row >= 0 && sort_row < static_cast<int>(kAllSongSortOrders.size())) {
+    sql += kAllSongSortOrders[static_cast<std::size_t>(sort_row)].order_by;
+  }
+  return sql;
+}
+
+bool PassesAllSongCriteria(const SongFindCriteria& c, const AllSongRecord& song) {
+  return (!c.UseSongID || Contains(song.SongID, c.SongID)) && (!c.UseSrcCode || Contains(song.SrcCode, c.SrcCode)) &&
+         (!c.UseName || Contains(song.Name, c.Name)) && (!c.UsePY || Contains(song.PY, c.PY)) &&
+         (!c.UseSinger || Contains(song.Singer, c.Singer)) && (!c.UseType || TypeMatches(c.Type, song.Type)) &&
+         (!c.UseHC || song.HC == c.HC) && (!c.UseLang || song.Lang == c.Lang) &&
+         (!c.UseWordNum || song.WordNum == c.WordNum);
+}
+
+std::vector<std::u16string> AllSongListTexts(const AllSongRecord& song, int number) {
+  return {Decimal(number),
+          song.SongID,
+          song.SrcCode,
+          song.Name,
+          song.Singer,
+          std::u16string(records::LanguageName(song.Lang)),
+          std::u16string(records::SongTypeName(song.Type)),
+          song.HC != 0 ? u" 是" : u" 否",
+          QString::asprintf("%3d", song.WordNum).toStdU16String(),
+          song.PY,
+          Decimal(song.DBCount)};
+}
+
+int FirstSongNumber(int language) {
+  return (std::clamp(language, 0, kLastLanguage) + 1) * kNumbersPerLanguage;
+}
+
+std::optional<std::vector<AllSongRecord>> CAllSongRows::List(int sort_row, const SongFindCriteria& criteria) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection_);
+  if (rs.Open(AllSongListQuery(sort_row)) != 1) return std::nullopt;
+  ListBinding bound;
+  if (rs.BindRecord(bound.binding) != 1) return std::nullopt;
+  std::vector<AllSongRecord> rows;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    AllSongRecord row = bound.Row();
+    if (PassesAllSongCriteria(criteria, row)) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::optional<AllSongRecord> CAllSongRows::Load(std::u16string_view song_id) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection_);
+  if (rs.Open(u"Select * from AllSong where SongID=" + SqlQuote(song_id)) != 1 || rs.IsEOF()) return std::nullopt;
+  AllSongRecord r;
+  rs.GetText(u"SongID", r.SongID);
+  rs.GetText(u"SrcCode", r.SrcCode);
+  rs.GetText(u"Name", r.Name);
+  rs.GetText(u"Singer", r.Singer);
+  rs.GetLong(u"Lang", r.Lang);
+  rs.GetLong(u"Type", r.Type);
+  rs.GetLong(u"HC", r.HC);
+  rs.GetLong(u"WordNum", r.WordNum);
+  rs.GetText(u"PY", r.PY);
+  rs.GetLong(u"WavCount", r.WavCount);
+  rs.GetLong(u"WavType", r.WavType);
+  rs.GetLong(u"WavSpeed", r.WavSpeed);
+  rs.GetLong(u"WavValue", r.WavValue);
+  rs.GetLong(u"DBCount", r.DBCount);
+  return r;
+}
+
+bool CAllSongRows::Save(const AllSongRecord& record, bool add) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection_);
+  if (add) {
+    // An empty editable select takes the new row: opening the whole table would read it all.
+    if (rs.Open(u"select * from AllSong where 0") != 1 || rs.AddNew() != 1) return false;
+  } else if (rs.Open(u"Select * from AllSong where SongID=" + SqlQuote(record.SongID)) != 1 || rs.IsEOF()) {
+    return false;
+  }
+  if (!PutAllSong(rs, record)) {
+    rs.CancelUpdate();
+    return false;
+  }
+  return rs.Update() == 1;
+}
+
+bool CAllSongRows::Delete(std::u16string_view song_id) {
+  return Run(connection_, u"delete from AllSong where SongID=" + SqlQuote(song_id));
+}
+
+std::optional<int> CAllSongRows::NextSongNumber(int language) {
+  const int first = FirstSongNumber(language);
+  const int digit = first / kNumbersPerLanguage;
+  // The numeric maximum of the six-digit numbers: a text maximum would rank "1999" above
+  // "100000", and a number past x99999 would run into the next language.
+  CAdoRecordset rs;
+  rs.SetConnection(&connection_);
+  const std::u16string sql =
+      u"select max(cast(SongID as integer)) as SongID from AllSong where length(SongID)=6 and "
+      u"SongID not glob '*[^0-9]*' and substr(SongID,1,1)=" +
+      SqlQuote(Decimal(digit));
+  int next = first;
+  if (rs.Open(sql) == 1 && !rs.IsEOF()) {
+    std::int32_t greatest = 0;
+    if (rs.GetLong(u"SongID", greatest) == 1) next = std::max(next, greatest + 1);
+  }
+  if (next >= first + kNumbersPerLanguage) return std::nullopt;
+  return next;
+}
+
+std::filesystem::path CAllSongRows::ResolvePreviewFile(std::u16string_view song_id) {
+  if (song_id.empty()) return {};
+  return records::FindSongFile(records::VenueSongFolders(connection_), song_id, u"");
+}
+
+bool CAllSongRows::ReplaceBySrcCode(std::u16string_view code) {
+  return Run(connection_, u"delete from AllSong where SrcCode=" + SqlQuote(code));
+}
+
+bool CAllSongRows::SingerExists(std::u16string_view name) {
+  CAdoRecordset rs;
+  rs.SetConnection(&connection_);
+  return rs.Open(u"select * from Singer where Name=" + SqlQuote(name)) == 1 && !rs.IsEOF();
+}
+
+int LanguageCodeOf(std::u16string_view text) {
+  struct Row {
+    std::u16string_view text;
+    int code;
+  };
+  static constexpr Row kLanguages[] = {{u"的高", 0}, {u"国语", 0}, {u"国玉", 0}, {u"戏曲", 0}, {u"粤语", 1},
+                                       {u"粤国", 1}, {u"台语", 2}, {u"英语", 3}, {u"日语", 4}, {u"韩语", 5}};
+  for (const Row& row : kLanguages) {
+    if (row.text == text) return row.code;
+  }
+  return records::kLangOther;
+}
+
+int TypeCodeOf(std::u16string_view text) {
+  struct Row {
+    std::u16string_view text;
+    int code;
+  };
+  // In the order of the source library's table; the first match wins.
+  static constexpr Row kTypes[] = {
+      {u"B", 2},       {u"CK", 2},     {u"D", 2},      {u"FM", 2},     {u"怀旧歌", 2}, {u"儿歌", 4},
+      {u"革命歌", 6},  {u"怀革命", 6}, {u"贺年歌", 5}, {u"生日歌", 5}, {u"圣诞歌", 5}, {u"祝福歌", 5},
+      {u"泸剧", 75},   {u"黄梅戏", 78}, {u"京剧", 74},  {u"民歌", 77},  {u"戏曲", 72},  {u"小曲", 73},
+      {u"粤曲", 71},   {u"越剧", 76},  {u"迪斯科", 81}, {u"快四", 85},  {u"伦巴", 82},  {u"慢四", 86},
+      {u"恰恰", 83},   {u"探戈", 84},  {u"中三", 89},  {u"中四", 89},  {u"中英", 89},  {u"新歌", 1},
+      {u"热门", 1},    {u"普通", 1},   {u"生日", 5},   {u"影视", 6},   {u"军歌", 6},   {u"的士高", 81},
+      {u"相声小品", 79}, {u"舞曲", 89},
+  };
+  for (const Row& row : kTypes) {
+    if (row.text == text) return row.code;
+  }
+  return 9;
+}
+
+}  // namespace zr::admin
