@@ -1,5 +1,7 @@
 #include "shared/container/container_file.h"
 
+#include "platform/system/rename_no_replace.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,18 @@ CContainerFile& CContainerFile::operator=(CContainerFile&& other) noexcept {
 bool CContainerFile::OpenRead(const std::filesystem::path& path) {
   Close();
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool CContainerFile::OpenReadWrite(const std::filesystem::path& path) {
+  Close();
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) return false;
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -117,11 +131,20 @@ CAtomicOutput::~CAtomicOutput() {
 bool CAtomicOutput::Create() { return file_.Create(temporary_); }
 
 bool CAtomicOutput::Commit() {
-  if (!file_.IsOpen() || !file_.Sync()) return false;
+  commitError_.clear();
+  if (!file_.IsOpen() || !file_.Sync()) {
+    commitError_ = std::make_error_code(std::errc::io_error);
+    return false;
+  }
   file_.Close();
   std::error_code error;
-  std::filesystem::rename(temporary_, target_, error);
+  if (noReplace_) {
+    system::RenameNoReplace(temporary_, target_, error);
+  } else {
+    std::filesystem::rename(temporary_, target_, error);
+  }
   if (error) {
+    commitError_ = error;
     std::filesystem::remove(temporary_, error);
     return false;
   }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 
 namespace zr::container {
 
@@ -25,6 +26,8 @@ class CContainerFile {
 
   /// Opens an existing file for reading.
   bool OpenRead(const std::filesystem::path& path);
+  /// Opens an existing file for reading and writing.
+  bool OpenReadWrite(const std::filesystem::path& path);
   /// Creates (or empties) a file for reading and writing.
   bool Create(const std::filesystem::path& path);
   void Close();
@@ -66,14 +69,20 @@ class CAtomicOutput {
   /// Creates the temporary file; false when it cannot be created.
   bool Create();
   CContainerFile& File() { return file_; }
+  /// Makes Commit refuse to replace a file that already has the target's name.
+  void SetNoReplace(bool on) { noReplace_ = on; }
   /// Flushes, closes and renames the temporary file to the target.
   bool Commit();
+  /// Why the last Commit failed (std::errc::file_exists: the name was taken, with SetNoReplace).
+  std::error_code CommitError() const { return commitError_; }
 
  private:
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   CContainerFile file_;
   bool committed_ = false;
+  bool noReplace_ = false;
+  std::error_code commitError_;
 };
 
 }  // namespace zr::container

@@ -77,6 +77,7 @@ ZrdWriteResult WriteZrdFile(const std::filesystem::path& source, const std::file
   if (!in.OpenRead(source)) return {false, u"错误:打开原DVD文件错误!", {}};
   CAtomicOutput output(target);
   if (!output.Create()) return {false, u"错误:创建目标ZRD文件错误!", {}};
+  output.SetNoReplace(options.noReplace);
 
   std::mt19937 random(options.seed ? *options.seed
                                    : std::uint32_t(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -84,7 +85,11 @@ ZrdWriteResult WriteZrdFile(const std::filesystem::path& source, const std::file
   for (int attempt = 0; attempt < kCodeAttempts; ++attempt) {
     switch (WriteOnce(in, output.File(), DrawCodes(random), options.key, piece, check)) {
       case Attempt::kDone:
-        if (!output.Commit()) return {false, u"错误:写入目标ZRD文件错误!", u"写入文件错：" + sourceText + u"\r\n"};
+        if (!output.Commit()) {
+          if (output.CommitError() == std::errc::file_exists)
+            return {false, u"错误:目标文件已存在!", u"目标文件已存在：" + sourceText + u"\r\n"};
+          return {false, u"错误:写入目标ZRD文件错误!", u"写入文件错：" + sourceText + u"\r\n"};
+        }
         return {true, u"加密成功", {}};
       case Attempt::kRedraw: continue;
       case Attempt::kHeadCipherFailed: return {false, u"错误:加密Head错误!", u"加密Head错：" + sourceText + u"\r\n"};

@@ -16,6 +16,8 @@ struct ZrdWriteOptions {
   ContainerKeyBytes key = DefaultContainerKey();
   /// Seed of the filler and the codes; the clock when absent.
   std::optional<std::uint32_t> seed;
+  /// Refuse to replace a file of the target's name ("错误:目标文件已存在!").
+  bool noReplace = false;
 };
 
 struct ZrdWriteResult {

@@ -174,11 +174,13 @@ StreamWrite WriteWavStream(const std::filesystem::path& wav, CContainerFile& tar
 int WriteZrvContainer(const std::filesystem::path& target, const std::filesystem::path& avi,
                       const std::filesystem::path* wav1, const std::filesystem::path* wav2,
                       const ZrvWriteOptions& options) {
+  if (options.kindLengths) options.kindLengths->fill(0);
   CAtomicOutput output(target);
   if (!output.Create()) {
     Report(options, u"错误:创建目标ZRV文件错误!");
     return 0;
   }
+  output.SetNoReplace(options.noReplace);
   CContainerFile& file = output.File();
   std::uint8_t header[kZrvHeaderSize] = {};
   StoreMagic(header, FileKind::kZrv);
@@ -208,6 +210,11 @@ int WriteZrvContainer(const std::filesystem::path& target, const std::filesystem
       Report(options, writeError);
       return 0;
     }
+    if (options.kindLengths && table.kinds[position] <= 3) (*options.kindLengths)[table.kinds[position]] = stream.length;
+    if (options.requireVideo && table.kinds[position] == kKindVideo && stream.length == 0) {
+      Report(options, u"错误:读取AVI文件错误!");
+      return 0;
+    }
     table.offsets[position] = std::uint32_t(offset);
     table.lengths[position] = stream.length;
     offset += stream.length;
@@ -222,7 +229,7 @@ int WriteZrvContainer(const std::filesystem::path& target, const std::filesystem
   table.Serialize(plain);
   if (!EncipherBlocks(options.key, plain, sizeof plain, header + kZrvTableOffset) ||
       !file.WriteAt(kZrvTableOffset, header + kZrvTableOffset, kZrvTableSize) || !output.Commit()) {
-    Report(options, writeError);
+    Report(options, output.CommitError() == std::errc::file_exists ? u"错误:目标文件已存在!" : writeError);
     return 0;
   }
   return 1;

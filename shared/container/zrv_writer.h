@@ -4,6 +4,7 @@
 // appears under its own name only when it is complete.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,13 @@ struct ZrvWriteOptions {
   /// Seed of the stream order; the clock when absent.
   std::optional<std::uint32_t> seed;
   StatusSink status;
+  /// Refuse to replace a file of the target's name ("错误:目标文件已存在!").
+  bool noReplace = false;
+  /// Fail ("错误:读取AVI文件错误!", nothing written) when the AVI gives no stream.
+  bool requireVideo = false;
+  /// When set, receives the length written for each kind (index 1-3; 0 for a stream left out),
+  /// also when the write fails after the streams.
+  std::array<std::uint32_t, 4>* kindLengths = nullptr;
 };
 
 /// What one stream writer did: the stream's length (0 when its source was missing or unusable, in

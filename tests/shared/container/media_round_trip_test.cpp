@@ -27,30 +27,10 @@ class MediaRoundTrip : public ::testing::Test {
   const MediaFixtureSet* media = nullptr;
 };
 
-// The source AVI with every byte no idx1 entry covers set to zero.
-std::vector<std::uint8_t> ExpectedRebuilt(const fs::path& avi) {
-  const std::vector<std::uint8_t> src = ReadFileBytes(avi);
-  CContainerFile file;
-  EXPECT_TRUE(file.OpenRead(avi));
-  AviLayout layout;
-  EXPECT_TRUE(FindAviLayout(file, layout));
-  std::vector<std::uint8_t> out(src.begin(), src.begin() + std::ptrdiff_t(layout.headSize));
-  out.resize(layout.headSize + layout.movieSize, 0);
-  const std::uint8_t* index = src.data() + layout.indexOffset;
-  for (std::size_t e = 8; e + 16 <= layout.indexChunkSize; e += 16) {
-    const std::size_t offset = LoadLe32(index + e + 8), size = LoadLe32(index + e + 12);
-    const std::size_t at = layout.movieDataOffset + offset - 4;
-    std::copy_n(src.begin() + std::ptrdiff_t(at), size + 8, out.begin() + std::ptrdiff_t(at));
-  }
-  out.insert(out.end(), src.begin() + std::ptrdiff_t(layout.indexOffset),
-             src.begin() + std::ptrdiff_t(layout.indexOffset + layout.indexChunkSize));
-  return out;
-}
-
 }  // namespace
 
 TEST_F(MediaRoundTrip, ZrvGivesBackTheAviAndEachTrack) {
-  const std::vector<std::uint8_t> expected = ExpectedRebuilt(media->avi);
+  const std::vector<std::uint8_t> expected = ExpectedRebuiltAvi(media->avi);
   const std::vector<std::uint8_t> wav1 = ReadFileBytes(media->wav440);
   const std::vector<std::uint8_t> wav2 = ReadFileBytes(media->wav880);
   for (bool threaded : {true, false}) {
