@@ -53,7 +53,8 @@ function(zr_test_suite name)
   # The environment is set from a file CTest reads after the discovered tests: passed through
   # gtest_discover_tests' PROPERTIES, a list of variables loses all but its first.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  set(environment "QT_QPA_PLATFORM=offscreen;GST_PLUGIN_FEATURE_RANK=dfbvideosink:NONE")
+  # No test may switch the machine off: the power-off runs a command that does nothing instead.
+  set(environment "QT_QPA_PLATFORM=offscreen;GST_PLUGIN_FEATURE_RANK=dfbvideosink:NONE;ZR_POWER_OFF_COMMAND=true")
   list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp" ${ARG_ENV})
   set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${environment_file}

@@ -60,3 +60,34 @@ void CSongSelectScreen::TakeFocus() {
   widget_->activateWindow();
   widget_->setFocus(Qt::OtherFocusReason);
 }
+
+int CSongSelectScreen::Stop() { return owner_.Stop(); }
+int CSongSelectScreen::TogglePause() { return owner_.TogglePause(); }
+int CSongSelectScreen::Replay() { return owner_.Replay(); }
+int CSongSelectScreen::SwitchVocal() { return owner_.SwitchVocal(); }
+int CSongSelectScreen::StepVolume(int steps) { return owner_.StepVolume(steps); }
+int CSongSelectScreen::StepMic(int steps) { return owner_.StepMic(steps); }
+int CSongSelectScreen::ToggleMute(int show) { return owner_.ToggleMute(show); }
+int CSongSelectScreen::ToggleTvOutput(int mode) { return owner_.ToggleTvOutput(mode); }
+int CSongSelectScreen::Seek(long ms) { return owner_.Seek(ms); }
+void CSongSelectScreen::ClosePlayback() { owner_.ClosePlayback(); }
+void CSongSelectScreen::ShowTipDialog() { owner_.ShowTipDialog(); }
+void CSongSelectScreen::PostQuitRequest() { owner_.PostQuitRequest(); }
+std::string CSongSelectScreen::ProgramFolder() const { return owner_.ProgramFolder(); }
+std::string CSongSelectScreen::MachineId() const { return owner_.MachineId(); }
+
+void CSongSelectScreen::ShowBlinking(std::u16string_view text, int on) {
+  owner_.RecordingPopup().ShowBlinking(std::u16string(text), on);
+}
+
+void CSongSelectScreen::PlaySoundFile(const std::filesystem::path& file) {
+  if (!sounds_) sounds_ = std::make_unique<zr::audio::CSoundPlayer>();
+  sounds_->PlayFile(file);
+}
+
+void CSongSelectScreen::StoreSkinFile(const std::u16string& fileName) {
+  owner_.Other().SkinFile = fileName;
+  owner_.SaveOtherSettings();
+}
+
+zr::player::SystemTime CSongSelectScreen::LocalNow() const { return owner_.LocalNow(); }

@@ -5,6 +5,7 @@
 #include "player/app/song_select_screen.h"
 #include <memory>
 
+#include "platform/audio/sound_player.h"
 #include "player/app/timer_host.h"
 #include "player/selection/select_screen_widget.h"
 #include "player/selection/song_select_dlg.h"
@@ -33,7 +34,7 @@ class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSele
   int GetHover() const override { return dialog_.GetHover(); }
   void SetHover(int hover) override { dialog_.SetHover(hover); }
   void TakeFocus() override;
-  void ShowPopupMenu() override {}
+  void ShowPopupMenu() override { dialog_.ShowPopupMenu(); }
   void FlushPlayCounts() override { dialog_.FlushPlayCounts(); }
   void SetPopups(zr::player::ISelectScreenPopups* popups) override { dialog_.SetPopups(popups); }
 
@@ -44,6 +45,24 @@ class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSele
   double PlayDuration() override;
   void SetVideoCursorVisible(int show) override;
   void FocusMainWindow() override;
+  int Stop() override;
+  int TogglePause() override;
+  int Replay() override;
+  int SwitchVocal() override;
+  int StepVolume(int steps) override;
+  int StepMic(int steps) override;
+  int ToggleMute(int show) override;
+  int ToggleTvOutput(int mode) override;
+  int Seek(long ms) override;
+  void ClosePlayback() override;
+  void ShowTipDialog() override;
+  void PostQuitRequest() override;
+  std::string ProgramFolder() const override;
+  std::string MachineId() const override;
+  void ShowBlinking(std::u16string_view text, int on) override;
+  void PlaySoundFile(const std::filesystem::path& file) override;
+  void StoreSkinFile(const std::u16string& fileName) override;
+  zr::player::SystemTime LocalNow() const override;
 
   zr::player::CSongSelectDlg& Dialog() { return dialog_; }
   zr::player::CSelectScreenWidget& Window() { return *widget_; }
@@ -55,4 +74,5 @@ class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSele
   zr::player::CSongSelectDlg dialog_;
   CQtTimerHost timers_;
   std::unique_ptr<zr::player::CSelectScreenWidget> widget_;
+  std::unique_ptr<zr::audio::CSoundPlayer> sounds_;  // made at the first sound
 };

@@ -198,6 +198,16 @@ void CZRPlayerDlg::ShowTipDialog() {
   SaveOtherSettings();
 }
 
+void CZRPlayerDlg::PostQuitRequest() {
+  if (parts_.window && parts_.window->Owner()) parts_.window->Owner()->PostMessage(WM_QUITREQUEST, 0, 0);
+}
+
+void CZRPlayerDlg::ClosePlayback() {
+  if (!parts_.engine) return;
+  parts_.engine->Close();
+  state_ = StateIdle;
+}
+
 void CZRPlayerDlg::OpenMixers() {
   using namespace zr::audio;
   if (!parts_.mixers) return;

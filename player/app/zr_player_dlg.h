@@ -128,6 +128,10 @@ class CZRPlayerDlg : public IBackdropOsd, public IPopupOwner {
   void LayoutPopups();
   /// The start-up tip on demand; nothing when the player stays on top.
   void ShowTipDialog();
+  /// Posts WM_QUITREQUEST to this window: the player closes once the caller has returned.
+  void PostQuitRequest();
+  /// Closes what the engine plays (the shutdown code page, before the power-off).
+  void ClosePlayback();
 
   // IPopupOwner
   void OnPopupKey(int virtualKey) override { OnKeyDown(virtualKey); }
@@ -143,6 +147,8 @@ class CZRPlayerDlg : public IBackdropOsd, public IPopupOwner {
   void HideOsd() override;
 
   std::string ProgramFolder() const { return parts_.programFolder; }
+  /// The local time, from the clock the window was given.
+  zr::player::SystemTime LocalNow() const { return parts_.now ? parts_.now() : zr::player::SystemTime::LocalNow(); }
   zr::records::SongRecord GetCurrentSong() const { return current_; }
   PlayState State() const { return state_; }
   Failure StartFailure() const { return failure_; }

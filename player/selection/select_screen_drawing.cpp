@@ -289,8 +289,12 @@ void CSongSelectDlg::OnMouseMove(QPoint cursor) {
 
 void CSongSelectDlg::OnLButtonUp() {
   const std::uint8_t key = highlight_ ? lastHighlightKey_ : 0;
-  // Key 1 is the right-click menu, which comes with the command keys.
-  if (key != 0 && key != 1) OnKey(key);
+  // Key 1 is no key: its hot area opens the right-click menu.
+  if (key == 1) {
+    ShowPopupMenu();
+  } else if (key != 0) {
+    OnKey(key);
+  }
 }
 
 void CSongSelectDlg::SetMouseActive(int on) {

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
@@ -81,6 +82,26 @@ void CSelectScreenWidget::SetCursorShape(CursorShape shape) {
   }
 }
 
+void CSelectScreenWidget::TrackPopupMenu(std::span<const PopupMenuEntry> entries, QPoint at) {
+  QMenu menu(this);
+  for (const PopupMenuEntry& entry : entries) {
+    if (entry.id == 0) {
+      menu.addSeparator();
+    } else {
+      menu.addAction(QString::fromStdU16String(std::u16string(entry.text)))->setData(entry.id);
+    }
+  }
+  const QAction* chosen = menu.exec(at);
+  // The choice arrives as a posted command, after the menu is gone and the screen redrawn.
+  if (!chosen) return;
+  const int id = chosen->data().toInt();
+  QMetaObject::invokeMethod(this, [this, id] { dialog_.OnMenuCommand(id); }, Qt::QueuedConnection);
+}
+
+void CSelectScreenWidget::PostMessage(unsigned message) {
+  QMetaObject::invokeMethod(this, [this, message] { dialog_.OnMessage(message); }, Qt::QueuedConnection);
+}
+
 QImage CSelectScreenWidget::Grab() { return grab().toImage(); }
 
 void CSelectScreenWidget::paintEvent(QPaintEvent*) {
@@ -120,7 +141,11 @@ void CSelectScreenWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CSelectScreenWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) dialog_.OnLButtonUp();
+  if (event->button() == Qt::LeftButton) {
+    dialog_.OnLButtonUp();
+  } else if (event->button() == Qt::RightButton) {
+    dialog_.ShowPopupMenu();
+  }
 }
 
 }  // namespace zr::player

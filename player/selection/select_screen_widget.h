@@ -27,6 +27,10 @@ class CSelectScreenWidget : public QWidget, public ISelectScreenWindow {
   void FlashFrame(const PageRect& frame) override;
   QPoint CursorPos() const override;
   void SetCursorShape(CursorShape shape) override;
+  void TrackPopupMenu(std::span<const PopupMenuEntry> entries, QPoint at) override;
+
+  /// Queues `message` for the screen (WM_USER+250 redraws it); returns at once.
+  void PostMessage(unsigned message);
 
   /// Moves the window and tells the screen its new place.
   void PlaceAt(const QRect& rect);

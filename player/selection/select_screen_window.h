@@ -5,8 +5,10 @@
 #include <QPoint>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 
+#include "player/selection/command_keys.h"
 #include "player/selection/menu_page.h"
 
 namespace zr::player {
@@ -30,6 +32,9 @@ class ISelectScreenWindow {
   virtual QPoint CursorPos() const = 0;
   /// The pointer's shape over the window.
   virtual void SetCursorShape(CursorShape shape) = 0;
+  /// Shows `entries` as a popup menu at `at` (screen coordinates) and returns once it closed; the
+  /// chosen entry's id is posted to the screen (CSongSelectDlg::OnMenuCommand).
+  virtual void TrackPopupMenu(std::span<const PopupMenuEntry> entries, QPoint at) {}
 };
 
 }  // namespace zr::player

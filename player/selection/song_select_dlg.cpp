@@ -171,11 +171,6 @@ void CSongSelectDlg::OnKey(int key) {
   Navigate(key);
 }
 
-int CSongSelectDlg::ExecuteCommandKey(int, int, int&) {
-  // The command-key table comes with the command keys; until then no key is a command.
-  return 0;
-}
-
 void CSongSelectDlg::Navigate(int key) {
   // The stack holds levels 0 to 7: a key that would open a ninth does nothing.
   if (currentLevel_ + 1 >= kLevelCount) return;

@@ -16,6 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/power_off.h"
+#include "platform/system/program_folder.h"
+#include "player/queue/queue_file.h"
 #include "player/queue/pending_play_counts.h"
 #include "player/queue/request_queue.h"
 #include "player/recording/recorder_window.h"
@@ -55,15 +58,42 @@ class ISongSelectOwner {
   /// Gives the keyboard focus back to the main window (the windowed screen hides).
   virtual void FocusMainWindow() {}
 
-  // Used by the exit, shutdown and skin pages.
+  // The main window's playback commands the command keys send (1 done, 0 refused).
+  virtual int Stop() { return 0; }
+  virtual int TogglePause() { return 0; }
+  /// Plays the current song again from its start.
+  virtual int Replay() { return 0; }
+  /// Between the original vocal and the backing track.
+  virtual int SwitchVocal() { return 0; }
+  virtual int StepVolume(int steps) { return 0; }
+  virtual int StepMic(int steps) { return 0; }
+  virtual int ToggleMute(int show) { return 0; }
+  /// The decoder card's TV output (mode 0 toggles); the channel now set.
+  virtual int ToggleTvOutput(int mode) { return 0; }
+  /// Jumps by `ms` (signed) in what plays.
+  virtual int Seek(long ms) { return 0; }
   /// Closes what plays (before the computer is switched off).
   virtual void ClosePlayback() {}
+
+  // The main window's other services.
+  /// The tip dialog on demand.
+  virtual void ShowTipDialog() {}
   /// Posts WM_QUITREQUEST (both parameters 0) to the main window; it closes the player later.
   virtual void PostQuitRequest() {}
+  /// The venue folder, ending in '/'.
+  virtual std::string ProgramFolder() const { return system::ProgramFolder(); }
+  /// The machine identifier (recording file names).
+  virtual std::string MachineId() const { return {}; }
+  /// The recording popup's blinking `text` on, or the popup hidden.
+  virtual void ShowBlinking(std::u16string_view text, int on) {}
+  /// Plays a sound file asynchronously, cutting off one still playing; nothing for a missing file.
+  virtual void PlaySoundFile(const std::filesystem::path& file) {}
   /// Copies `fileName` into the main window's OtherSettings as the skin file and stores them.
   virtual void StoreSkinFile(const std::u16string& fileName) {}
+  /// The local time (recording file names).
+  virtual SystemTime LocalNow() const { return SystemTime::LocalNow(); }
   /// Asks the system to power the computer off; false when refused.
-  virtual bool PowerOff() { return false; }
+  virtual bool PowerOff() { return system::PowerOff(); }
 };
 
 /// A clickable area of the open page, in canvas coordinates, with the key it stands for.
@@ -128,6 +158,17 @@ class CSongSelectDlg {
   int ExecuteCommandKey(int key, int rawKey, int& visibility);
   /// Redraws the whole canvas and asks for a repaint.
   void Redraw();
+  /// Posted messages of this window: WM_USER+250 redraws the screen.
+  void OnMessage(unsigned message);
+
+  // Right-click menu and recording (the command keys).
+  /// The right-click menu at the cursor, nothing while the option is off; the screen is redrawn
+  /// once it closed, and the chosen entry arrives later through OnMenuCommand.
+  void ShowPopupMenu();
+  /// An entry of the right-click menu (WM_COMMAND 1224 to 1244): the key of its slot, or the quit.
+  void OnMenuCommand(int id);
+  /// Whether the record key has a recording running.
+  bool RecordingActive() const { return recording_; }
   void OnTimer(int id);
   /// The canvas as last drawn (design size).
   const QImage& Canvas() const { return canvas_; }
@@ -363,6 +404,13 @@ class CSongSelectDlg {
   void AddPageButtons(const MenuPage& page, bool filterKeys);
   void RemoveHighlight();
   std::uint8_t SlotKey(std::size_t slot) const;
+  // Command keys: one key against the rows; the back command; the queue pages; page keys.
+  int RunCommandKey(int key, int& visibility);
+  int BackCommand();
+  void OpenQueuePage(int kind);
+  void StepPage(int step);
+  void PlayVenueSound(const char* name);
+  void ToggleRecording();
 
   ISongSelectOwner* owner_ = nullptr;
   ISelectScreenPopups* popups_ = nullptr;
@@ -430,6 +478,8 @@ class CSongSelectDlg {
   std::vector<CanvasItem>* target_ = &pageItems_;  // where the drawing primitives add
   std::vector<std::filesystem::path> photos_;
   std::vector<QImage> photoPictures_;  // with the menu cache: each photo kept after its first load
+
+  bool recording_ = false;  // the record key started a recording
 
   RequestQueue queue_;
   PendingPlayCounts pendingCounts_;

@@ -110,6 +110,26 @@ TEST_F(MakeVenueTest, MakesAFolderThatOpensWithTheConfiguredPasswordAndRecordsIt
   EXPECT_EQ(records::ReadSkinName(venue / "Skin" / "JD_gb.zrn",
                                   settings::CVenueSettings(venue / "ZR.ini").DatabasePassword()),
             u"经典");
+  // The applause and boo keys' sounds: mono 16-bit WAVE of more than a second, and not silent.
+  for (const char* sound : {"applause.wav", "boo.wav"}) {
+    std::ifstream in(venue / sound, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u) << sound;
+    const auto u16 = [&](std::size_t at) {
+      return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF") << sound;
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ") << sound;
+    EXPECT_EQ(u16(22), 1u) << sound;         // channels
+    EXPECT_EQ(u16(24), 22050u) << sound;     // rate (low half)
+    EXPECT_EQ(u16(34), 16u) << sound;        // bits
+    EXPECT_GT(bytes.size() - 44, 2u * 22050) << sound;
+    int peak = 0;
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
+      peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(u16(at)))));
+    }
+    EXPECT_GT(peak, 3000) << sound;
+  }
   const records::PlayerSettings loaded = records::LoadPlayerSettings(db);
   EXPECT_EQ(loaded.Keys, records::KeyMapSettings());
   EXPECT_EQ(loaded.Other.RecordingFolder, (venue / "Record").u16string());

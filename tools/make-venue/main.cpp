@@ -4,6 +4,7 @@
 //                   else the built-in default), with every table and the default settings
 //   DIR/Song/ Singer/ Photo/ Back/ Skin/ Setup/ Record/
 //   DIR/Skin/JD_gb.zrn  the default skin, keyed like the database
+//   DIR/applause.wav DIR/boo.wav  the sounds of the applause and boo keys
 //   the installed folder in the registry (registry.ini), where the scanner looks for it
 //
 // An existing Tarvo.dat is never replaced. To give the venue its own password, put its

@@ -13,6 +13,7 @@
 #include "shared/settings/install_folder.h"
 #include "shared/settings/venue_settings.h"
 #include "tools/make-skin/skin_maker.h"
+#include "tools/make-venue/venue_sounds.h"
 
 namespace fs = std::filesystem;
 
@@ -67,7 +68,8 @@ bool CVenueMaker::Run() {
   done_ = false;
   try {
     const bool made = CheckVenueName() && CheckNothingInTheWay() && MakeFolders() && MakeDatabase() &&
-                      MakeDefaultSkin() && RecordInstalledFolder();
+                      MakeDefaultSkin() && MakeSounds() &&
+                      RecordInstalledFolder();
     if (!made) return false;
   } catch (const std::exception& e) {
     return Fail(std::string("unexpected failure: ") + e.what());
@@ -163,6 +165,25 @@ bool CVenueMaker::MakeDefaultSkin() {
     std::error_code ignored;
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(skin.string() + suffix, ignored);
   });
+  return true;
+}
+
+bool CVenueMaker::MakeSounds() {
+  // The applause and boo keys play these files of the venue folder.
+  const struct {
+    const char* name;
+    std::vector<std::int16_t> samples;
+  } sounds[] = {{"applause.wav", ApplauseSamples()}, {"boo.wav", BooSamples()}};
+  for (const auto& sound : sounds) {
+    const fs::path file = venue_ / sound.name;
+    // Sounds the venue brought along stay.
+    if (!system::FindIgnoringCase(file).empty()) continue;
+    if (!WriteVenueSound(file, sound.samples)) return Fail("cannot write " + file.string());
+    OnFailure([file] {
+      std::error_code ignored;
+      fs::remove(file, ignored);
+    });
+  }
   return true;
 }
 

@@ -32,6 +32,7 @@ class CVenueMaker {
   bool MakeFolders();
   bool MakeDatabase();
   bool MakeDefaultSkin();
+  bool MakeSounds();
   bool RecordInstalledFolder();
 
   bool Fail(std::string message);

@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "platform/system/text_codec.h"
-#include "player/recording/recording_file_name.h"
 #include "player/selection/song_select_dlg.h"
 #include "recording/recorder_rig.h"
 
@@ -22,19 +21,24 @@ void ProcessEventsUntil(const std::function<bool()>& done) {
   while (clock.elapsed() < 60000 && !done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// One press of the record key: start (capture, then the file; a file that cannot be opened
-// stops the capture the press started) or stop.
-bool PressRecordKey(CWaveRecorderWnd& recorder, bool active, const std::u16string& folder,
-                    const zr::player::SystemTime& now) {
-  if (active) {
-    recorder.Stop();
-    return false;
-  }
-  const bool wasCapturing = recorder.GetState() == CWaveRecorderWnd::State::Capturing;
-  if (!recorder.StartCapture(1, 88200, 16)) return false;
-  if (recorder.StartRecording(0, RecordingFileName(folder, "M1", now))) return true;
-  if (!wasCapturing) recorder.Stop();
-  return false;
+// The main window as the record key uses it: the machine, the clock and the blinking popup.
+class RecordingOwner : public zr::player::ISongSelectOwner {
+ public:
+  explicit RecordingOwner(const zr::player::SystemTime& now) : now_(now) {}
+  void SaveQueueFile() override {}
+  std::string MachineId() const override { return "M1"; }
+  zr::player::SystemTime LocalNow() const override { return now_; }
+  void ShowBlinking(std::u16string_view text, int on) override { blinks.push_back(std::u16string(text) + (on ? u" on" : u" off")); }
+  std::vector<std::u16string> blinks;
+
+ private:
+  zr::player::SystemTime now_;
+};
+
+// One press of the record key; whether a recording runs after it.
+bool PressRecordKey(CSongSelectDlg& screen) {
+  screen.OnKey(screen.KeySettings().Keys[records::KeyRecord]);
+  return screen.RecordingActive();
 }
 
 records::OtherSettings Recording(const std::filesystem::path& folder) {
@@ -48,24 +52,24 @@ TEST(RecordingScreen, TwoPressesWriteTheTaggedMp3OfTheSingersTones) {
   audio::MemoryCaptureOptions options = RecorderRig::Stepped();  // 440 Hz left, 880 Hz right
   audio::MemoryCapture capture(options);
   TempFolder folder;
+  RecordingOwner owner({2026, 12, 3, 16, 1, 2, 3, 0});
   CSongSelectDlg screen;
+  screen.SetOwner(&owner);
   screen.SetSettings({}, {}, Recording(folder.Path()), 1);
   ASSERT_NE(screen.Recorder(), nullptr);
   EXPECT_EQ(screen.Settings().RecordingEnabled, 1);
   CWaveRecorderWnd& recorder = *screen.Recorder();
-  const zr::player::SystemTime clock{2026, 12, 3, 16, 1, 2, 3, 0};
-  const std::u16string folderText = screen.Settings().RecordingFolder;
 
-  bool active = PressRecordKey(recorder, false, folderText, clock);
-  ASSERT_TRUE(active);
+  ASSERT_TRUE(PressRecordKey(screen));
+  EXPECT_EQ(owner.blinks, std::vector<std::u16string>{u"录音... on"});
   const std::size_t frames = 3 * 88200 - 3 * 88200 % 1024;  // whole buffers
   for (std::size_t fed = 0; fed < frames; fed += 1024) {
     capture.Feed(1024);
     QCoreApplication::processEvents();
   }
   ProcessEventsUntil([&] { return recorder.InFlight() == 12; });
-  active = PressRecordKey(recorder, active, folderText, clock);
-  EXPECT_FALSE(active);
+  EXPECT_FALSE(PressRecordKey(screen));
+  EXPECT_EQ(owner.blinks, (std::vector<std::u16string>{u"录音... on", u"录音... off"}));
   ProcessEventsUntil([&] { return recorder.GetState() == CWaveRecorderWnd::State::Ready; });
   ASSERT_EQ(recorder.GetState(), CWaveRecorderWnd::State::Ready);
 
@@ -83,8 +87,8 @@ TEST(RecordingScreen, TwoPressesWriteTheTaggedMp3OfTheSingersTones) {
   EXPECT_NEAR(ChannelFrequency(decoded, 1, 48000), 880.0, 2.0);
 
   // A second recording in the same second keeps the first.
-  ASSERT_TRUE(PressRecordKey(recorder, false, folderText, clock));
-  PressRecordKey(recorder, true, folderText, clock);
+  ASSERT_TRUE(PressRecordKey(screen));
+  EXPECT_FALSE(PressRecordKey(screen));
   ProcessEventsUntil([&] { return recorder.GetState() == CWaveRecorderWnd::State::Ready; });
   EXPECT_TRUE(std::filesystem::exists(folder.Path() / "M1_20261216 010203 (2).mp3"));
   EXPECT_FALSE(Probe(file).empty());
@@ -93,11 +97,12 @@ TEST(RecordingScreen, TwoPressesWriteTheTaggedMp3OfTheSingersTones) {
 TEST(RecordingScreen, ClosingTheScreenFinishesTheRecording) {
   audio::MemoryCapture capture(RecorderRig::Stepped());
   TempFolder folder;
-  const zr::player::SystemTime clock{2026, 1, 4, 2, 23, 59, 58, 0};
+  RecordingOwner owner({2026, 1, 4, 2, 23, 59, 58, 0});
   {
     CSongSelectDlg screen;
+    screen.SetOwner(&owner);
     screen.SetSettings({}, {}, Recording(folder.Path()), 0);
-    ASSERT_TRUE(PressRecordKey(*screen.Recorder(), false, screen.Settings().RecordingFolder, clock));
+    ASSERT_TRUE(PressRecordKey(screen));
     for (int i = 0; i < 86; ++i) {
       capture.Feed(1024);
       QCoreApplication::processEvents();
@@ -125,10 +130,13 @@ TEST(RecordingScreen, AFileThatCannotBeOpenedFreesTheCaptureThePressStarted) {
   audio::MemoryCapture capture(RecorderRig::Stepped());
   TempFolder folder;
   system::RecordingMessageBoxes boxes;
+  RecordingOwner owner({2026, 1, 1, 1, 0, 0, 0, 0});
   CSongSelectDlg screen;
+  screen.SetOwner(&owner);
   screen.SetSettings({}, {}, Recording(folder.Path() / "missing"), 1);
   CWaveRecorderWnd& recorder = *screen.Recorder();
-  EXPECT_FALSE(PressRecordKey(recorder, false, screen.Settings().RecordingFolder, {2026, 1, 1, 1, 0, 0, 0, 0}));
+  EXPECT_FALSE(PressRecordKey(screen));
+  EXPECT_TRUE(owner.blinks.empty());
   ASSERT_EQ(boxes.Requests().size(), 1u);
   EXPECT_EQ(boxes.Requests()[0].text, u"Open mp3 file failed");
   for (int i = 0; i < 16 && recorder.GetState() != CWaveRecorderWnd::State::Ready; ++i) {
