@@ -41,9 +41,10 @@ std::filesystem::path PathOf(const QString& text) { return std::filesystem::path
 
 }  // namespace
 
-DLG_Func_AOther::DLG_Func_AOther(CAdoConnection& connection, QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::BatchToolsPage>()), connection_(connection), tools_(connection) {
+DLG_Func_AOther::DLG_Func_AOther(CSetupBase* sheet, QWidget* parent)
+    : CSetupPage(sheet, parent), ui_(std::make_unique<Ui::BatchToolsPage>()), tools_(Database()) {
   ui_->setupUi(this);
+  setObjectName(QStringLiteral("DLG_Func_AOther"));
   ui_->edit1003->setText(QStringLiteral("89"));
   ui_->edit1004->setText(QStringLiteral("93"));
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "admin/app/setup_page.h"
 #include "admin/content/batch_tools.h"
 
 class QLineEdit;
@@ -16,17 +17,13 @@ namespace Ui {
 class BatchToolsPage;
 }
 
-namespace zr {
-class CAdoConnection;
-}
-
 namespace zr::admin {
 
-class DLG_Func_AOther : public QWidget {
+class DLG_Func_AOther : public CSetupPage {
   Q_OBJECT
  public:
-  /// The page works on `connection` (the content window's database), which must outlive it.
-  explicit DLG_Func_AOther(CAdoConnection& connection, QWidget* parent = nullptr);
+  /// The page works on the sheet's database.
+  explicit DLG_Func_AOther(CSetupBase* sheet, QWidget* parent = nullptr);
   ~DLG_Func_AOther() override;
 
   /// Ticks the "YY_" check box and shows the old-code library's count.
@@ -54,6 +51,7 @@ class DLG_Func_AOther : public QWidget {
   }
 
  protected:
+  void OnInitPage() override { OnInitDialog(); }
   /// A file chosen in a save dialog and the filter it was chosen under (0 first).
   struct SaveChoice {
     QString path;
@@ -77,7 +75,6 @@ class DLG_Func_AOther : public QWidget {
   void SetGroupTitle(int id, const QString& title);
 
   std::unique_ptr<Ui::BatchToolsPage> ui_;
-  CAdoConnection& connection_;
   CBatchTools tools_;
 };
 

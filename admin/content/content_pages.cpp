@@ -7,6 +7,10 @@
 #include "admin/app/setup_base.h"
 #include "admin/app/setup_page.h"
 #include "admin/content/all_song_page.h"
+#include "admin/content/batch_tools_page.h"
+#include "admin/content/production/comp_song_page.h"
+#include "admin/content/production/merge_page.h"
+#include "admin/content/production/scramble_page.h"
 
 namespace zr::admin {
 namespace {
@@ -20,6 +24,10 @@ std::unique_ptr<CSetupPage> MakePage(CSetupBase* sheet) {
 // include of its header above); the window adds the pages in this order.
 constexpr auto kContentPages = std::to_array<ContentPageEntry>({
     {"DLG_Func_AllSong", u"Admin歌曲管理", &MakePage<CAllSongPage>},
+    {"DLG_Func_ADVD", u"Admin加密DVD", &MakePage<DLG_Func_ADVD>},
+    {"DLG_Func_CompSong", u"Admin压歌", &MakePage<DLG_Func_CompSong>},
+    {"DLG_Func_UniteSong", u"Admin合歌", &MakePage<DLG_Func_UniteSong>},
+    {"DLG_Func_AOther", u"Admin其它", &MakePage<DLG_Func_AOther>},
 });
 
 }  // namespace

@@ -2,10 +2,12 @@
 // with cp followed by sync of the copy (the writers flush their output to the disk too):
 //   merge     a 200 MB AVI and two 20 MB WAV files through the merging page's run
 //   scramble  a 200 MB MPEG-2 program stream through the scrambling page's run
+//   compress  a 64-second 720x576 two-track MPEG-2 through the compression page's run, beside one
+//             ffmpeg command making the same AVI (compression_bench.cpp)
 // Each run is repeated three times; the medians and their ratio are printed. A figure, not a test:
 // on a loaded machine the numbers vary.
 //
-//   bench_content [merge|scramble|all] [work folder] [megabytes]
+//   bench_content [merge|scramble|compress|all] [work folder] [megabytes]
 #include <QCoreApplication>
 
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 #include "admin/content/production/merge_job.h"
 #include "admin/content/production/production_run.h"
 #include "admin/content/production/scramble_job.h"
+#include "tools/bench_content/compression_bench.h"
 #include "platform/db/connection.h"
 #include "shared/db/ado_connection.h"
 #include "tests/shared/fixtures/avi_builder.h"
@@ -194,6 +197,7 @@ int main(int argc, char** argv) {
   }
   if (which == "merge" || which == "all") BenchMerge(work, database, megabytes);
   if (which == "scramble" || which == "all") BenchScramble(work, database, megabytes);
+  if (which == "compress" || which == "all") CompressionBench(work);
   if (argc <= 2) fs::remove_all(work);
   return 0;
 }

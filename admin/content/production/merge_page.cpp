@@ -23,6 +23,14 @@ std::filesystem::path FolderOf(const QLineEdit* edit) {
 DLG_Func_UniteSong::DLG_Func_UniteSong(CSetupBase* sheet, QWidget* parent)
     : CProductionPage(sheet, parent), ui_(std::make_unique<Ui::MergePage>()) {
   ui_->setupUi(this);
+  // Recorded at the template's size, before the sheet gives the page its own.
+  anchors_.Add(ui_->list1124, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
+  for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1210, ui_->edit1125, ui_->button1126,
+                                                          ui_->group1211, ui_->edit1127, ui_->button1128,
+                                                          ui_->button1129})
+    anchors_.Add(control, kAnchorRight | kAnchorTop);
+  anchors_.Add(ui_->static1131, kAnchorRight | kAnchorBottom);
+  anchors_.Add(ui_->edit1130, kAnchorRight | kAnchorBottom);
 }
 
 DLG_Func_UniteSong::~DLG_Func_UniteSong() = default;
@@ -33,13 +41,6 @@ void DLG_Func_UniteSong::OnInitPage() {
   connect(ui_->button1126, &QPushButton::clicked, this, &DLG_Func_UniteSong::OnBrowseSource);
   connect(ui_->button1128, &QPushButton::clicked, this, &DLG_Func_UniteSong::OnBrowseTarget);
   connect(ui_->button1129, &QPushButton::clicked, this, &DLG_Func_UniteSong::OnStartStop);
-  anchors_.Add(ui_->list1124, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
-  for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1210, ui_->edit1125, ui_->button1126,
-                                                          ui_->group1211, ui_->edit1127, ui_->button1128,
-                                                          ui_->button1129})
-    anchors_.Add(control, kAnchorRight | kAnchorTop);
-  anchors_.Add(ui_->static1131, kAnchorRight | kAnchorBottom);
-  anchors_.Add(ui_->edit1130, kAnchorRight | kAnchorBottom);
   anchors_.Relayout(this);
 }
 

@@ -24,6 +24,14 @@ std::filesystem::path FolderOf(const QLineEdit* edit) {
 DLG_Func_ADVD::DLG_Func_ADVD(CSetupBase* sheet, QWidget* parent)
     : CProductionPage(sheet, parent), ui_(std::make_unique<Ui::ScramblePage>()) {
   ui_->setupUi(this);
+  // Recorded at the template's size, before the sheet gives the page its own.
+  anchors_.Add(ui_->list1189, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
+  for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1205, ui_->edit1195, ui_->button1196,
+                                                          ui_->group1206, ui_->edit1193, ui_->button1194,
+                                                          ui_->button1192, ui_->check1212})
+    anchors_.Add(control, kAnchorRight | kAnchorTop);
+  anchors_.Add(ui_->static1191, kAnchorRight | kAnchorBottom);
+  anchors_.Add(ui_->edit1190, kAnchorRight | kAnchorBottom);
 }
 
 DLG_Func_ADVD::~DLG_Func_ADVD() = default;
@@ -34,13 +42,6 @@ void DLG_Func_ADVD::OnInitPage() {
   connect(ui_->button1196, &QPushButton::clicked, this, &DLG_Func_ADVD::OnBrowseSource);
   connect(ui_->button1194, &QPushButton::clicked, this, &DLG_Func_ADVD::OnBrowseTarget);
   connect(ui_->button1192, &QPushButton::clicked, this, &DLG_Func_ADVD::OnStartStop);
-  anchors_.Add(ui_->list1189, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
-  for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1205, ui_->edit1195, ui_->button1196,
-                                                          ui_->group1206, ui_->edit1193, ui_->button1194,
-                                                          ui_->button1192, ui_->check1212})
-    anchors_.Add(control, kAnchorRight | kAnchorTop);
-  anchors_.Add(ui_->static1191, kAnchorRight | kAnchorBottom);
-  anchors_.Add(ui_->edit1190, kAnchorRight | kAnchorBottom);
   anchors_.Relayout(this);
 }
 

@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "admin/app/setup_base.h"
 #include "admin_venue.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
@@ -24,6 +25,7 @@ using Texts = std::vector<std::string>;
 class TestBatchPage : public DLG_Func_AOther {
  public:
   using DLG_Func_AOther::DLG_Func_AOther;
+  void Init() { Activate(); }
   QString folder;
   SaveChoice save;
   QString open;
@@ -52,10 +54,16 @@ class BatchToolsPageTest : public ::testing::Test {
     ASSERT_TRUE(venue_.Made());
     songs_ = venue_.Base() / "songs";
     fs::create_directories(songs_);
-    page_ = std::make_unique<TestBatchPage>(venue_.Database());
+    sheet_ = StartSetup();
+    ASSERT_NE(sheet_, nullptr);
+    page_ = std::make_unique<TestBatchPage>(sheet_.get());
     page_->resize(760, 520);
     page_->show();
-    page_->OnInitDialog();
+    page_->Init();
+  }
+  void TearDown() override {
+    page_.reset();
+    sheet_.reset();
   }
   QLineEdit* Edit(int id) { return page_->Control<QLineEdit>("edit", id); }
   QString Group(int id) { return page_->Control<QGroupBox>("group", id)->title(); }
@@ -70,6 +78,7 @@ class BatchToolsPageTest : public ::testing::Test {
   AdminVenue venue_{"batch_page"};
   fs::path songs_;
   system::RecordingMessageBoxes boxes_{system::kIdYes};
+  std::unique_ptr<CSetupBase> sheet_;
   std::unique_ptr<TestBatchPage> page_;
 };
 

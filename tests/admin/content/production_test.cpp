@@ -372,6 +372,31 @@ TEST_F(ProductionTest, DeleteKeyRemovesTheSelectedRowsAfterAsking) {
   for (const char* name : {"a.mp2", "b.mp2", "c.mp2", "d.vob"}) EXPECT_TRUE(fs::exists(source_ / name)) << name;
 }
 
+TEST_F(ProductionTest, PagesStretchTheirListAndKeepTheirControlsAtTheRight) {
+  TestScramblePage scramble(sheet_.get());
+  TestMergePage merge(sheet_.get());
+  struct Case {
+    QWidget* page;
+    const char* list;
+    const char* button;
+    const char* label;
+  } cases[] = {{&scramble, "list1189", "button1192", "static1191"}, {&merge, "list1124", "button1129", "static1131"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    c.page->show();
+    const QSize before = c.page->size();
+    QWidget* list = c.page->findChild<QWidget*>(c.list);
+    QWidget* button = c.page->findChild<QWidget*>(c.button);
+    QWidget* label = c.page->findChild<QWidget*>(c.label);
+    const QRect listAt = list->geometry(), buttonAt = button->geometry(), labelAt = label->geometry();
+    c.page->resize(before + QSize(160, 100));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->geometry(), listAt.adjusted(0, 0, 160, 100));
+    EXPECT_EQ(button->geometry(), buttonAt.translated(160, 0));
+    EXPECT_EQ(label->geometry(), labelAt.translated(160, 100));
+  }
+}
+
 class ScrambleMedia : public ProductionTest {
  protected:
   void SetUp() override {
