@@ -31,6 +31,8 @@ struct InfoLabel {
 constexpr InfoLabel kInfoLabels[] = {{1172, u"编号:", 1}, {1173, u"歌名:", 3}, {1174, u"歌星:", 4}, {1175, u"语别:", 5},
                                      {1178, u"歌类:", 6}, {1176, u"字数:", 8}, {1179, u"拼音:", 9}, {1177, u"点播:", 10}};
 
+constexpr QSize kDesignSize(780, 560);  // the form's size
+
 std::u16string Decimal(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
 
 void Error(const std::u16string& text) {
@@ -119,6 +121,10 @@ void CAllSongPage::OnInitPage() {
 
   RefreshAllSongList();
 
+  // The anchors measure from the form's own size: a page first shown in a larger sheet would
+  // otherwise take that size as its design and never stretch its controls.
+  const QSize shown = size();
+  resize(kDesignSize);
   anchors_.Add(list, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
   for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1166, ui_->seek1167, Button(1168), Button(1169),
                                                           Button(1170), ui_->check1214, ui_->check1171, ui_->group1201}) {
@@ -129,6 +135,7 @@ void CAllSongPage::OnInitPage() {
   for (int id : {1057, 1058, 1059, 1060, 1061, 1064, 1062, 1063}) anchors_.Add(Button(id), kAnchorLeft | kAnchorBottom);
   anchors_.Add(Label(1203), kAnchorLeft | kAnchorBottom);
   anchors_.Add(ui_->combo1133, kAnchorLeft | kAnchorBottom);
+  resize(shown);
   anchors_.Relayout(this);
   ResetInformation();
   initialised_ = true;

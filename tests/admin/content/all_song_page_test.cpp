@@ -320,5 +320,47 @@ TEST_F(AllSongPageTest, SortFindKeysAndMenu) {
   EXPECT_EQ(dialogs, 1);
 }
 
+// A venue whose container is named in other case than its number's file name; the preview
+// plays to headless renderers.
+class AllSongPagePreviewTest : public AllSongPageTest {
+ protected:
+  void Fill() override {
+    ASSERT_TRUE(fixtures::HaveFfmpeg());
+    ASSERT_TRUE(fixtures::EngineMedia().ok);
+    fs::copy_file(fixtures::EngineMedia().zrv, venue_.Folder() / "Song" / "100001.ZRV");
+    ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,Name) values ('100001','有歌'),('100002','没文件')"));
+  }
+};
+
+TEST_F(AllSongPagePreviewTest, PlaysTheSelectedSongsContainerFoundWithoutCase) {
+  media::ToneMeter meter;
+  page_->Preview().Player().SetRenderers(media::HeadlessWith(meter));
+  auto* play = Child<QPushButton>(*page_, "button1168");
+  EXPECT_FALSE(play->isEnabled());
+  Select({0});  // automatic play is off when the page opens
+  EXPECT_FALSE(play->isEnabled());
+  EXPECT_EQ(LabelText(1173), "歌名:有歌");
+
+  Child<QCheckBox>(*page_, "check1214")->setChecked(true);
+  Select({1});  // no file: nothing plays
+  EXPECT_FALSE(play->isEnabled());
+  Select({0});
+  ASSERT_TRUE(play->isEnabled());
+  EXPECT_EQ(play->text(), "暂 停");
+  meter.Reset();
+  EXPECT_EQ(meter.Dominant(0), 440);
+  Child<QPushButton>(*page_, "button1169")->click();
+  EXPECT_EQ(LabelText(1180), "音轨:伴 唱");
+  meter.Reset();
+  EXPECT_EQ(meter.Dominant(0), 880);
+
+  Select({0, 1});
+  EXPECT_FALSE(play->isEnabled());
+  EXPECT_EQ(page_->Preview().Player().Graph(), nullptr);
+  List().UnselectAllRows();
+  EXPECT_EQ(LabelText(1172), "编号:");
+  EXPECT_EQ(LabelText(1180), "音轨:");
+}
+
 }  // namespace
 }  // namespace zr::admin

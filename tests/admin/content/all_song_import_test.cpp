@@ -1,0 +1,194 @@
+// The master table's dBase imports, from GBK library and ranking files written at test time.
+#include "admin/content/all_song_import.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include <fstream>
+#include <functional>
+
+#include "admin/app/setup_base.h"
+#include "admin/content/all_song_page.h"
+#include "admin/content/all_song_rows.h"
+#include "admin/controls/column_sort_list.h"
+#include "admin_venue.h"
+#include "platform/system/message_box.h"
+#include "platform/system/text_codec.h"
+#include "shared/dbf/dbf_file.h"
+
+namespace zr::admin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AdminVenue;
+using Texts = std::vector<std::string>;
+
+// One record of a fixture: its fields in UTF-8 (written in GBK), and whether it is marked deleted.
+struct DbfRecord {
+  std::vector<std::pair<std::string, std::string>> fields;
+  bool deleted = false;
+};
+
+// Writes a dBase table with `fields` and `records` through CDbfFile.
+void WriteDbf(const fs::path& file, const std::vector<DbfFieldDescriptor>& fields, const std::vector<DbfRecord>& records) {
+  std::vector<long> deleted;
+  std::uint16_t header_length = 0;
+  std::uint16_t record_length = 0;
+  {
+    CDbfFile dbf;
+    ASSERT_EQ(dbf.Create(file, fields), 1);
+    for (const DbfRecord& record : records) {
+      dbf.BlankRecord();
+      for (const auto& [name, value] : record.fields) ASSERT_EQ(dbf.PutField(text::Utf8ToGbk(value), name), 1) << name;
+      ASSERT_EQ(dbf.AppendRecord(), 1);
+      if (record.deleted) deleted.push_back(dbf.CurrentRecord());
+    }
+    header_length = dbf.Header().headerLength;
+    record_length = dbf.Header().recordLength;
+  }
+  // The deletion mark is the record's first byte.
+  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+  for (long n : deleted) {
+    out.seekp(header_length + (n - 1) * record_length);
+    out.put('*');
+  }
+}
+
+const std::vector<DbfFieldDescriptor> kLibraryFields = {
+    {"CODE", 'C', 10, 0},    {"LANGUAGE", 'C', 8, 0}, {"NAME", 'C', 40, 0}, {"NUM", 'N', 3, 0},
+    {"SINGER1", 'C', 20, 0}, {"SINGER2", 'C', 20, 0}, {"TYPE", 'C', 10, 0}, {"HC", 'C', 6, 0}};
+const std::vector<DbfFieldDescriptor> kRankingFields = {{"CODE", 'C', 10, 0}, {"KCX", 'N', 8, 0}};
+
+std::vector<DbfRecord> Library() {
+  return {
+      {{{"CODE", "C1"}, {"LANGUAGE", "国语"}, {"NAME", "月亮代表心"}, {"NUM", "0"}, {"SINGER1", "邓丽君"}, {"TYPE", "FM "}}},
+      {{{"CODE", "C2"}, {"LANGUAGE", " 粤语"}, {"NAME", "三个字"}, {"NUM", "5"}, {"SINGER1", "甲"}, {"SINGER2", "乙"},
+        {"TYPE", "fm"}}},
+      {{{"CODE", "C3"}, {"LANGUAGE", "英语"}, {"NAME", ""}, {"SINGER1", "X"}, {"SINGER2", "张三"}, {"TYPE", "民歌"}}},
+      {{{"CODE", "C4"}, {"LANGUAGE", "国语"}, {"NAME", "删掉的"}}, true},
+      {{{"CODE", "C5"}, {"LANGUAGE", "外语"}, {"NAME", "歌"}, {"SINGER1", "丙"}, {"TYPE", "舞曲"}, {"HC", "合唱"}}},
+  };
+}
+
+class AllSongImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(venue_.Made());
+    library_ = venue_.Base() / "lib.dbf";
+    WriteDbf(library_, kLibraryFields, Library());
+  }
+  Texts Rows() {
+    return venue_.Column(u"select SrcCode||':'||SongID||':'||Name||':'||ifnull(Singer,'')||':'||Lang||':'||Type||':'||"
+                         u"HC||':'||WordNum||':'||ifnull(PY,'') as v from AllSong order by SrcCode, SongID",
+                         u"v");
+  }
+  AdminVenue venue_{"allsong_import"};
+  CAllSongRows rows_{venue_.Database()};
+  fs::path library_;
+};
+
+TEST_F(AllSongImportTest, LibraryMapsEveryFieldAndReplacesByCode) {
+  std::vector<int> progress;
+  AllSongImportResult result = ImportSongLibrary(rows_, library_, [&](int n) { progress.push_back(n); });
+  EXPECT_TRUE(result.opened);
+  EXPECT_EQ(result.processed, 5);
+  EXPECT_EQ(result.imported, 4);
+  EXPECT_EQ(result.failed, 0);
+  EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5}));
+  const Texts first = {"C1:100000:月亮代表心:邓丽君:0:2:0:5:YLDBX",  // a trailing blank still matches "FM"
+                       "C2:200000:三个字:甲/乙:1:9:0:5:SGZ",       // NUM 5 wins; "fm" is no row; one-character SINGER2
+                       "C3:400000:佚名:X/张三:3:77:1:0:",          // empty title; two-character SINGER2 makes a chorus
+                       "C5:700000:歌:丙:6:89:1:1:G"};
+  EXPECT_EQ(Rows(), first);
+  EXPECT_EQ(venue_.Column(u"select count(*) as n from AllSong where AddDate is null", u"n"), Texts{"4"});
+
+  // Again: one row per code, numbered after the old ones (taken before they go).
+  result = ImportSongLibrary(rows_, library_);
+  EXPECT_EQ(result.imported, 4);
+  EXPECT_EQ(Rows(), (Texts{"C1:100001:月亮代表心:邓丽君:0:2:0:5:YLDBX", "C2:200001:三个字:甲/乙:1:9:0:5:SGZ",
+                           "C3:400001:佚名:X/张三:3:77:1:0:", "C5:700001:歌:丙:6:89:1:1:G"}));
+}
+
+TEST_F(AllSongImportTest, AFailedRecordKeepsItsOldRowsAndIsCountedApart) {
+  ASSERT_TRUE(ImportSongLibrary(rows_, library_).opened);
+  // The table refuses C2's new row, and the Other language has no number left.
+  ASSERT_TRUE(venue_.Run(u"create trigger refuse before insert on AllSong when new.SrcCode='C2' "
+                         u"begin select raise(abort,'no'); end"));
+  ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,SrcCode,Name) values ('799999','X9','last')"));
+  const AllSongImportResult result = ImportSongLibrary(rows_, library_);
+  EXPECT_EQ(result.processed, 5);
+  EXPECT_EQ(result.imported, 2);
+  EXPECT_EQ(result.failed, 2);
+  EXPECT_EQ(Rows(), (Texts{"C1:100001:月亮代表心:邓丽君:0:2:0:5:YLDBX", "C2:200000:三个字:甲/乙:1:9:0:5:SGZ",
+                           "C3:400001:佚名:X/张三:3:77:1:0:", "C5:700000:歌:丙:6:89:1:1:G", "X9:799999:last::0:0:0:0:"}));
+}
+
+TEST_F(AllSongImportTest, RankingSetsCountsOfKnownCodesTheLaterRecordWinning) {
+  ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,SrcCode,DBCount) values ('100000','K1',0),('100001','K2',7),"
+                         u"('100002','K3',1),('100003','K3',1)"));
+  const fs::path ranking = venue_.Base() / "rank.dbf";
+  WriteDbf(ranking, kRankingFields,
+           {{{{"CODE", "K1"}, {"KCX", "10"}}},
+            {{{"CODE", "K1"}, {"KCX", "20"}}},
+            {{{"CODE", "NONE"}, {"KCX", "5"}}},
+            {{{"CODE", "K2"}, {"KCX", "-4"}}},
+            {{{"CODE", "K3"}, {"KCX", "30"}}},
+            {{{"CODE", "K1"}, {"KCX", "99"}}, true}});
+  const AllSongImportResult result = ImportRanking(rows_, ranking);
+  EXPECT_EQ(result.processed, 6);
+  EXPECT_EQ(result.imported, 4);
+  EXPECT_EQ(result.failed, 0);
+  EXPECT_EQ(venue_.Column(u"select SongID||':'||DBCount as v from AllSong order by SongID", u"v"),
+            (Texts{"100000:20", "100001:0", "100002:30", "100003:1"}));
+}
+
+class ImportPage : public CAllSongPage {
+ public:
+  using CAllSongPage::CAllSongPage;
+  QString dbf_file;
+  void Init() { Activate(); }
+
+ protected:
+  QString ChooseDbfFile() override { return dbf_file; }
+};
+
+TEST_F(AllSongImportTest, PageButtonsReportAndRebuildTheUnfilteredList) {
+  system::RecordingMessageBoxes boxes;
+  const auto sheet = StartSetup();
+  ASSERT_NE(sheet, nullptr);
+  ImportPage page(sheet.get());
+  page.Init();
+  auto* library = page.findChild<QPushButton*>("button1062");
+  auto* ranking = page.findChild<QPushButton*>("button1063");
+  ASSERT_TRUE(library && ranking);
+
+  library->click();  // no file chosen: nothing
+  EXPECT_TRUE(boxes.Requests().empty());
+  page.dbf_file = QString::fromStdString((venue_.Base() / "missing.dbf").string());
+  library->click();
+  ASSERT_EQ(boxes.Requests().size(), 1u);
+  EXPECT_EQ(text::Utf16ToUtf8(boxes.Requests()[0].caption + u":" + boxes.Requests()[0].text), "错误:打开数据库文件失败，请检查!");
+
+  ASSERT_TRUE(venue_.Run(u"create trigger refuse before insert on AllSong when new.SrcCode='C5' "
+                         u"begin select raise(abort,'no'); end"));
+  page.dbf_file = QString::fromStdString(library_.string());
+  library->click();
+  ASSERT_EQ(boxes.Requests().size(), 2u);
+  EXPECT_EQ(boxes.Requests()[1].style, system::kMbOk | system::kMbIconInformation);
+  EXPECT_EQ(text::Utf16ToUtf8(boxes.Requests()[1].caption + u":" + boxes.Requests()[1].text),
+            "信息:导入成功，共处理5条记录，导入3条记录!\r\n其中1条记录写入数据库失败，原有记录未改动!");
+  EXPECT_EQ(library->text(), "导入歌库(&I)");
+  EXPECT_EQ(page.List()->RowCount(), 3);
+
+  const fs::path rank = venue_.Base() / "rank.dbf";
+  WriteDbf(rank, kRankingFields, {{{{"CODE", "C1"}, {"KCX", "12"}}}, {{{"CODE", "C9"}, {"KCX", "1"}}}});
+  page.dbf_file = QString::fromStdString(rank.string());
+  ranking->click();
+  EXPECT_EQ(text::Utf16ToUtf8(boxes.Requests().back().text), "导入成功，共处理2条记录，导入1条记录!");
+  EXPECT_EQ(ranking->text(), "导入排行榜");
+  EXPECT_EQ(page.List()->CellText(0, 10), u"12");
+}
+
+}  // namespace
+}  // namespace zr::admin
