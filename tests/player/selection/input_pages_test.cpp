@@ -734,4 +734,70 @@ TEST_P(SkinChoiceTest, ADamagedSkinLeavesTheOldOneWorking) {
   EXPECT_EQ(screen->Level(1).EndType, records::EndSpelling);
 }
 
+// ---- filters ----
+
+TEST_P(InputPagesTest, WordCountKeysSwapAListsOwnConditionOrNarrowIt) {
+  struct Case {
+    const char* name;
+    std::u16string listSql;
+    int key;
+    std::u16string sqlAfter;
+    std::u16string filter;
+    std::string shell;  // the list it leaves
+  };
+  const std::vector<Case> cases = {
+      {"by word count: swapped", u"WordNum=4", '2', u"WordNum=2", u"", "WordNum=2"},
+      {"by language: narrowed", u"Lang=1", '2', u"Lang=1", u" AND WordNum=2", "Lang=1 AND WordNum=2"},
+      {"nine or more", u"Lang=1", '9', u"Lang=1", u" AND WordNum>=9", "Lang=1 AND WordNum>=9"},
+      {"zero removes the filter", u"Lang=1", '0', u"Lang=1", u"", "Lang=1"},
+      {"zero on a word-count list lists all", u"WordNum=4", '0', u"1", u"", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = Screen();
+    Open(*screen, records::EndSongList, c.listSql);
+    screen->OnKey('0');
+    ASSERT_EQ(screen->CurrentLevel(), 2);
+    screen->OnKey(c.key);
+    ASSERT_EQ(screen->CurrentLevel(), 1);
+    EXPECT_EQ(screen->Level(1).Sql, c.sqlAfter);
+    EXPECT_EQ(screen->ExtraFilterText(), c.filter);
+    EXPECT_EQ(screen->PageNumber(), 1);
+    EXPECT_EQ(WholeList(*screen), Shell(c.shell));
+  }
+}
+
+TEST_P(InputPagesTest, InitialKeysFilterByTheFirstInitialAndTheWildcardRemovesIt) {
+  struct Case {
+    const char* name;
+    std::u16string listSql;
+    std::vector<int> keys;
+    std::u16string sqlAfter;
+    int filterKind;
+    std::string shell;
+    std::vector<int> waits;
+  };
+  const std::vector<Case> cases = {
+      {"pad letter narrows", u"Lang=1", {193 + 1}, u"Lang=1", 21, "Lang=1 AND PY like 'B%'", {500}},
+      {"code 03 narrows", u"Lang=2", {'0', '3'}, u"Lang=2", 21, "Lang=2 AND PY like 'C%'", {300, 500}},
+      {"code 27 removes", u"Lang=1", {'2', '7'}, u"Lang=1", 0, "Lang=1", {300, 500}},
+      {"a spelled list is swapped", u"CSO:B", {193 + 3}, u"CSO:D", 0, "PY like 'D%'", {500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = Screen();
+    Open(*screen, records::EndSongList, c.listSql);
+    screen->OnKey('9');
+    ASSERT_EQ(screen->CurrentLevel(), 2);
+    clock_.waits.clear();
+    Keys(*screen, c.keys);
+    ASSERT_EQ(screen->CurrentLevel(), 1);
+    EXPECT_EQ(screen->Level(1).Sql, c.sqlAfter);
+    EXPECT_EQ(screen->ExtraFilterKind(), c.filterKind);
+    EXPECT_EQ(clock_.waits, c.waits);
+    EXPECT_TRUE(screen->TypedTexts()[2].empty());
+    EXPECT_EQ(WholeList(*screen), Shell(c.shell));
+  }
+}
+
 }  // namespace
