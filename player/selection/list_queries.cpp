@@ -6,6 +6,7 @@
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
 #include "player/selection/list_statements.h"
+#include "player/selection/page_builder.h"
 #include "player/selection/song_select_dlg.h"
 #include "shared/db/sql_text.h"
 #include "shared/records/text_helpers.h"
@@ -207,21 +208,6 @@ void CSongSelectDlg::AddPageButtons(const MenuPage& page, bool filterKeys) {
   MapHotRects(nullptr);
 }
 
-// Wraps the page number into 1..pages with its popups; an empty list stays on page 1 silently.
-static int WrapPage(int page, int pages, std::u16string_view& popup) {
-  popup = {};
-  if (pages <= 0) return 1;
-  if (page > pages) {
-    popup = u"到底啦";
-    return 1;
-  }
-  if (page < 1) {
-    popup = u"到顶啦";
-    return pages;
-  }
-  return page;
-}
-
 void CSongSelectDlg::QuerySongs(MenuPage& page) {
   pageSongs_.clear();
   const SongOrderStatements& statements = SongStatements(other_.SongOrder);
@@ -286,7 +272,7 @@ void CSongSelectDlg::QuerySongs(MenuPage& page) {
 
   const int pages = static_cast<int>((rows + kSongsPerPage - 1) / kSongsPerPage);
   std::u16string_view popup;
-  pageNumber_ = WrapPage(pageNumber_, pages, popup);
+  pageNumber_ = WrapPageNumber(pageNumber_, pages, popup);
   if (!popup.empty()) ShowWrapPopup(popup);
   DrawCounter(page, pages, false);
 
@@ -376,7 +362,7 @@ void CSongSelectDlg::QuerySingers(MenuPage& page) {
 
   const int pages = static_cast<int>((rows + kSingersPerPage - 1) / kSingersPerPage);
   std::u16string_view popup;
-  pageNumber_ = WrapPage(pageNumber_, pages, popup);
+  pageNumber_ = WrapPageNumber(pageNumber_, pages, popup);
   if (!popup.empty()) ShowWrapPopup(popup);
   DrawCounter(page, pages, true);
 

@@ -114,6 +114,7 @@ void CSongSelectDlg::Redraw() {
   if (current.IsEnd) {
     if (current.EndType == records::EndSongList) QuerySongs(current);
     else if (current.EndType == records::EndSingerList) QuerySingers(current);
+    else DrawInputPage(current);
   }
   Paint(pageItems_, 0);
 

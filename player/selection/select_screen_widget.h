@@ -22,6 +22,7 @@ class CSelectScreenWidget : public QWidget, public ISelectScreenWindow {
   // ISelectScreenWindow
   void ShowScreen(bool show) override;
   void InvalidateCanvas() override { update(); }
+  void PresentCanvas() override { repaint(); }
   void SetHighlight(const std::optional<PageRect>& frame) override;
   void FlashFrame(const PageRect& frame) override;
   QPoint CursorPos() const override;

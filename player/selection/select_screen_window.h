@@ -22,6 +22,8 @@ class ISelectScreenWindow {
   virtual void ShowScreen(bool show) = 0;
   /// Repaints the window from the canvas.
   virtual void InvalidateCanvas() = 0;
+  /// Shows the canvas at once, before returning (the screen then holds the thread a while).
+  virtual void PresentCanvas() { InvalidateCanvas(); }
   /// The grey highlight frame around `frame` (window client coordinates), or none.
   virtual void SetHighlight(const std::optional<PageRect>& frame) = 0;
   /// The pick flash around `frame` (client coordinates): 20 frames, 8 ms apart; returns after.

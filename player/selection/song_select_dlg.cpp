@@ -38,12 +38,6 @@ PageRect ToPageRect(const records::MenuRect& r) {
   return {r.X, r.Y, r.X + r.Width, r.Y + r.Height};
 }
 
-std::filesystem::path SkinFolder() {
-  const std::filesystem::path folder = std::filesystem::path(system::ProgramFolder()) / "Skin";
-  std::filesystem::path found = system::FindIgnoringCase(folder);
-  return found.empty() ? folder : found;
-}
-
 std::string SkinPassword() { return settings::DatabasePassword(); }
 
 }  // namespace
@@ -175,11 +169,6 @@ void CSongSelectDlg::OnKey(int key) {
     }
   }
   Navigate(key);
-}
-
-int CSongSelectDlg::OnPageKey(int, int) {
-  // The input pages' key operations come with those pages.
-  return 0;
 }
 
 void CSongSelectDlg::Navigate(int key) {
@@ -343,7 +332,7 @@ void CSongSelectDlg::FlushPlayCounts() {
 int CSongSelectDlg::EnumSkins() {
   skins_.clear();
   currentSkin_ = -1;
-  const std::filesystem::path folder = SkinFolder();
+  const std::filesystem::path folder = SkinFolderPath();
   const std::vector<std::u16string> names = SkinFileNames(folder);
   if (names.empty()) return 0;
   skins_ = ListSkins(folder, names, skin_, SkinPassword());
@@ -364,7 +353,7 @@ int CSongSelectDlg::LoadSkin(std::u16string_view fileName) {
   pageCache_.Clear();
   if (SkinKindOf(fileName) != SkinKindDatabase) return 1;
 
-  std::filesystem::path file = SkinFolder() / text::Utf16ToUtf8(fileName);
+  std::filesystem::path file = SkinFolderPath() / text::Utf16ToUtf8(fileName);
   if (std::filesystem::path found = system::FindIgnoringCase(file); !found.empty()) file = found;
   if (skin_.Connection.OpenAccess(file.u16string(), SkinPassword()) != 1) return 0;
 

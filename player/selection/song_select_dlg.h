@@ -25,6 +25,7 @@
 #include "player/app/timer_host.h"
 #include "player/selection/canvas_items.h"
 #include "player/selection/menu_page.h"
+#include "player/selection/select_screen_clock.h"
 #include "player/selection/select_screen_popups.h"
 #include "player/selection/select_screen_window.h"
 #include "player/skin/page_cache.h"
@@ -134,6 +135,8 @@ class CSongSelectDlg {
   void SetWindow(ISelectScreenWindow* window) { screenWindow_ = window; }
   /// The timers 1, 2, 9 and 10 of this window (a host of its own: the ids are the screen's).
   void SetTimers(ITimerHost* timers);
+  /// The clock of the moments the input pages hold the screen; null: the thread sleeps.
+  void SetClock(ISelectScreenClock* clock) { clock_ = clock ? clock : &sleepingClock_; }
   /// The window's place on the screen (also after it moved or was resized): the hot areas
   /// are mapped through it at every mouse event.
   void SetWindowRect(int left, int top, int width, int height);
@@ -326,7 +329,58 @@ class CSongSelectDlg {
   const std::vector<SkinEntry>& Skins() const { return skins_; }
   int CurrentSkin() const { return currentSkin_; }
 
+  // The input pages: what their last drawing showed, and the extra filter they set.
+  /// The serials of the queued entries shown as rows on a queue page.
+  const std::vector<std::uint64_t>& PageQueueSerials() const { return pageQueueSerials_; }
+  /// The skins shown as rows on the skin page.
+  const std::vector<SkinEntry>& PageSkins() const { return pageSkins_; }
+  const std::u16string& ExtraFilterText() const { return extraFilterText_; }
+  int ExtraFilterKind() const { return extraFilterKind_; }
+  int ExtraFilterValue() const { return extraFilterValue_; }
+
  private:
+  // ---- the input pages (input_pages.cpp) ----
+  int PickSong(int key);
+  int OnChoiceKey(int key);
+  int OnSpellKey(int key);
+  int OnSingerSpellKey(int key);
+  // The steps the two spelling pages share; `singer` chooses the list the search opens.
+  int SpellKey(int key, bool singer);
+  int OnNumberKey(int key);
+  int OnQueueKey(int key);
+  int OnExitKey(int key);
+  int OnShutdownKey(int key);
+  // The code pages' entry; 1 when `typed` matched `code` (the caller then acts).
+  int CodeKey(int key, std::u16string_view code, bool& matched);
+  int OnSkinKey(int key);
+  int OnWordCountKey(int key);
+  int OnInitialKey(int key);
+  // Draws the open input page's own content (from Redraw).
+  void DrawInputPage(MenuPage& page);
+  void DrawLetterPad(MenuPage& page);
+  void DrawNumberPad(MenuPage& page);
+  void DrawQueueList(MenuPage& page);
+  void DrawRandomPage(MenuPage& page);
+  void DrawCodePad(MenuPage& page);
+  void DrawSkinList(MenuPage& page);
+  void DrawWordCountPad(MenuPage& page);
+  void DrawInitialPad(MenuPage& page);
+  // The centring offset of a page drawn at its picture's size (kinds 14, 15, 20, 21).
+  QPoint CentringOffset(const MenuPage& page) const;
+  // Opens the next level as an end page of `kind` with condition `sql`; 1 when it opened.
+  int OpenDeeper(int kind, std::u16string_view sql);
+  // The pick flash on the page's area of key '0' + k.
+  void FlashItem(int k);
+  // Paints the items drawn since `first` and shows the canvas at once.
+  void PresentCanvas(std::size_t first);
+  // The skin file `fileName` opens with the venue's password and holds a root row.
+  bool SkinOpens(std::u16string_view fileName) const;
+  // The skin entries the skin page offers (databases only; none under option 2).
+  std::vector<SkinEntry> OfferedSkins() const;
+  // The back key as the filter pages hand it on.
+  void SendBack();
+
+
   void AfterQueueChange();
   // Reads the open row of the skin recordset into `page`: flags, texts, rectangles, picture bytes.
   std::vector<std::uint8_t> ReadPictureBytes(CAdoRecordset& rs);
@@ -362,6 +416,8 @@ class CSongSelectDlg {
   ISelectScreenPopups* popups_ = nullptr;
   ISelectScreenWindow* screenWindow_ = nullptr;
   ITimerHost* timers_ = nullptr;
+  CSleepingClock sleepingClock_;
+  ISelectScreenClock* clock_ = &sleepingClock_;
   records::MenuWindowSettings window_;
   records::KeyMapSettings keys_;
   records::OtherSettings other_;
@@ -411,6 +467,10 @@ class CSongSelectDlg {
   std::u16string pageCounter_;
   std::vector<records::SongRecord> pageSongs_;
   std::vector<std::u16string> pageSingers_;
+  std::vector<std::uint64_t> pageQueueSerials_;
+  std::vector<SkinEntry> pageSkins_;
+  PageRect numberRect1_;  // the number page's rectangles 1 and 2, for the confirmation
+  PageRect numberRect2_;
 
   QImage canvas_;
   std::vector<CanvasItem> pageItems_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
 #include "shared/records/skin_name.h"
 
@@ -82,6 +83,12 @@ std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder,
   }
   skin.Close();
   return entries;
+}
+
+std::filesystem::path SkinFolderPath() {
+  const std::filesystem::path folder = std::filesystem::path(system::ProgramFolder()) / "Skin";
+  std::filesystem::path found = system::FindIgnoringCase(folder);
+  return found.empty() ? folder : found;
 }
 
 }  // namespace zr::player

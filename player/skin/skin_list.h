@@ -44,6 +44,9 @@ struct SkinDatabase {
 /// At most this many skins are listed: the first by file name.
 inline constexpr std::size_t kMaxSkins = 20;
 
+/// The folder Skin/ of the program folder, as it is spelled on disk.
+std::filesystem::path SkinFolderPath();
+
 /// The kind a skin file's name gives by its extension, without regard to case; nothing for
 /// other names.
 std::optional<SkinKind> SkinKindOf(std::u16string_view fileName);

@@ -5,7 +5,8 @@
 //   Singer/   photos of some singers and the B_NULL/G_NULL/H_NULL pictures
 //   Back/ Photo/   backdrop and photo-show pictures
 //   ZRBack.zrv     the background music
-// and a few dozen songs in table Song (self-added 9xxxxx numbers among them) with their singers.
+// and 40 songs in table Song (mixed word counts, initials and languages, duets, self-added
+// 9xxxxx numbers among them) with their singers.
 // --songs N adds rows (reusing the files) until the table holds N songs.
 #include <QColor>
 #include <QFont>
@@ -162,6 +163,11 @@ int main(int argc, char** argv) {
       {u"040001", u"Yesterday", u"The Beatles", 3, 2},  {u"040002", u"My Heart Will Go On", u"Celine Dion", 3, 91},
       {u"050001", u"北国之春", u"千昌夫", 4, 2},         {u"060001", u"江南Style", u"PSY", 5, 81},
       {u"070001", u"其它歌曲", u"群星", 6, 10},
+      {u"010017", u"明天会更好", u"群星", 0, 5},        {u"010018", u"在一起", u"周华健/邓丽君", 0, 1},
+      {u"010019", u"我们的爱情故事", u"刘若英/赵雷", 0, 2}, {u"010020", u"花", u"朴树", 0, 1},
+      {u"020005", u"爱是永恒", u"陈奕迅/陈慧娴", 1, 1},  {u"020006", u"喜欢你", u"Beyond", 1, 1},
+      {u"030003", u"舞女", u"江蕙", 2, 2},               {u"040003", u"Let It Be", u"The Beatles", 3, 2},
+      {u"050002", u"四季歌", u"千昌夫", 4, 2},           {u"060002", u"Gangnam", u"PSY", 5, 81},
       {u"900000", u"自编歌曲一", u"本店歌手", 0, 1},     {u"900001", u"自编歌曲二", u"本店歌手", 0, 1},
       {u"900002", u"生日快乐", u"本店歌手", 0, 5},
   };

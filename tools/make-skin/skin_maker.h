@@ -13,9 +13,12 @@ namespace zr::tools {
 inline constexpr std::string_view kDefaultSkinFile = "JD_gb.zrn";
 inline constexpr std::u16string_view kDefaultSkinName = u"经典";
 
+/// The looks the maker can draw: the default blue one and a warm red one (a second skin).
+enum class SkinLook { Classic, Warm };
+
 /// Writes the skin database `file` keyed with `password` and named `name`. Refuses an existing
 /// file; a file left half made is removed. False, with `error` set, on failure.
 bool MakeSkin(const std::filesystem::path& file, std::string_view password,
-              std::u16string_view name, std::string& error);
+              std::u16string_view name, std::string& error, SkinLook look = SkinLook::Classic);
 
 }  // namespace zr::tools

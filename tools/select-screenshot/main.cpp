@@ -4,6 +4,8 @@
 // for the video and saves a picture of the screens: under X the whole screen, on other
 // platforms every visible window of the player drawn where it stands. For looking at the
 // selection screen over a playing video (Xvfb) or in big-menu mode (two offscreen monitors).
+// Each moment the screen holds itself (a typed letter code, the number confirmation) is saved
+// too, as OUT-wait1.png, OUT-wait2.png ..., just before the screen waits.
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPainter>
@@ -40,6 +42,21 @@ QImage GrabScreens() {
   return image;
 }
 
+// The screen's clock for this run: saves the screens, then sleeps as the program's clock does.
+class GrabbingClock : public zr::player::ISelectScreenClock {
+ public:
+  explicit GrabbingClock(QString base) : base_(std::move(base)) {}
+  void Wait(int ms) override {
+    GrabScreens().save(base_ + QStringLiteral("-wait%1.png").arg(++count_));
+    sleeping_.Wait(ms);
+  }
+
+ private:
+  QString base_;
+  int count_ = 0;
+  zr::player::CSleepingClock sleeping_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,8 +68,10 @@ int main(int argc, char** argv) {
   zr::widgets::SetUpWindowProgram(app, QStringLiteral("ZRPlayer"));
   const QString out = QString::fromLocal8Bit(argv[1]);
   const std::string keys = argc > 2 ? argv[2] : "1";
+  GrabbingClock clock(out.endsWith(QStringLiteral(".png")) ? out.chopped(4) : out);
   PlayerProgramOptions options;
   options.afterStart = [&](CZRPlayerDlg& dialog) {
+    if (auto* screen = dynamic_cast<CSongSelectScreen*>(dialog.SelectScreen())) screen->Dialog().SetClock(&clock);
     int at = 1500;
     for (char key : keys) {
       QTimer::singleShot(at, &app, [&dialog, key] {

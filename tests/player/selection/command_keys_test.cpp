@@ -217,9 +217,10 @@ const std::vector<SlotCase>& SlotCases() {
       {records::KeyClearQueue, "", "2 kind 1", 1},
       {records::KeyPageUp, "", "2 kind 1", 0, 1},
       {records::KeyPageDown, "", "2 kind 1", 0, 3},
-      {records::KeyDeleteSong, "", "1 kind 5", 0},
-      {records::KeyPrioritize, "", "1 kind 6", 0},
-      {records::KeyQueued, "", "1 kind 6", 0},
+      // The queue page keeps page 2, which its drawing wraps to 1 (one request queued).
+      {records::KeyDeleteSong, "", "1 kind 5", 0, 1},
+      {records::KeyPrioritize, "", "1 kind 6", 0, 1},
+      {records::KeyQueued, "", "1 kind 6", 0, 1},
       {records::KeyReplay, "Replay", "2 kind 1", 1},
       {records::KeyVocal, "SwitchVocal", "2 kind 1", 1},
       {records::KeyStop, "Stop", "2 kind 1", 1},
@@ -269,8 +270,11 @@ TEST_F(CommandKeysTest, EverySlotOfBothPresets) {
       EXPECT_EQ(Place(*screen), c.place);
       EXPECT_EQ(screen->PageNumber(), c.page);
       const bool cleared = c.slot == records::KeyClearQueue;
+      const bool queuePage = c.place == "1 kind 5" || c.place == "1 kind 6";
       EXPECT_EQ(screen->Queue().Count(), cleared ? 0u : 1u);
-      EXPECT_EQ(popups_.texts, cleared ? std::vector<std::u16string>{u"成功清除点播列表!"} : std::vector<std::u16string>{});
+      EXPECT_EQ(popups_.texts, cleared     ? std::vector<std::u16string>{u"成功清除点播列表!"}
+                               : queuePage ? std::vector<std::u16string>{u"到底啦"}
+                                           : std::vector<std::u16string>{});
     }
   }
 }
@@ -529,7 +533,10 @@ TEST_F(CommandKeysTest, EachMenuCommandDrivesItsSlot) {
       EXPECT_EQ(owner_.calls, c.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.call})
           << kind << " " << c.id;
       EXPECT_EQ(Place(*screen), c.place) << kind << " " << c.id;
-      EXPECT_EQ(screen->Queue().Count(), c.id == 1231 ? 0u : 1u) << kind << " " << c.id;
+      // With recording off the record key is no command: under kind 1 it is keypad 6, which
+      // then picks row 6 of the list.
+      const std::size_t queued = c.id == 1231 ? 0u : c.id == 1244 && kind == 1 ? 2u : 1u;
+      EXPECT_EQ(screen->Queue().Count(), queued) << kind << " " << c.id;
     }
   }
 }

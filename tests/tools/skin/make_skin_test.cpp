@@ -83,3 +83,52 @@ TEST_F(MakeSkinTest, BothTreesLoadAndEveryPageTheyReachOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+// The root follows the shortcut keys of the command table; the system menu's '3' is the
+// shutdown page. The second look names itself and draws other pictures.
+TEST_F(MakeSkinTest, RootFollowsTheShortcutKeysAndTheSecondLookDiffers) {
+  CSongSelectDlg screen;
+  screen.SetSettings({}, {}, {}, 0);
+  ASSERT_EQ(screen.PrepareLists(venue_.Db()), 1);
+  auto row = [&](std::u16string_view group, char16_t key) {
+    MenuPage page;
+    const std::u16string statement = u"Select * from Menu where GroupID like '" + std::u16string(group) +
+                                     u"_' AND Key=" + text::Utf8ToUtf16(std::to_string(int(key)));
+    EXPECT_EQ(screen.LoadMenuRecord(page, statement), 1) << text::Utf16ToUtf8(statement);
+    return page;
+  };
+  struct Case {
+    char16_t key;
+    int isEnd;
+    int endType;
+  };
+  for (const Case& c : {Case{u'1', 0, 0}, Case{u'2', 1, records::EndSpelling}, Case{u'3', 0, 0},
+                        Case{u'4', 1, records::EndSongNumber}, Case{u'5', 0, 0}, Case{u'6', 1, records::EndSongList},
+                        Case{u'7', 0, 0}, Case{u'9', 0, 0}}) {
+    SCOPED_TRACE(static_cast<char>(c.key));
+    const MenuPage page = row(u"", c.key);
+    EXPECT_EQ(page.IsEnd, c.isEnd);
+    if (c.isEnd) EXPECT_EQ(page.EndType, c.endType);
+  }
+  const MenuPage system = row(u"", u'9');
+  EXPECT_EQ(row(system.GroupID, u'3').EndType, records::EndShutdownCode);
+  EXPECT_EQ(row(system.GroupID, u'2').EndType, records::EndExitCode);
+  EXPECT_EQ(row(system.GroupID, u'1').EndType, CSongSelectDlg::kSkinPageKind);
+
+  const fs::path second = venue_.Folder() / "Skin" / "warm.zrn";
+  std::string error;
+  ASSERT_TRUE(tools::MakeSkin(second, venue_.Password(), u"暖色", error, tools::SkinLook::Warm)) << error;
+  EXPECT_EQ(records::ReadSkinName(second, venue_.Password()), u"暖色");
+  records::OtherSettings other;
+  other.SkinFile = u"warm.zrn";
+  CSongSelectDlg warm;
+  warm.SetSettings({}, {}, other, 0);
+  ASSERT_EQ(warm.PrepareLists(venue_.Db()), 1);
+  const QImage a = screen.Level(0).Picture.Image(), b = warm.Level(0).Picture.Image();
+  ASSERT_EQ(a.size(), b.size());
+  EXPECT_NE(a.pixel(3, 80), b.pixel(3, 80));
+}
+
+}  // namespace
