@@ -72,7 +72,7 @@ class RecordingOwner : public ISongSelectOwner {
   bool PowerOff() override {
     calls.push_back("poweroff");
     if (onPowerOff) onPowerOff();
-    return false;
+    return ISongSelectOwner::PowerOff();  // the system call: ZR_POWER_OFF_COMMAND in tests
   }
   SongRecord current;
   std::vector<std::string> calls;
@@ -576,9 +576,19 @@ TEST_P(InputPagesTest, ShutdownClosesPlaybackCountsThenPowersOffAndQuits) {
   owner_.onPowerOff = [&] {
     atPowerOff = venue_.Scalar(u"select DBCount from song where SongID=" + SqlQuote(picked.SongID));
   };
+  // The power-off command: a script that writes a file.
+  const fs::path script = venue_.Folder() / "poweroff.sh";
+  const fs::path written = venue_.Folder() / "powered-off";
+  std::ofstream(script) << "#!/bin/sh\necho off > '" << written.string() << "'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  const char* previous = std::getenv("ZR_POWER_OFF_COMMAND");
+  const std::string kept = previous ? previous : "";
+  ::setenv("ZR_POWER_OFF_COMMAND", script.c_str(), 1);
   Open(*screen, records::EndShutdownCode);
   clock_.waits.clear();
   Keys(*screen, {'8', '8', '8', '8', kEnter});
+  if (previous) ::setenv("ZR_POWER_OFF_COMMAND", kept.c_str(), 1); else ::unsetenv("ZR_POWER_OFF_COMMAND");
+  EXPECT_TRUE(fs::exists(written));
   EXPECT_EQ(owner_.calls, (std::vector<std::string>{"close", "poweroff", "quit"}));
   EXPECT_EQ(clock_.waits, std::vector<int>{1000});
   EXPECT_EQ(std::stoi(U8(atPowerOff)), std::stoi(U8(before)) + 1);
