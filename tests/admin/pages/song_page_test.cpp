@@ -385,6 +385,8 @@ TEST_F(SongPagePreviewTest, AutoPlaySwitchesSeeksAndStopsOnAMultipleSelection) {
 
   play->click();
   EXPECT_EQ(play->text(), "播 放");
+  // The pause reaches the sinks asynchronously: the position is taken once it has settled.
+  QTest::qWait(300);
   const double paused = Position();
   QTest::qWait(300);
   EXPECT_NEAR(Position(), paused, 0.2);
