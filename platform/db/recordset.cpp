@@ -54,7 +54,7 @@ std::int64_t ArenaBits(std::uint32_t block, std::size_t offset) {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(block) << 32) | static_cast<std::uint32_t>(offset));
 }
 std::uint32_t ArenaBlock(std::int64_t bits) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(bits) >> 32); }
-std::size_t ArenaOffset(std::int64_t bits) { return static_cast<std::uint32_t>(bits); }
+std::uint32_t ArenaOffset(std::int64_t bits) { return static_cast<std::uint32_t>(bits); }
 
 // A cell of a floating type.
 double RealOf(std::int64_t bits) { return std::bit_cast<double>(bits); }
@@ -281,9 +281,7 @@ bool Recordset::Open(const Connection& connection, std::u16string_view source, i
 
   ClearRows();
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    Row row;
-    if (offset) row.rowid = sqlite3_column_int64(stmt, 0);
-    row.first = cells_.size();
+    const Row row{offset ? sqlite3_column_int64(stmt, 0) : 0, cells_.size(), false};
     StoreRow(stmt, offset);
     rows_.push_back(row);
   }
@@ -296,9 +294,10 @@ bool Recordset::Open(const Connection& connection, std::u16string_view source, i
   for (int i = 0; i < columns; ++i) {
     if (fields_[i].type != kVtEmpty) continue;
     fields_[i].type = kVtBstr;
-    for (const Row& row : rows_) {
-      if (cells_[row.first + i].type != kVtNull) {
-        fields_[i].type = cells_[row.first + i].type;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+      const Cell& cell = cells_[rows_[r].first + static_cast<std::size_t>(i)];
+      if (cell.type != kVtNull) {
+        fields_[i].type = cell.type;
         break;
       }
     }
@@ -311,51 +310,38 @@ bool Recordset::Open(const Connection& connection, std::u16string_view source, i
 }
 
 Recordset::Cell Recordset::StoreNatural(sqlite3_stmt* stmt, int col) {
-  Cell cell;
   switch (sqlite3_column_type(stmt, col)) {
     case SQLITE_INTEGER: {
       const std::int64_t v = sqlite3_column_int64(stmt, col);
-      cell.type = FitsInt32(v) ? kVtI4 : kVtI8;
-      cell.bits = v;
-      break;
+      return Cell{FitsInt32(v) ? kVtI4 : kVtI8, 0, v};
     }
     case SQLITE_FLOAT:
-      cell.type = kVtR8;
-      cell.bits = BitsOf(sqlite3_column_double(stmt, col));
-      break;
+      return Cell{kVtR8, 0, BitsOf(sqlite3_column_double(stmt, col))};
     case SQLITE_TEXT: {
+      // Kept as stored; converted when the value is asked for.
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-      const std::string_view utf8(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, col)));
-      std::uint32_t block = 0;
-      std::u16string& room = text_.Room(utf8.size(), block);  // a byte gives at most one unit
-      const std::size_t start = room.size();
-      text::AppendUtf8ToUtf16(room, utf8);
-      cell.type = kVtBstr;
-      cell.bits = ArenaBits(block, start);
-      cell.length = static_cast<std::uint32_t>(room.size() - start);
-      break;
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+      return StoreRun(kVtBstr, text, text ? size : 0);
     }
     case SQLITE_BLOB: {
-      const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt, col));
-      const int size = sqlite3_column_bytes(stmt, col);
-      std::uint32_t block = 0;
-      std::vector<std::uint8_t>& room = bytes_.Room(static_cast<std::size_t>(size), block);
-      cell.type = kVtByteArray;
-      cell.bits = ArenaBits(block, room.size());
-      cell.length = static_cast<std::uint32_t>(size);
-      if (data && size > 0) room.insert(room.end(), data, data + size);
-      break;
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, col));
+      const auto size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, col));
+      return StoreRun(kVtByteArray, data, data ? size : 0);
     }
     default:
-      cell.type = kVtNull;
+      return Cell{kVtNull, 0, 0};
   }
-  return cell;
+}
+
+Recordset::Cell Recordset::StoreRun(std::uint16_t type, const char* data, std::size_t size) {
+  const auto place = runs_.Append(data, size);
+  return Cell{type, static_cast<std::uint32_t>(size), ArenaBits(place.block, place.offset)};
 }
 
 // The value in the field's type where its storage fits the type, else in its storage's type.
 Recordset::Cell Recordset::StoreColumn(sqlite3_stmt* stmt, int col, std::uint16_t type) {
   const int storage = sqlite3_column_type(stmt, col);
-  if (storage == SQLITE_NULL) return Cell{};
+  if (storage == SQLITE_NULL) return Cell{kVtNull, 0, 0};
   if (IsIntegerType(type) && storage == SQLITE_INTEGER) {
     if (auto v = TypedInteger(type, sqlite3_column_int64(stmt, col))) return Cell{v->Type(), 0, v->Integer()};
   } else if (IsRealType(type) && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
@@ -381,6 +367,10 @@ void Recordset::StoreRow(sqlite3_stmt* stmt, int first_column) {
   }
 }
 
+const char* Recordset::Run(const Cell& cell) const {
+  return runs_.At({ArenaBlock(cell.bits), ArenaOffset(cell.bits)});
+}
+
 Variant Recordset::CellValue(const Cell& cell) const {
   switch (cell.type) {
     case kVtNull: return Variant::Null();
@@ -388,9 +378,9 @@ Variant Recordset::CellValue(const Cell& cell) const {
     case kVtR8: return Variant::R8(RealOf(cell.bits));
     case kVtDecimal: return Variant::Decimal(RealOf(cell.bits));
     case kVtDate: return Variant::Date(RealOf(cell.bits));
-    case kVtBstr: return Variant::Text(text_.Block(ArenaBlock(cell.bits)).substr(ArenaOffset(cell.bits), cell.length));
+    case kVtBstr: return Variant::Text(text::Utf8ToUtf16(std::string_view(Run(cell), cell.length)));
     case kVtByteArray: {
-      const auto begin = bytes_.Block(ArenaBlock(cell.bits)).begin() + static_cast<std::ptrdiff_t>(ArenaOffset(cell.bits));
+      const auto* begin = reinterpret_cast<const std::uint8_t*>(Run(cell));
       return Variant::Bytes(std::vector<std::uint8_t>(begin, begin + cell.length));
     }
     default: return Variant::Raw(cell.type, cell.bits);  // the integers, boolean and currency
@@ -399,10 +389,9 @@ Variant Recordset::CellValue(const Cell& cell) const {
 
 void Recordset::ClearRows() {
   // Released, not kept: a closed recordset holds no rows.
-  std::vector<Row>().swap(rows_);
+  rows_.clear();
   cells_.clear();
-  text_.clear();
-  bytes_.clear();
+  runs_.clear();
 }
 
 void Recordset::Close() {
@@ -420,7 +409,9 @@ void Recordset::Close() {
 long Recordset::RecordCount() const {
   if (!open_) return -1;
   if (cursor_type_ == kOpenForwardOnly || cursor_type_ == kOpenDynamic || cursor_type_ < 0) return -1;
-  return static_cast<long>(std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return !r.deleted; }));
+  long live = 0;
+  for (std::size_t i = 0; i < rows_.size(); ++i) live += rows_[i].deleted ? 0 : 1;
+  return live;
 }
 
 bool Recordset::IsEof() const { return !open_ || position_ >= static_cast<long>(rows_.size()); }
@@ -600,10 +591,9 @@ bool Recordset::WriteAdd(sqlite3* db) {
   Statement stmt = PrepareWrite(db, sql, nullptr);
   if (!stmt) return false;
   if (sqlite3_step(stmt.get()) != SQLITE_DONE) return Fail(sqlite3_errmsg(db));
-  Row row;
-  row.rowid = sqlite3_last_insert_rowid(db);
+  Row row{sqlite3_last_insert_rowid(db), 0, false};
   if (!Reread(db, row)) return false;
-  rows_.push_back(std::move(row));
+  rows_.push_back(row);
   position_ = static_cast<long>(rows_.size()) - 1;
   return true;
 }

@@ -132,17 +132,18 @@ class Recordset {
   const std::string& LastError() const { return error_; }
 
  private:
-  // One value of the snapshot, 16 bytes: numbers in place, text and bytes as a span of the
-  // recordset's arenas, so that a row of many columns costs no allocation of its own.
+  // One value of the snapshot, 16 bytes: numbers in place, text (UTF-8, as stored) and bytes as
+  // a run of the recordset's arena, so that a row of many columns costs no allocation of its own.
+  // Written whole before it is read, so it has no initialisers (its blocks are not zeroed).
   struct Cell {
-    std::uint16_t type = kVtNull;
-    std::uint32_t length = 0;  // text units or bytes
-    std::int64_t bits = 0;     // the integer, the double's bits, or the arena block << 32 | offset
+    std::uint16_t type;
+    std::uint32_t length;  // bytes of the text or byte array
+    std::int64_t bits;     // the integer, the double's bits, or the arena block << 32 | offset
   };
   struct Row {
-    std::int64_t rowid = 0;
-    bool deleted = false;
-    std::size_t first = 0;  // index of its first cell in cells_
+    std::int64_t rowid;
+    std::size_t first;  // index of its first cell in cells_
+    bool deleted;
   };
 
   bool Fail(std::string message);
@@ -151,6 +152,10 @@ class Recordset {
   void StoreRow(sqlite3_stmt* stmt, int first_column);
   Cell StoreColumn(sqlite3_stmt* stmt, int col, std::uint16_t type);
   Cell StoreNatural(sqlite3_stmt* stmt, int col);
+  /// A cell of `type` for `size` bytes copied into the arena.
+  Cell StoreRun(std::uint16_t type, const char* data, std::size_t size);
+  /// The first byte of a text or byte array cell's run.
+  const char* Run(const Cell& cell) const;
   Variant CellValue(const Cell& cell) const;
   void ClearRows();
   bool CurrentRowReadable() const;
@@ -172,10 +177,9 @@ class Recordset {
   std::weak_ptr<Database> database_;
   std::string table_;
   std::vector<FieldInfo> fields_;
-  std::vector<Row> rows_;
-  BlockStore<Cell, 4096> cells_;
-  RunArena<std::u16string, 32768> text_;            // every text value of the snapshot
-  RunArena<std::vector<std::uint8_t>, 65536> bytes_;  // every byte array
+  BlockStore<Row, 1024> rows_;
+  BlockStore<Cell, 1024> cells_;
+  RunArena<char, 65536> runs_;  // every text value (UTF-8) and byte array of the snapshot
   long position_ = 0;  // -1 before the first row, rows_.size() past the last
   int edit_mode_ = kEditNone;
   std::map<int, Variant> edit_;

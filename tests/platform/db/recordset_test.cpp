@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/field.h"
@@ -246,6 +249,72 @@ TEST_F(RecordsetTest, NowGivesTheLocalTimeInTheStoredForm) {
   EXPECT_TRUE(ParseDateText(zr::text::Utf16ToUtf8(text))) << zr::text::Utf16ToUtf8(text);
   EXPECT_EQ(text.size(), 19u);
   EXPECT_EQ(rs.Value(1)->Integer(), 1);
+}
+
+// Many rows, so that cells and runs fill several blocks of each size (the largest mapped apart),
+// with texts and byte arrays interleaved, a text longer than a first block, a 3 MB byte array,
+// characters outside the basic plane and bytes that are no UTF-8.
+TEST_F(RecordsetTest, ValuesReadBackAsStoredAcrossManyRows) {
+  constexpr int kRows = 70000;
+  Exec("CREATE TABLE Many (ID INTEGER PRIMARY KEY, Name TEXT, Pic BLOB, Hit INTEGER)");
+  Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kRows) +
+       ") INSERT INTO Many SELECT i, CASE WHEN i % 7 = 0 THEN NULL WHEN i % 11 = 0 THEN '' "
+       "ELSE '歌' || i || char(0x1F600) END, CASE WHEN i % 5 = 0 THEN NULL ELSE CAST(i AS BLOB) END, "
+       "i * 3 FROM n");
+  std::string long_name;
+  for (int k = 0; k < 80000; ++k) long_name += "中";
+  Exec("UPDATE Many SET Name = '" + long_name + "' WHERE ID = 1000");
+  Exec("UPDATE Many SET Pic = CAST(replace(hex(zeroblob(1500000)), '00', 'xy') AS BLOB) WHERE ID = 2000");
+  Exec("UPDATE Many SET Name = CAST(x'41FF42C3' AS TEXT) WHERE ID = 3000");
+
+  const auto expected_name = [](int i) -> std::optional<std::u16string> {
+    if (i == 1000) return std::u16string(80000, u'中');
+    if (i == 3000) return u"A\uFFFDB\uFFFD";  // each byte that is no UTF-8 reads as one replacement
+    if (i % 7 == 0) return std::nullopt;
+    if (i % 11 == 0) return u"";
+    return u"歌" + zr::text::Utf8ToUtf16(std::to_string(i)) + u"\U0001F600";
+  };
+  const auto expected_pic = [](int i) -> std::optional<std::vector<std::uint8_t>> {
+    if (i == 2000) {
+      std::vector<std::uint8_t> bytes(3000000);
+      for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = k % 2 ? 'y' : 'x';
+      return bytes;
+    }
+    if (i % 5 == 0) return std::nullopt;
+    const std::string digits = std::to_string(i);
+    return std::vector<std::uint8_t>(digits.begin(), digits.end());
+  };
+
+  Recordset rs;
+  ASSERT_TRUE(Open(rs, u"select * from Many order by ID"));
+  ASSERT_EQ(rs.RecordCount(), kRows);
+  int i = 0, faults = 0;
+  for (; !rs.IsEof() && faults < 5; rs.MoveNext()) {
+    ++i;
+    const auto id = rs.Value(0), name = rs.Value(1), pic = rs.Value(2), hit = rs.Value(3);
+    const auto want_name = expected_name(i);
+    const auto want_pic = expected_pic(i);
+    const bool same = id && id->Integer() == i && hit && hit->Integer() == i * 3 && name && pic &&
+                      (want_name ? name->Type() == kVtBstr && name->Text() == *want_name : name->IsNull()) &&
+                      (want_pic ? pic->IsByteArray() && pic->Bytes() == *want_pic : pic->IsNull()) &&
+                      rs.ActualSize(1) == static_cast<long>(want_name ? want_name->size() * 2 : 0);
+    if (!same) {
+      ADD_FAILURE() << "row " << i;
+      ++faults;
+    }
+  }
+  EXPECT_EQ(i, kRows);
+
+  // A row edited late in the snapshot reads back its stored value; its neighbours keep theirs.
+  const int edited = kRows - 3;
+  ASSERT_TRUE(rs.SetAbsolutePosition(edited));
+  ASSERT_TRUE(rs.SetValue(1, Variant::Text(u"改过 \U0001F3A4")));
+  ASSERT_TRUE(rs.Update());
+  EXPECT_EQ(rs.Value(1)->Text(), u"改过 \U0001F3A4");
+  ASSERT_TRUE(rs.MoveNext());
+  EXPECT_EQ(rs.Value(1)->Text(), *expected_name(edited + 1));
+  ASSERT_TRUE(rs.SetAbsolutePosition(edited - 1));
+  EXPECT_EQ(rs.Value(1)->Text(), *expected_name(edited - 1));
 }
 
 TEST(ConnectionString, SplitsPairsAndReadsQuotedValues) {
