@@ -28,6 +28,7 @@
 #include "shared/container/song_file_reader.h"
 #include "shared/container/zrd_writer.h"
 #include "shared/container/zrv_writer.h"
+#include "tests/shared/bench_support/bench_timing.h"
 #include "tests/shared/fixtures/avi_builder.h"
 
 namespace fs = std::filesystem;
@@ -75,10 +76,7 @@ bool WriteZrdWithCodes(const fs::path& file, std::vector<std::uint8_t> data, con
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
+using zr::bench::Median;
 
 // Reads [0, size) in kRequest steps through `read`; MB/s, or 0 when a read fails.
 double Measure(std::uint64_t size, const std::function<bool(std::uint64_t, std::uint32_t, std::uint8_t*)>& read) {
