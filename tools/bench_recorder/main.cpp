@@ -1,7 +1,9 @@
 // How much CPU the recorder spends on MP3 recording: 60 s of an 88.2 kHz stereo tone from the
 // in-memory capture into the MP3 slot, in CPU seconds per second of audio, beside the lame
 // program encoding the same samples from a WAVE file with the same settings
-// (-b 192 -m j --nores, quality 2, which is what the recorder's preset 4 uses).
+// (-b 192 -m j --nores, quality 2, which is what the recorder's preset 4 uses). The tone is made
+// once before either clock starts; the capture then plays those bytes, so both encode the same
+// samples and neither pays for making them.
 //
 //   bench_recorder [seconds] [work folder]
 #include <sys/resource.h>
@@ -75,8 +77,28 @@ int main(int argc, char** argv) {
   constexpr std::uint32_t kRate = 88200;
   const std::size_t frames = static_cast<std::size_t>(seconds) * kRate;
 
+  // The tone, made once: the capture plays it and it becomes the WAVE file for lame.
+  std::vector<std::uint8_t> fed;
+  {
+    zr::audio::MemoryCaptureOptions making;
+    making.stepped = true;
+    making.keepFed = true;
+    zr::audio::MemoryCapture tone(making);
+    class Sink final : public zr::audio::IWaveInNotifyTarget {
+      void PostWaveInNotice(zr::audio::WaveInNotice, zr::audio::WaveBuffer*) override {}
+    } sink;
+    std::unique_ptr<zr::audio::IWaveInDevice> device;
+    tone.System().Open(0, zr::audio::PcmFormat{1, 2, kRate, kRate * 4, 4, 16, 0}, sink, device);
+    device->Start();
+    for (std::size_t done = 0; done < frames; done += 1024) tone.Feed(std::min<std::size_t>(1024, frames - done));
+    fed = tone.FedData();
+    device->Reset();
+    device->Close();
+  }
+
   zr::audio::MemoryCaptureOptions options;
   options.stepped = true;
+  options.samples = fed;
   zr::audio::MemoryCapture capture(options);
   QueueHost host;
   const std::filesystem::path mp3 = folder / "recorder.mp3";
@@ -88,7 +110,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_recorder: the recorder did not start\n");
       return 1;
     }
-    // The tone is made before the clock starts; the recorder's work is what is measured.
     const double start = SelfCpu();
     for (std::size_t done = 0; done < frames; done += 1024) {
       capture.Feed(std::min<std::size_t>(1024, frames - done));
@@ -99,44 +120,6 @@ int main(int argc, char** argv) {
     host.Pump(recorder);
     recorderCpu = SelfCpu() - start;
   }
-  // The tone generation runs inside Feed: measure it alone and take it off. The same tone,
-  // kept, becomes the WAVE file for lame.
-  double toneCpu = 0;
-  std::vector<std::uint8_t> fed;
-  {
-    zr::audio::MemoryCaptureOptions alone;
-    alone.stepped = true;
-    zr::audio::MemoryCapture toneOnly(alone);
-    class Sink final : public zr::audio::IWaveInNotifyTarget {
-      void PostWaveInNotice(zr::audio::WaveInNotice, zr::audio::WaveBuffer*) override {}
-    } sink;
-    std::unique_ptr<zr::audio::IWaveInDevice> device;
-    const zr::audio::PcmFormat format{1, 2, kRate, kRate * 4, 4, 16, 0};
-    toneOnly.System().Open(0, format, sink, device);
-    device->Start();
-    const double start = SelfCpu();
-    for (std::size_t done = 0; done < frames; done += 1024) toneOnly.Feed(std::min<std::size_t>(1024, frames - done));
-    toneCpu = SelfCpu() - start;
-    device->Reset();
-    device->Close();
-  }
-  {
-    zr::audio::MemoryCaptureOptions kept;
-    kept.stepped = true;
-    kept.keepFed = true;
-    zr::audio::MemoryCapture again(kept);
-    class Sink final : public zr::audio::IWaveInNotifyTarget {
-      void PostWaveInNotice(zr::audio::WaveInNotice, zr::audio::WaveBuffer*) override {}
-    } sink;
-    std::unique_ptr<zr::audio::IWaveInDevice> device;
-    again.System().Open(0, zr::audio::PcmFormat{1, 2, kRate, kRate * 4, 4, 16, 0}, sink, device);
-    device->Start();
-    for (std::size_t done = 0; done < frames; done += 1024) again.Feed(std::min<std::size_t>(1024, frames - done));
-    fed = again.FedData();
-    device->Reset();
-    device->Close();
-  }
-
   const std::filesystem::path wav = folder / "same.wav";
   {
     CRiffWaveWriter writer;
@@ -157,13 +140,12 @@ int main(int argc, char** argv) {
   const double lameCpu = ChildrenCpu() - before;
   const bool lameRan = WIFEXITED(status) && WEXITSTATUS(status) == 0;
 
-  const double recorderPerSecond = (recorderCpu - toneCpu) / seconds;
+  const double recorderPerSecond = recorderCpu / seconds;
   std::printf("audio: %d s of 88200 Hz stereo tone\n", seconds);
-  std::printf("recorder: %.4f CPU s per s of audio (%.3f s in all, tone making %.3f s taken off)\n",
-              recorderPerSecond, recorderCpu, toneCpu);
+  std::printf("recorder: %.4f CPU s per s of audio (%.3f s in all)\n", recorderPerSecond, recorderCpu);
   if (lameRan) {
     std::printf("lame:     %.4f CPU s per s of audio (%.3f s in all)\n", lameCpu / seconds, lameCpu);
-    std::printf("ratio:    %.2f x lame's CPU (goal: at most 1.1)\n", (recorderCpu - toneCpu) / lameCpu);
+    std::printf("ratio:    %.2f x lame's CPU (goal: at most 1.1)\n", recorderCpu / lameCpu);
   } else {
     std::printf("lame: the program did not run (package lame)\n");
   }
