@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,9 +33,9 @@
 #include "shared/records/transaction.h"
 #include "shared/records/venue_database.h"
 #include "shared/settings/venue_settings.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -51,19 +52,6 @@ class BenchPage : public zr::admin::CAllSongPage {
     return dialog.result();
   }
 };
-
-double Median3(const std::function<void()>& run, const std::function<void()>& before = {}) {
-  std::vector<double> ms;
-  for (int i = 0; i < 3; ++i) {
-    if (before) before();
-    const auto start = Clock::now();
-    run();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  std::printf("      runs %.1f / %.1f / %.1f ms\n", ms[0], ms[1], ms[2]);
-  return ms[1];
-}
 
 std::string Code(int i) {
   char code[16];
@@ -149,14 +137,14 @@ int main(int argc, char** argv) {
     page.OnFindSongs();                                             // the source-number filter
     std::printf("rows %d, shown with the filter %d\n", rows, page.List()->RowCount());
     std::puts("List rebuild (RefreshAllSongList), sorted by Name, SrcCode filter");
-    refresh = Median3([&] {
+    refresh = zr::bench::TimedMedian(3, [&] {
       page.RefreshAllSongList();
       QApplication::processEvents();
     });
     if (page.List()->RowCount() == 0) status = 1;
 
     std::printf("Library import of %d records (ImportSongLibrary), %d rows in the table\n", records, rows);
-    import = Median3([&] {
+    import = zr::bench::TimedMedian(3, [&] {
       const zr::admin::AllSongImportResult result = zr::admin::ImportSongLibrary(page.Rows(), library);
       if (result.imported != records) status = 1;
     });
@@ -164,12 +152,10 @@ int main(int argc, char** argv) {
   }
 
   // The shell on the same file.
-  const fs::path list_sql = venue / "list.sql";
-  const fs::path import_sql = venue / "import.sql";
-  std::ofstream(list_sql) << "PRAGMA key='" << password << "';\nselect * from AllSong order by Name;\n";
+  const std::string list_sql = "select * from AllSong order by Name;\n";
+  std::string import_sql;
   {
-    std::ofstream out(import_sql);
-    out << "PRAGMA key='" << password << "';\n";
+    std::ostringstream out;
     for (int lang = 1; lang <= 7; ++lang) {
       out << "select max(SongID) from AllSong where substr(SongID,1,1)='" << lang << "';\n";
     }
@@ -183,15 +169,16 @@ int main(int argc, char** argv) {
           << i % 7 << ",1,0,4,'XG');\n";
     }
     out << "commit;\n";
+    import_sql = out.str();
   }
-  const auto shell = [&](const fs::path& script) {
-    const std::string command = "sqlcipher '" + file.string() + "' < '" + script.string() + "' > /dev/null";
-    if (std::system(command.c_str()) != 0) std::fputs("sqlcipher failed\n", stderr);
+  // The whole shell process is timed, its start-up and key derivation included.
+  const auto shell = [&](const std::string& script) {
+    if (!zr::bench::RunInShell(file, password, script).ok) std::fputs("sqlcipher failed\n", stderr);
   };
   std::puts("sqlcipher: select * from AllSong order by Name");
-  const double shell_list = Median3([&] { shell(list_sql); });
+  const double shell_list = zr::bench::TimedMedian(3, [&] { shell(list_sql); });
   std::printf("sqlcipher: the look-ups, deletes and inserts of %d records in one transaction\n", records);
-  const double shell_import = Median3([&] { shell(import_sql); });
+  const double shell_import = zr::bench::TimedMedian(3, [&] { shell(import_sql); });
 
   std::printf("list rebuild %8.1f ms   shell %8.1f ms   ratio %.2f (goal 4)\n", refresh, shell_list, refresh / shell_list);
   std::printf("import       %8.1f ms   shell %8.1f ms   ratio %.2f (goal 8)\n", import, shell_import,

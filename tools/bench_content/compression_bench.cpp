@@ -12,6 +12,7 @@
 
 #include "admin/content/production/compression_run.h"
 #include "tests/shared/fixtures/media_fixtures.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace fs = std::filesystem;
 
@@ -20,11 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-double MedianOf(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 bool MakeSource(const fs::path& source) {
   if (fs::exists(source)) return true;
@@ -92,9 +88,9 @@ int CompressionBench(const fs::path& work) {
     page.push_back(p);
     command.push_back(c);
   }
-  const double ratio = MedianOf(page) / MedianOf(command);
+  const double ratio = zr::bench::Median(page) / zr::bench::Median(command);
   std::printf("compress median: page %.2f s, one ffmpeg command %.2f s, ratio %.2f (goal <= 1.2)\n",
-              MedianOf(page), MedianOf(command), ratio);
+              zr::bench::Median(page), zr::bench::Median(command), ratio);
   fs::remove_all(work / "compress_page");
   fs::remove_all(work / "compress_command");
   return 0;

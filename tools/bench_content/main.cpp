@@ -29,22 +29,19 @@
 #include "platform/db/connection.h"
 #include "shared/db/ado_connection.h"
 #include "tests/shared/fixtures/avi_builder.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace fs = std::filesystem;
 using namespace zr;
 using namespace zr::admin;
-using Clock = std::chrono::steady_clock;
+using zr::bench::Clock;
+using zr::bench::Median;
 
 namespace {
 
 constexpr int kRepeats = 3;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 bool WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   FILE* out = std::fopen(file.c_str(), "wb");

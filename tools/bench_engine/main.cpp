@@ -25,10 +25,12 @@
 #include "shared/container/zrd_writer.h"
 #include "shared/engine/media_player.h"
 #include "tests/shared/fixtures/media_fixtures.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zr::bench::Clock;
+using zr::bench::Median;
 int playSeconds = 10;
 
 double CpuSeconds() {
@@ -113,12 +115,6 @@ Figures RunPlaybin(const std::filesystem::path& mpeg) {
 }
 
 }  // namespace
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n == 0 ? -1 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 int main(int argc, char** argv) {
   media::EnsureGstreamer();

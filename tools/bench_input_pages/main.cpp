@@ -27,20 +27,14 @@
 #include "player/selection/list_statements.h"
 #include "player/selection/song_select_dlg.h"
 #include "shared/db/ado_connection.h"
-#include "shared/db/sql_text.h"
 #include "shared/records/setup_table.h"
-#include "shared/settings/venue_settings.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using zr::bench::Clock;
+using zr::bench::Median;
+using zr::bench::Ms;
 
 class NoOwner : public zr::player::ISongSelectOwner {
  public:
@@ -131,34 +125,6 @@ Figures Measure(zr::CAdoConnection& db, zr::records::PlayerSettings settings, in
   return f;
 }
 
-// The statement's run time as the sqlcipher shell reports it (".timer on"), output discarded,
-// after a first statement that pays the key derivation.
-double ShellMs(const std::filesystem::path& database, const std::string& password, const std::string& statement,
-               int rounds) {
-  std::vector<double> times;
-  for (int r = 0; r < rounds; ++r) {
-    const std::string script = "/tmp/bench_input_pages_" + std::to_string(::getpid()) + ".sql";
-    {
-      FILE* f = std::fopen(script.c_str(), "w");
-      if (!f) return -1;
-      std::fprintf(f, "PRAGMA key = %s;\nselect count(*) from sqlite_master;\n.output /dev/null\n.timer on\n%s;\n",
-                   zr::SqlQuote(password).c_str(), statement.c_str());
-      std::fclose(f);
-    }
-    const std::string command = "sqlcipher '" + database.string() + "' < " + script + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-      double real = 0;
-      if (std::sscanf(line, "Run Time: real %lf", &real) == 1) times.push_back(real * 1000);
-    }
-    ::pclose(pipe);
-    std::filesystem::remove(script);
-  }
-  return Median(times);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,20 +135,12 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   zr::widgets::InstallFontSubstitutions();
-  const std::filesystem::path venue = std::filesystem::absolute(argv[1]);
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-  ::setenv("ZR_PROGRAM_FOLDER", (venue.string() + "/").c_str(), 1);
-
-  const std::filesystem::path database = venue / "Tarvo.dat";
-  const std::string password = zr::settings::CVenueSettings(venue / "ZR.ini").DatabasePassword();
   zr::CAdoConnection db;
-  if (db.OpenAccess(database.u16string(), password) != 1) {
-    std::cerr << "bench_input_pages: cannot open " << database << "\n";
-    return 1;
-  }
+  const zr::bench::BenchVenue venue = zr::bench::OpenBenchVenue("bench_input_pages", argv[1], db);
   const zr::records::PlayerSettings settings = zr::records::LoadPlayerSettings(db);
   const int order = settings.Other.SongOrder;
-  std::printf("venue %s, song order %d, %d rounds (medians, ms)\n", venue.string().c_str(), order, rounds);
+  std::printf("venue %s, song order %d, %d rounds (medians, ms)\n", venue.folder.c_str(), order, rounds);
 
   const Figures cached = Measure(db, settings, 1, rounds);
   const Figures queried = Measure(db, settings, 0, rounds);
@@ -193,9 +151,9 @@ int main(int argc, char** argv) {
   const std::string shellInitial = statement(u"Lang=1 AND substr(PY,1,1)='Y' COLLATE NOCASE");
   const std::string shellSpelling = statement(u"PY like 'YSGQ%'");
   const std::string shellWords = statement(u"Lang=1 AND WordNum=5");
-  const double shell[3] = {ShellMs(database, password, shellInitial, rounds),
-                           ShellMs(database, password, shellSpelling, rounds),
-                           ShellMs(database, password, shellWords, rounds)};
+  const double shell[3] = {zr::bench::ShellMedianMs(venue.database, venue.password, shellInitial, rounds),
+                           zr::bench::ShellMedianMs(venue.database, venue.password, shellSpelling, rounds),
+                           zr::bench::ShellMedianMs(venue.database, venue.password, shellWords, rounds)};
 
   std::printf("%-26s %14s %14s %14s\n", "", "initial key", "eighth letter", "word count");
   std::printf("%-26s %14.2f %14.2f %14.2f\n", "row cache on", cached.initial, cached.spelling, cached.wordCount);

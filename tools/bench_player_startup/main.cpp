@@ -16,7 +16,6 @@
 // is read in ours only. Each figure is the
 // median of ROUNDS (5). The goal is the database part within 2 times the shell.
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -39,22 +38,18 @@
 #include "player/app/timer_host.h"
 #include "player/app/zr_player_dlg.h"
 #include "player/playback/playback_engine.h"
-#include "shared/db/sql_text.h"
 #include "shared/records/settings_records.h"
 #include "shared/records/setup_table.h"
 #include "shared/settings/venue_settings.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using zr::bench::Clock;
 
 namespace {
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+using zr::bench::Median;
+using zr::bench::Ms;
 
 // The timers of the program, telling when timer 1 first fires.
 class ObservedTimers : public ITimerHost {
@@ -144,47 +139,13 @@ Round StartOnce(QApplication& app, const fs::path& folder) {
   return round;
 }
 
-// The shell's own time for `statements` on `database`, in ms; negative when it did not run.
+// The shell's own time for `statements` on `database`, in ms, the key derivation included as our
+// open includes it; negative when it did not run.
 double TimeShell(const fs::path& database, const std::string& password, const std::vector<std::string>& statements) {
-  const fs::path script = database.parent_path() / "bench.sql";
-  FILE* f = std::fopen(script.c_str(), "w");
-  if (!f) return -1;
-  // The key is derived at the first read, which is timed as our open is.
-  std::fprintf(f, ".output /dev/null\n.timer on\nPRAGMA key=%s;\nselect count(*) from sqlite_master;\n",
-               zr::SqlQuote(password).c_str());
-  for (const std::string& sql : statements) std::fprintf(f, "%s;\n", sql.c_str());
-  std::fclose(f);
-  int out[2];
-  if (::pipe(out) != 0) return -1;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    FILE* in = std::fopen(script.c_str(), "r");
-    if (!in) ::_exit(127);
-    ::dup2(::fileno(in), 0);
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    const char* shell = std::getenv("ZR_SQLCIPHER");
-    const char* program = shell ? shell : "sqlcipher";
-    ::execlp(program, program, database.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  if (child < 0) {
-    ::close(out[0]);
-    return -1;
-  }
-  FILE* pipe = ::fdopen(out[0], "r");
-  char line[256];
-  double total = 0;
-  while (pipe && std::fgets(line, sizeof line, pipe)) {
-    double real = 0, user = 0, system = 0;
-    if (std::sscanf(line, "Run Time: real %lf user %lf sys %lf", &real, &user, &system) == 3) total += real;
-  }
-  if (pipe) std::fclose(pipe);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? total * 1000 : -1;
+  std::string script;
+  for (const std::string& sql : statements) script += sql + ";\n";
+  const zr::bench::ShellRun run = zr::bench::RunInShell(database, password, script, zr::bench::KeyDerivation::Timed);
+  return run.ok ? run.realMs : -1;
 }
 
 // A copy of the venue's files the start-up reads or writes, so that the venue itself is untouched.

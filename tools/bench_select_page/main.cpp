@@ -22,20 +22,14 @@
 #include "player/selection/list_statements.h"
 #include "player/selection/song_select_dlg.h"
 #include "shared/db/ado_connection.h"
-#include "shared/db/sql_text.h"
 #include "shared/records/setup_table.h"
-#include "shared/settings/venue_settings.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using zr::bench::Clock;
+using zr::bench::Median;
+using zr::bench::Ms;
 
 class NoOwner : public zr::player::ISongSelectOwner {
  public:
@@ -87,34 +81,6 @@ Figures Measure(zr::CAdoConnection& db, zr::records::PlayerSettings settings, in
   return f;
 }
 
-// The statement's run time as the sqlcipher shell reports it (".timer on"), output discarded,
-// after a first statement that pays the key derivation.
-double ShellMs(const std::filesystem::path& database, const std::string& password, const std::string& statement,
-               int rounds) {
-  std::vector<double> times;
-  for (int r = 0; r < rounds; ++r) {
-    const std::string script = "/tmp/bench_select_page_" + std::to_string(::getpid()) + ".sql";
-    {
-      FILE* f = std::fopen(script.c_str(), "w");
-      if (!f) return -1;
-      std::fprintf(f, "PRAGMA key = %s;\nselect count(*) from sqlite_master;\n.output /dev/null\n.timer on\n%s;\n",
-                   zr::SqlQuote(password).c_str(), statement.c_str());
-      std::fclose(f);
-    }
-    const std::string command = "sqlcipher '" + database.string() + "' < " + script + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char line[512];
-    while (std::fgets(line, sizeof line, pipe)) {
-      double real = 0;
-      if (std::sscanf(line, "Run Time: real %lf", &real) == 1) times.push_back(real * 1000);
-    }
-    ::pclose(pipe);
-    std::filesystem::remove(script);
-  }
-  return Median(times);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,26 +91,18 @@ int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   zr::widgets::InstallFontSubstitutions();
-  const std::filesystem::path venue = std::filesystem::absolute(argv[1]);
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-  ::setenv("ZR_PROGRAM_FOLDER", (venue.string() + "/").c_str(), 1);
-
-  const std::filesystem::path database = venue / "Tarvo.dat";
-  const std::string password = zr::settings::CVenueSettings(venue / "ZR.ini").DatabasePassword();
   zr::CAdoConnection db;
-  if (db.OpenAccess(database.u16string(), password) != 1) {
-    std::cerr << "bench_select_page: cannot open " << database << "\n";
-    return 1;
-  }
+  const zr::bench::BenchVenue venue = zr::bench::OpenBenchVenue("bench_select_page", argv[1], db);
   const zr::records::PlayerSettings settings = zr::records::LoadPlayerSettings(db);
   const zr::records::OtherSettings& other = settings.Other;
-  std::printf("venue %s, song order %d, %d rounds (medians, ms)\n", venue.string().c_str(), other.SongOrder, rounds);
+  std::printf("venue %s, song order %d, %d rounds (medians, ms)\n", venue.folder.c_str(), other.SongOrder, rounds);
 
   const Figures cached = Measure(db, settings, 1, rounds);
   const Figures queried = Measure(db, settings, 0, rounds);
   const std::string statement = zr::text::Utf16ToUtf8(
       zr::player::FillStatement(zr::player::SongStatements(other.SongOrder).WithCondition, {u"Lang=1 ", u""}));
-  const double shell = ShellMs(database, password, statement, rounds);
+  const double shell = zr::bench::ShellMedianMs(venue.database, venue.password, statement, rounds);
 
   std::printf("%-34s %10s %10s\n", "", "open list", "page turn");
   std::printf("%-34s %10.2f %10.2f\n", "row cache on  (goal < 50)", cached.openList, cached.pageTurn);

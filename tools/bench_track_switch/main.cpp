@@ -24,10 +24,12 @@
 #include "platform/media/test_probes.h"
 #include "shared/engine/media_player.h"
 #include "tests/shared/fixtures/media_fixtures.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zr::bench::Clock;
+using zr::bench::Median;
 using namespace std::chrono_literals;
 constexpr int kSwitchesPerSong = 4;
 
@@ -65,13 +67,6 @@ class SwitchListener {
   int tone_ = 0;
   Clock::time_point heardAt_{};
 };
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Switches back and forth and returns the milliseconds of each switch.
 template <typename Switch>
