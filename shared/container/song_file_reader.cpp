@@ -47,7 +47,7 @@ CSongFileReader::CSongFileReader()
   rings_[kVideo] = std::make_unique<Ring>(kVideoRingSize);
   rings_[kAudio] = std::make_unique<Ring>(kAudioRingSize);
   rings_[kZrd] = std::make_unique<Ring>(kZrdRingSize);
-  directCache_.bytes.resize(kZrdPieceSize);
+  directCache_.bytes.resize(PieceCache::kSize);
 }
 
 CSongFileReader::~CSongFileReader() { Close(); }
@@ -149,7 +149,7 @@ int CSongFileReader::OpenZrd(int* dvdFlag) {
     if (!flag && zrdDataLength_ > zrdHeadLength_) {
       std::vector<std::uint8_t> more(std::min<std::uint64_t>(kDvdSniffLength, zrdDataLength_ - zrdHeadLength_));
       PieceCache cache;
-      cache.bytes.resize(kZrdPieceSize);
+      cache.bytes.resize(PieceCache::kSize);
       const std::int64_t n = ReadStored(kZrd, 0, direct_, cache, zrdHeadLength_, more.data(), more.size());
       if (n > 0 && FindPrivateStream1({more.data(), std::size_t(n)})) flag = 1;
     }
@@ -196,37 +196,59 @@ std::int64_t CSongFileReader::ReadStored(StreamId id, int track, const CContaine
     return n;
   }
   // ZRD001: start codes were replaced on the 64,000-byte grid after the head, so whole grid pieces
-  // are read and restored, whatever range is asked for.
+  // are read and restored, whatever range is asked for. Runs of pieces are read with one call: on
+  // this platform a read call costs about as much as copying 20 KB.
+  auto pieceOf = [](std::uint64_t p) { return (p - kZrdHeadLength) / kZrdPieceSize; };
+  auto pieceStartOf = [](std::uint64_t piece) { return kZrdHeadLength + piece * kZrdPieceSize; };
+  // Reads the stored bytes [from, from + length) (whole pieces but perhaps the data's last one) and
+  // restores them piece by piece; bytes read or -1.
+  auto readPieces = [&](std::uint64_t from, std::uint8_t* to, std::size_t length) -> std::int64_t {
+    const std::int64_t n = file.ReadAt(kZrdHeaderSize + from, to, length);
+    if (n < 0) return -1;
+    for (std::size_t at = 0; at < std::size_t(n); at += kZrdPieceSize)
+      RestoreStartCodes(to + at, std::min(kZrdPieceSize, std::size_t(n) - at), codes_);
+    return n;
+  };
   std::size_t done = 0;
   while (done < count) {
     const std::uint64_t p = position + done;
-    const std::uint64_t piece = (p - kZrdHeadLength) / kZrdPieceSize;
-    const std::uint64_t pieceStart = kZrdHeadLength + piece * kZrdPieceSize;
-    const std::size_t pieceLength = std::size_t(std::min<std::uint64_t>(kZrdPieceSize, end - pieceStart));
-    if (p == pieceStart && count - done >= pieceLength) {
-      // A whole piece wanted: read and restore it in place.
-      const std::int64_t n = file.ReadAt(kZrdHeaderSize + pieceStart, out + done, pieceLength);
+    const std::uint64_t piece = pieceOf(p);
+    const std::uint64_t pieceStart = pieceStartOf(piece);
+    if (p == pieceStart && end - p <= count - done) {
+      // The range runs to the end of the data: read and restore it in place.
+      const std::int64_t n = readPieces(p, out + done, count - done);
       if (n < 0) return -1;  // a read error fails the whole range, not only its rest
-      RestoreStartCodes(out + done, std::size_t(n), codes_);
+      return std::int64_t(done) + n;
+    }
+    const std::size_t wholePieces = p == pieceStart ? (count - done) / kZrdPieceSize : 0;
+    if (wholePieces > 0) {
+      // Whole pieces wanted: read and restore them in place.
+      const std::size_t length = wholePieces * kZrdPieceSize;
+      const std::int64_t n = readPieces(p, out + done, length);
+      if (n < 0) return -1;
       done += std::size_t(n);
-      if (std::size_t(n) < pieceLength) return std::int64_t(done);
+      if (std::size_t(n) < length) return std::int64_t(done);
       continue;
     }
-    if (cache.piece != piece) {
-      cache.piece = UINT64_MAX;
-      const std::int64_t n = file.ReadAt(kZrdHeaderSize + pieceStart, cache.bytes.data(), pieceLength);
+    if (piece < cache.piece || piece >= cache.piece + cache.pieces) {
+      // A run of pieces from this one, so that the reads that follow find theirs here too.
+      cache.pieces = 0;
+      cache.piece = piece;
+      const std::size_t length = std::size_t(std::min<std::uint64_t>(cache.bytes.size(), end - pieceStart));
+      const std::int64_t n = readPieces(pieceStart, cache.bytes.data(), length);
       if (n < 0) return -1;
-      RestoreStartCodes(cache.bytes.data(), std::size_t(n), codes_);
-      if (std::size_t(n) < pieceLength) {
+      if (std::size_t(n) < length) {
+        // The file is shorter than it was: serve what was read and keep nothing.
         const std::size_t have = std::size_t(n) > p - pieceStart ? std::size_t(n) - std::size_t(p - pieceStart) : 0;
         const std::size_t take = std::min(have, count - done);
         std::memcpy(out + done, cache.bytes.data() + (p - pieceStart), take);
         return std::int64_t(done + take);
       }
-      cache.piece = piece;
+      cache.pieces = (length + kZrdPieceSize - 1) / kZrdPieceSize;
+      cache.end = pieceStart + length;
     }
-    const std::size_t offset = std::size_t(p - pieceStart);
-    const std::size_t take = std::min(pieceLength - offset, count - done);
+    const std::size_t offset = std::size_t(p - pieceStartOf(cache.piece));
+    const std::size_t take = std::size_t(std::min<std::uint64_t>(cache.end - p, count - done));
     std::memcpy(out + done, cache.bytes.data() + offset, take);
     done += take;
   }
@@ -290,7 +312,7 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
   LowerPriority(id == kZrd ? 2 : 1);
   const milliseconds pause(id == kZrd ? 10 : 30);
   PieceCache cache;
-  if (id == kZrd) cache.bytes.resize(kZrdPieceSize);
+  if (id == kZrd) cache.bytes.resize(PieceCache::kSize);
   int track = ring.ringTrack.load();
   std::uint64_t fillPosition = ring.ringStart.load();  // stream position of the byte at fillIndex
   std::uint32_t fill = 0;
@@ -316,7 +338,7 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
       std::uint64_t free = ring.size - 1 - held;
       free = std::min<std::uint64_t>(free, end > fillPosition ? end - fillPosition : 0);
       bool ended = fillPosition >= end;
-      while (free > 0 && !ended && !ring.seekRequest.load(std::memory_order_relaxed)) {
+      while (free > 0 && !ended && !ring.seekRequest.load(std::memory_order_relaxed) && ring.running.load()) {
         // In steps, each published at once, so that a waiting read goes on before the whole
         // free space is filled. The step is a whole number of .zrd grid pieces.
         const std::size_t piece = std::size_t(std::min<std::uint64_t>({free, ring.size - fill, kFillStep}));
@@ -333,6 +355,15 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
         }
         ring.wakeServer.notify_all();
         if (n < piece) ended = true;
+        if (free == 0 && !ended) {
+          // The ring is full as far as it was free. While the reads keep up with the filling
+          // (a whole step has been consumed meanwhile), go on in the same burst instead of
+          // waiting for the ring to fall to a third.
+          const std::uint32_t nowRead = ring.readIndex.load(std::memory_order_acquire);
+          const std::uint32_t nowHeld = (fill + ring.size - nowRead) % ring.size;
+          const std::uint64_t more = std::min<std::uint64_t>(ring.size - 1 - nowHeld, end - fillPosition);
+          if (more >= std::min<std::uint64_t>(kFillStep, end - fillPosition)) free = more;
+        }
       }
       if (fillPosition >= end) ended = true;
       if (ended) ring.endOfData.store(true, std::memory_order_release);
@@ -594,7 +625,7 @@ void CSongFileReader::Close() {
   // song's state goes.
   std::scoped_lock serving(rings_[kVideo]->serveMutex, rings_[kAudio]->serveMutex, rings_[kZrd]->serveMutex);
   direct_.Close();
-  directCache_.piece = UINT64_MAX;
+  directCache_.pieces = 0;
   kind_ = FileKind::kPlain;
   zrv_ = ZrvDirectory{};
   audioHeads_[0].clear();

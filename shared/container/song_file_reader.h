@@ -121,8 +121,11 @@ class CSongFileReader {
 
   // What a thread or a direct read needs to map stream positions to file bytes.
   struct PieceCache {
-    std::vector<std::uint8_t> bytes;  // one restored 64,000-byte grid piece of a ZRD001
-    std::uint64_t piece = UINT64_MAX;
+    static constexpr std::size_t kSize = 4 * zr::container::kZrdPieceSize;
+    std::vector<std::uint8_t> bytes;  // restored 64,000-byte grid pieces of a ZRD001, kSize bytes
+    std::uint64_t piece = 0;          // the first of them
+    std::uint64_t pieces = 0;         // how many are held (0: none)
+    std::uint64_t end = 0;            // the stream position after the last byte held
   };
 
   int OpenZrv();

@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/text_codec.h"
-#include "shared/db/ado_connection.h"
-#include "shared/db/ado_recordset.h"
-#include "shared/settings/venue_settings.h"
+#include "tests/shared/fixtures/venue_database.h"
 
 namespace zr::admin::testing {
 
-class AdminVenue {
+class AdminVenue : public fixtures::VenueDatabase {
  public:
   /// Makes the venue; with `make_database` false only the empty folder.
   explicit AdminVenue(const std::string& name, bool make_database = true)
@@ -25,6 +22,7 @@ class AdminVenue {
     std::filesystem::remove_all(base_);
     std::filesystem::create_directories(base_ / "config");
     folder_ = base_ / "venue";
+    SetVenueFolder(folder_);
     std::filesystem::create_directories(folder_);
     ::setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
     ::setenv("ZR_PROGRAM_FOLDER", (folder_.string() + "/").c_str(), 1);
@@ -34,7 +32,7 @@ class AdminVenue {
     }
   }
   ~AdminVenue() {
-    connection_.Close();
+    CloseDatabase();
     std::filesystem::remove_all(base_);
     ::unsetenv("ZR_PROGRAM_FOLDER");
   }
@@ -45,38 +43,10 @@ class AdminVenue {
   const std::filesystem::path& Folder() const { return folder_; }
   const std::filesystem::path& Base() const { return base_; }
 
-  /// A second connection to the venue's database, as another program would open it.
-  CAdoConnection& Database() {
-    if (!connection_.IsOpen()) {
-      connection_.OpenAccess(text::Utf8ToUtf16((folder_ / "Tarvo.dat").string()),
-                             settings::DatabasePassword());
-    }
-    return connection_;
-  }
-  bool Run(const std::u16string& sql) {
-    CAdoRecordset rs;
-    rs.SetConnection(&Database());
-    return rs.Open(sql) == 1;
-  }
-  /// The values of `column` of the rows of `sql`, in order.
-  std::vector<std::string> Column(const std::u16string& sql, const std::u16string& column) {
-    CAdoRecordset rs;
-    rs.SetConnection(&Database());
-    std::vector<std::string> values;
-    if (!rs.Open(sql)) return {"<query failed>"};
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-      std::u16string value;
-      rs.GetText(column, value);
-      values.push_back(text::Utf16ToUtf8(value));
-    }
-    return values;
-  }
-
  private:
   std::filesystem::path base_;
   std::filesystem::path folder_;
   bool made_ = false;
-  CAdoConnection connection_;
 };
 
 }  // namespace zr::admin::testing

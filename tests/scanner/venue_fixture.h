@@ -12,13 +12,12 @@
 #include "platform/system/registry.h"
 #include "platform/system/text_codec.h"
 #include "scanner/session/scan_session.h"
-#include "shared/db/ado_connection.h"
-#include "shared/db/ado_recordset.h"
 #include "shared/settings/venue_settings.h"
+#include "tests/shared/fixtures/venue_database.h"
 
 namespace zr::scanner::testing {
 
-class Venue {
+class Venue : public fixtures::VenueDatabase {
  public:
   explicit Venue(const std::string& name)
       : base_(std::filesystem::temp_directory_path() / ("zr_venue_" + name + "_" + std::to_string(::getpid()))) {
@@ -26,6 +25,7 @@ class Venue {
     std::filesystem::create_directories(base_ / "config");
     ::setenv("XDG_CONFIG_HOME", (base_ / "config").c_str(), 1);
     folder_ = base_ / "Tarvo KTV";
+    SetVenueFolder(folder_);
     made_ = MakeVenue(folder_);
     if (made_) {
       system::WriteRegistryString(system::RegistryRoot::kLocalMachine, CScanSession::kInstallKey,
@@ -33,15 +33,13 @@ class Venue {
     }
   }
   ~Venue() {
-    connection_.Close();
+    CloseDatabase();
     std::filesystem::remove_all(base_);
   }
   Venue(const Venue&) = delete;
   Venue& operator=(const Venue&) = delete;
 
   bool Made() const { return made_; }
-  /// Closes the test's own connection (a child process then opens its own).
-  void CloseDatabase() { connection_.Close(); }
   /// Gives the venue folder and its files to `uid` (a root test hands them to an unprivileged child).
   void GiveTo(uid_t uid) const {
     if (::geteuid() != 0) return;
@@ -52,41 +50,12 @@ class Venue {
   }
   const std::filesystem::path& Folder() const { return folder_; }
 
-  /// The venue's database, opened as the programs open it.
-  CAdoConnection& Database() {
-    if (!connection_.IsOpen()) {
-      connection_.OpenAccess(text::Utf8ToUtf16((folder_ / "Tarvo.dat").string()),
-                             settings::CVenueSettings(folder_ / "ZR.ini").DatabasePassword());
-    }
-    return connection_;
-  }
-  /// Runs a statement; false when it fails.
-  bool Run(const std::u16string& sql) {
-    CAdoRecordset rs;
-    rs.SetConnection(&Database());
-    return rs.Open(sql) == 1;
-  }
-  /// The values of `column` of the rows of `sql`, in order.
-  std::vector<std::string> Column(const std::u16string& sql, const std::u16string& column) {
-    CAdoRecordset rs;
-    rs.SetConnection(&Database());
-    std::vector<std::string> values;
-    if (!rs.Open(sql)) return {"<query failed>"};
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-      std::u16string value;
-      rs.GetText(column, value);
-      values.push_back(text::Utf16ToUtf8(value));
-    }
-    return values;
-  }
-
  private:
   static bool MakeVenue(const std::filesystem::path& folder);
 
   std::filesystem::path base_;
   std::filesystem::path folder_;
   bool made_ = false;
-  CAdoConnection connection_;
 };
 
 // The venue folder as the installer's stand-in makes it.

@@ -31,24 +31,11 @@
 #include "shared/records/transaction.h"
 #include "shared/records/venue_database.h"
 #include "shared/settings/venue_settings.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
-
-template <typename Run>
-double Median3(Run run) {
-  std::vector<double> ms;
-  for (int i = 0; i < 3; ++i) {
-    const auto start = Clock::now();
-    run();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  std::printf("      runs %.1f / %.1f / %.1f ms\n", ms[0], ms[1], ms[2]);
-  return ms[1];
-}
 
 bool Fill(zr::CAdoConnection& db, int songs) {
   zr::records::CTransaction transaction(db);
@@ -112,7 +99,7 @@ int main(int argc, char** argv) {
     zr::admin::CWrapperView view(callbacks);
     int pages = 0;
     std::puts("Song book to PDF (prepare, pages, closed file)");
-    const double job = Median3([&] {
+    const double job = zr::bench::TimedMedian(3, [&] {
       QPrinter printer(QPrinter::HighResolution);
       SetPdf(printer, book);
       pages = view.PrintTo(printer, false);
@@ -121,12 +108,12 @@ int main(int argc, char** argv) {
     if (pages != dialog.Layout().LastPage() || pages == 0) status = 1;
 
     std::puts("Prepare alone (query and layout)");
-    const double prepare = Median3([&] {
+    const double prepare = zr::bench::TimedMedian(3, [&] {
       zr::admin::CPrintInfo info;
       dialog.PreparePrinting(info);
     });
     std::puts("Query alone (the rows walked through the bound record)");
-    const double query = Median3([&] {
+    const double query = zr::bench::TimedMedian(3, [&] {
       zr::CAdoRecordset rs;
       rs.SetConnection(&db);
       rs.Open(zr::admin::CSongBookLayout::BuildQuery(dialog.ReadOptions().keys));
@@ -148,7 +135,7 @@ int main(int argc, char** argv) {
     for (int page = 1; page <= dialog.Layout().LastPage(); ++page) {
       allOps.push_back(dialog.Layout().PageOps(page, metrics, u"www.example.com", 0, 0));
     }
-    const double floor = Median3([&] {
+    const double floor = zr::bench::TimedMedian(3, [&] {
       QPrinter printer(QPrinter::HighResolution);
       SetPdf(printer, venue / "floor.pdf");
       QPainter painter(&printer);
@@ -175,7 +162,7 @@ int main(int argc, char** argv) {
 
     std::puts("pdftocairo -pdf rewriting the same book");
     const std::string command = "pdftocairo -pdf '" + book.string() + "' '" + (venue / "cairo.pdf").string() + "'";
-    const double cairo = Median3([&] {
+    const double cairo = zr::bench::TimedMedian(3, [&] {
       if (std::system(command.c_str()) != 0) status = 1;
     });
 

@@ -24,9 +24,9 @@
 #include "shared/records/transaction.h"
 #include "shared/records/venue_database.h"
 #include "shared/settings/venue_settings.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -35,19 +35,6 @@ class BenchSingerPage : public zr::admin::CSingerPage {
   using CSingerPage::CSingerPage;
   void Init() { Activate(); }
 };
-
-template <typename Run>
-double Median3(Run run) {
-  std::vector<double> ms;
-  for (int i = 0; i < 3; ++i) {
-    const auto start = Clock::now();
-    run();
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  std::printf("      runs %.1f / %.1f / %.1f ms\n", ms[0], ms[1], ms[2]);
-  return ms[1];
-}
 
 std::string Name(int i) { return "歌手" + std::to_string(i); }
 
@@ -100,37 +87,34 @@ int main(int argc, char** argv) {
     std::printf("songs %d, singers %d\n", songs, singers);
 
     std::puts("Singer list fill (CSingerPage::FillList)");
-    const double fill = Median3([&] { page.FillList(); });
+    const double fill = zr::bench::TimedMedian(3, [&] { page.FillList(); });
     std::vector<zr::records::SingerRow> rows;
     for (int row = 0; row < page.List()->RowCount(); ++row) {
       rows.push_back({page.List()->GetRowData(row), page.List()->CellText(row, 1)});
     }
     std::puts("Recount of every listed singer (RecountSingerSongs)");
     std::size_t counted = 0;
-    const double recount = Median3([&] {
+    const double recount = zr::bench::TimedMedian(3, [&] {
       const auto counts = zr::records::RecountSingerSongs(sheet.Database(), rows);
       counted = counts ? counts->size() : 0;
     });
     if (counted != rows.size()) status = 1;
 
     // The shell on the same file: the reads and the updates the page does.
-    const fs::path list_sql = venue / "list.sql";
-    const fs::path recount_sql = venue / "recount.sql";
-    std::ofstream(list_sql) << "PRAGMA key='" << password << "';\nselect * from Singer;\n";
-    {
-      std::ofstream out(recount_sql);
-      out << "PRAGMA key='" << password << "';\nselect Singer from Song;\nbegin;\n";
-      for (const auto& row : rows) out << "update Singer set SongCount=1 where SingerID=" << row.SingerID << ";\n";
-      out << "commit;\n";
+    const std::string list_sql = "select * from Singer;\n";
+    std::string recount_sql = "select Singer from Song;\nbegin;\n";
+    for (const auto& row : rows) {
+      recount_sql += "update Singer set SongCount=1 where SingerID=" + std::to_string(row.SingerID) + ";\n";
     }
-    const auto shell = [&](const fs::path& script) {
-      const std::string command = "sqlcipher '" + file.string() + "' < '" + script.string() + "' > /dev/null";
-      if (std::system(command.c_str()) != 0) std::fputs("sqlcipher failed\n", stderr);
+    recount_sql += "commit;\n";
+    // The whole shell process is timed, its start-up and key derivation included.
+    const auto shell = [&](const std::string& script) {
+      if (!zr::bench::RunInShell(file, password, script).ok) std::fputs("sqlcipher failed\n", stderr);
     };
     std::puts("sqlcipher: select * from Singer");
-    const double shell_list = Median3([&] { shell(list_sql); });
+    const double shell_list = zr::bench::TimedMedian(3, [&] { shell(list_sql); });
     std::puts("sqlcipher: select Singer from Song, then the updates in one transaction");
-    const double shell_recount = Median3([&] { shell(recount_sql); });
+    const double shell_recount = zr::bench::TimedMedian(3, [&] { shell(recount_sql); });
 
     std::printf("list fill   %8.1f ms   shell %8.1f ms   ratio %.2f\n", fill, shell_list, fill / shell_list);
     std::printf("recount     %8.1f ms   shell %8.1f ms   ratio %.2f\n", recount, shell_recount, recount / shell_recount);

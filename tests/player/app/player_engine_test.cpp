@@ -5,10 +5,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/player_fakes.h"
 #include "platform/media/parts.h"
-#include "platform/media/test_probes.h"
 #include "platform/system/message_box.h"
+#include "support/engine_window.h"
 #include "tests/shared/fixtures/media_fixtures.h"
 
 using namespace zr::player::testing;
@@ -16,14 +15,6 @@ using namespace std::chrono_literals;
 using zr::records::SongRecord;
 
 namespace {
-
-// The fake window, but the engine's messages are kept for the test to deliver.
-class RecordingWindow : public FakeWindow {
- public:
-  using FakeWindow::FakeWindow;
-  media::IOwnerWindow* Owner() override { return &owner; }
-  media::RecordingOwner owner;
-};
 
 SongRecord Song(std::u16string id, std::u16string file = u"") {
   SongRecord record;
@@ -63,32 +54,11 @@ class PlayerOnTheEngine : public ::testing::Test {
   }
   void TearDown() override { dialog.reset(); }
 
-  // Delivers the engine's posted messages, as the window's event loop does.
-  void Deliver() {
-    const auto messages = window.owner.Messages();
-    for (; delivered < messages.size(); ++delivered) {
-      dialog->OnMessage(messages[delivered].message, messages[delivered].wParam, messages[delivered].lParam);
-    }
-  }
-  // Delivers messages until the play state is `state` (false when `limit` passes first).
   bool WaitForState(PlayState state, std::chrono::milliseconds limit) {
-    return media::WaitUntil(
-        [&] {
-          Deliver();
-          return dialog->State() == state;
-        },
-        limit);
+    return window.WaitForState(*dialog, state, limit);
   }
-  int Heard() {
-    meter.Reset();
-    return meter.Dominant(0);
-  }
-  // The position once the pipeline can answer (it cannot while a pause or a jump settles).
-  double Position() {
-    double seconds = -1;
-    media::WaitUntil([&] { return engine.Player().GetPosition(&seconds) == 1 && seconds >= 0; }, 3s);
-    return seconds;
-  }
+  int Heard() { return HeardTone(meter); }
+  double Position() { return SettledPosition(engine); }
   std::u16string PopupText() {
     const auto& texts = dialog->StatusPopup().Texts();
     return texts.empty() ? u"" : texts[0].text;
@@ -97,7 +67,7 @@ class PlayerOnTheEngine : public ::testing::Test {
   TestVenue venue{"engine"};
   zr::system::RecordingMessageBoxes boxes;
   Log log;
-  RecordingWindow window{log};
+  EngineMessageWindow window{log};
   FakeTimers timers{log};
   CMediaPlayerEngine engine;
   std::shared_ptr<zr::audio::MemoryMixerState> mixerState = zr::audio::MemoryMixerState::Standard();
@@ -105,7 +75,6 @@ class PlayerOnTheEngine : public ::testing::Test {
   media::ToneMeter meter;
   FakeSelectScreen* select = nullptr;
   std::unique_ptr<CZRPlayerDlg> dialog;
-  std::size_t delivered = 0;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "shared/db/ado_recordset.h"
 #include "shared/records/venue_database.h"
 #include "shared/settings/venue_settings.h"
+#include "tests/shared/fixtures/venue_database.h"
 
 namespace zr::player::testing {
 
@@ -250,18 +251,17 @@ class FakeSelectScreen : public ISongSelectScreen {
 };
 
 /// A venue folder with its database (the venue's default password), made per test.
-class TestVenue {
+class TestVenue : public fixtures::VenueDatabase {
  public:
   explicit TestVenue(const std::string& name, bool withDatabase = true)
-      : folder_(std::filesystem::temp_directory_path() /
-                ("zr_player_" + name + "_" + std::to_string(::getpid()))) {
+      : VenueDatabase(FolderFor(name)), folder_(FolderFor(name)) {
     std::filesystem::remove_all(folder_);
     for (const char* sub : {"Song", "Back", "Skin", "Setup"}) std::filesystem::create_directories(folder_ / sub);
     ::setenv("ZR_PROGRAM_FOLDER", (folder_.string() + "/").c_str(), 1);
     if (withDatabase) made_ = MakeDatabase(settings::CVenueSettings(folder_ / "ZR.ini").DatabasePassword());
   }
   ~TestVenue() {
-    connection_.Close();
+    CloseDatabase();
     ::unsetenv("ZR_PROGRAM_FOLDER");
     std::filesystem::remove_all(folder_);
   }
@@ -271,36 +271,18 @@ class TestVenue {
   bool Made() const { return made_; }
   std::string Folder() const { return folder_.string() + "/"; }
   const std::filesystem::path& Path() const { return folder_; }
-  CAdoConnection& Database() {
-    if (!connection_.IsOpen()) {
-      connection_.OpenAccess(text::Utf8ToUtf16((folder_ / "Tarvo.dat").string()),
-                             settings::CVenueSettings(folder_ / "ZR.ini").DatabasePassword());
-    }
-    return connection_;
-  }
-  bool Run(const std::u16string& sql) {
-    CAdoRecordset rs;
-    rs.SetConnection(&Database());
-    return rs.Open(sql) == 1;
-  }
-  /// The integer `column` of the first row of `sql`, -1 without a row.
-  int Number(const std::u16string& sql, const std::u16string& column) {
-    CAdoRecordset rs;
-    rs.SetConnection(&Database());
-    std::int32_t value = -1;
-    if (rs.Open(sql) && !rs.IsEOF()) rs.GetInt(column, value);
-    return value;
-  }
   void Touch(const std::string& relative) {
     std::filesystem::create_directories((folder_ / relative).parent_path());
     std::ofstream(folder_ / relative) << "x";
   }
-  void CloseDatabase() { connection_.Close(); }
 
  private:
+  static std::filesystem::path FolderFor(const std::string& name) {
+    return std::filesystem::temp_directory_path() / ("zr_player_" + name + "_" + std::to_string(::getpid()));
+  }
+
   std::filesystem::path folder_;
   bool made_ = false;
-  CAdoConnection connection_;
 };
 
 /// The main window over fakes.

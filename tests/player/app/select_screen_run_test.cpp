@@ -4,11 +4,9 @@
 // plays out.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "app/screen_run.h"
-#include "shared/db/sql_text.h"
 #include "shared/records/setup_table.h"
+#include "support/sqlcipher_shell.h"
 
 using namespace zr::player::testing;
 using zr::records::SongRecord;
@@ -17,28 +15,8 @@ namespace {
 
 // The SongIDs the sqlcipher shell prints for `statement` on the venue's database.
 std::vector<std::u16string> ShellSongIds(const TestVenue& venue, const std::string& statement) {
-  const std::string script = venue.Folder() + "shell.sql";
-  {
-    FILE* f = std::fopen(script.c_str(), "w");
-    if (!f) return {};
-    const std::string password = zr::settings::CVenueSettings(venue.Path() / "ZR.ini").DatabasePassword();
-    std::fprintf(f, "PRAGMA key = %s;\n.headers off\n.mode list\n%s;\n", zr::SqlQuote(password).c_str(),
-                 statement.c_str());
-    std::fclose(f);
-  }
-  const std::string command = "sqlcipher '" + venue.Folder() + "Tarvo.dat' < '" + script + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::vector<std::u16string> ids;
-  if (!pipe) return ids;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe)) {
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (text == "ok" || text.empty()) continue;  // the key pragma's answer
-    ids.push_back(zr::text::Utf8ToUtf16(text.substr(0, text.find('|'))));
-  }
-  ::pclose(pipe);
-  return ids;
+  return zr::player_test::ShellFirstColumn(
+      venue.Path() / "Tarvo.dat", zr::settings::CVenueSettings(venue.Path() / "ZR.ini").DatabasePassword(), statement);
 }
 
 class SelectScreenRun : public ::testing::Test {

@@ -8,7 +8,7 @@
 // (their shared first byte 0x00, 0x01, 0xFF or 0xBA, a pair the writer draws, a pair without a
 // shared byte as files from elsewhere may have) and packs a .zrv of the same size, into FOLDER (a
 // temporary folder, removed afterwards, by default; a given FOLDER keeps them for the next run).
-// One round warms the page cache; of five measured rounds the median is printed, since the
+// One round warms the page cache; of nine measured rounds the median is printed, since the
 // machine may be busy with other work. Each file is read from start to end in 32 KB requests
 // through CSongFileReader with read-ahead threads (streaming on), in direct mode, and with pread.
 #include <fcntl.h>
@@ -28,6 +28,7 @@
 #include "shared/container/song_file_reader.h"
 #include "shared/container/zrd_writer.h"
 #include "shared/container/zrv_writer.h"
+#include "tests/shared/bench_support/bench_timing.h"
 #include "tests/shared/fixtures/avi_builder.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +39,7 @@ namespace {
 
 constexpr std::size_t kTarget = 48u << 20;
 constexpr std::uint32_t kRequest = 32768;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 const ContainerKeyBytes kKey = {'b', 'e', 'n', 'c', 'h', 'k', 'e', 'y'};
 
 bool WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
@@ -75,10 +76,7 @@ bool WriteZrdWithCodes(const fs::path& file, std::vector<std::uint8_t> data, con
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
+using zr::bench::Median;
 
 // Reads [0, size) in kRequest steps through `read`; MB/s, or 0 when a read fails.
 double Measure(std::uint64_t size, const std::function<bool(std::uint64_t, std::uint32_t, std::uint8_t*)>& read) {
@@ -119,10 +117,13 @@ double PlainHeadRead(const fs::path& file) {
 
 struct Figures {
   std::vector<double> open, threaded, direct, plain, plainHead;
+  std::vector<double> threadedRatio, directRatio;  // against the pread of the same round
 };
 
-// One round over one container: Open (timed), then the stream read in both modes and with pread.
-bool Round(const fs::path& file, bool zrd, Figures& f) {
+// One round over one container: Open (timed), then the stream read in both modes and with pread,
+// in an order that turns with `round`, so that a burst of other work on the machine does not
+// always fall on the same one; each ratio compares figures taken moments apart.
+bool Round(const fs::path& file, bool zrd, int round, Figures& f) {
   CSongFileReader reader;
   reader.SetContainerKey(kKey);
   auto readAll = [&]() {
@@ -135,25 +136,43 @@ bool Round(const fs::path& file, bool zrd, Figures& f) {
     });
   };
   const int kind = zrd ? 2 : 1;
-  const auto start = Clock::now();
-  if (reader.Open(file.string(), 0, 0, nullptr) != kind) return false;
-  f.open.push_back(Seconds(Clock::now() - start) * 1000);
-  f.threaded.push_back(readAll());
-  reader.SetThreaded(false);
-  if (reader.Open(file.string(), 0, 0, nullptr) != kind) return false;
-  f.direct.push_back(readAll());
-  reader.Close();
-  f.plain.push_back(PlainRead(file));
-  f.plainHead.push_back(PlainHeadRead(file));
+  double threaded = 0, direct = 0, plain = 0;
+  for (int step = 0; step < 3; ++step) {
+    switch ((round + step) % 3) {
+      case 0: {
+        reader.SetThreaded(true);
+        const auto start = Clock::now();
+        if (reader.Open(file.string(), 0, 0, nullptr) != kind) return false;
+        f.open.push_back(Seconds(Clock::now() - start) * 1000);
+        threaded = readAll();
+        reader.Close();
+        break;
+      }
+      case 1:
+        reader.SetThreaded(false);
+        if (reader.Open(file.string(), 0, 0, nullptr) != kind) return false;
+        direct = readAll();
+        reader.Close();
+        break;
+      case 2:
+        plain = PlainRead(file);
+        f.plainHead.push_back(PlainHeadRead(file));
+        break;
+    }
+  }
+  if (threaded <= 0 || direct <= 0 || plain <= 0) return false;
+  f.threaded.push_back(threaded);
+  f.direct.push_back(direct);
+  f.plain.push_back(plain);
+  f.threadedRatio.push_back(threaded / plain);
+  f.directRatio.push_back(direct / plain);
   return true;
 }
 
 void Report(const std::string& what, const Figures& f, bool goals) {
-  const double plain = Median(f.plain);
-  auto ratio = [&](const std::vector<double>& v) { return plain > 0 ? Median(v) / plain : 0.0; };
   std::printf("%-22s threaded %7.0f MB/s (%.2f%s)  direct %7.0f MB/s (%.2f%s)  pread %7.0f MB/s\n", what.c_str(),
-              Median(f.threaded), ratio(f.threaded), goals ? ", goal >= 0.65" : "", Median(f.direct), ratio(f.direct),
-              goals ? ", goal >= 0.75" : "", plain);
+              Median(f.threaded), Median(f.threadedRatio), goals ? ", goal >= 0.65" : "", Median(f.direct),
+              Median(f.directRatio), goals ? ", goal >= 0.75" : "", Median(f.plain));
   if (goals)
     std::printf("%-22s Open %.3f ms   pread of its first 64,000 data bytes %.3f ms\n", "", Median(f.open),
                 Median(f.plainHead));
@@ -202,18 +221,19 @@ int main(int argc, char** argv) {
     if (WriteZrvContainer(zrv, avi, nullptr, nullptr, zrvOptions) != 1) return 1;
   }
 
-  std::printf("median of %d rounds, 32 KB requests, warm page cache\n", kRounds);
+  std::printf("median of %d rounds (ratios: median of each round's figure over its own pread), 32 KB requests, "
+              "warm page cache\n", kRounds);
   for (std::size_t i = 0; i < std::size(zrds); ++i) {
     Figures f;
     for (int round = 0; round <= kRounds; ++round) {
-      if (!Round(zrdFile(i), true, f)) return 1;
+      if (!Round(zrdFile(i), true, round, f)) return 1;
       if (round == 0) f = Figures{};  // the warm-up round
     }
     Report(".zrd, " + zrds[i].name, f, true);
   }
   Figures f;
   for (int round = 0; round <= kRounds; ++round) {
-    if (!Round(zrv, false, f)) return 1;
+    if (!Round(zrv, false, round, f)) return 1;
     if (round == 0) f = Figures{};
   }
   Report(".zrv", f, false);

@@ -184,7 +184,7 @@ TEST(ZrdPieceRules, RestoreFollowsThePositionRuleForAnyCodes) {
   std::mt19937 random(104);
   for (const ZrdCodes& codes : pairs) {
     for (std::size_t length : {std::size_t(3), std::size_t(4), std::size_t(19), std::size_t(35), std::size_t(67),
-                               std::size_t(1000), kZrdPieceSize}) {
+                               std::size_t(131), std::size_t(1000), kZrdPieceSize}) {
       SCOPED_TRACE(testing::Message() << std::hex << codes.code1 << "/" << codes.code2 << std::dec << " length " << length);
       std::vector<std::uint8_t> piece(length);
       for (auto& b : piece) b = std::uint8_t(random() % 4 == 0 ? 0 : random());
@@ -198,6 +198,7 @@ TEST(ZrdPieceRules, RestoreFollowsThePositionRuleForAnyCodes) {
       plant(length / 2 + 2, codes.code2);  // overlapping the one before
       plant(length / 2 + 16, codes.code2);  // across a block of sixteen positions
       plant(length / 2 + 31, codes.code1);  // and of thirty-two
+      plant(length / 2 + 95, codes.code2);  // and of sixty-four
       plant(kZrdPieceLastGroup + 1, codes.code1);  // past the last position: stays
       std::vector<std::uint8_t> restored = piece;
       RestoreStartCodes(restored.data(), restored.size(), codes);

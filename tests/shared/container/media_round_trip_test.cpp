@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <utility>
 
 #include "shared/container/container_file.h"
 #include "shared/container/song_file_reader.h"
@@ -53,9 +55,12 @@ TEST_F(MediaRoundTrip, ZrvGivesBackTheAviAndEachTrack) {
 TEST_F(MediaRoundTrip, ZrdOfBothKindsRestoresTheMpegStream) {
   const std::vector<std::uint8_t> mpeg = ReadFileBytes(media->mpeg2);
   ASSERT_GT(mpeg.size(), std::size_t(CSongFileReader::kZrdRingSize));  // the ring wraps
+  // 32 KB as the engine reads; 100,000 bytes, so that reads begin inside one grid piece and end
+  // inside a later one, across the runs of pieces read at once.
+  const std::pair<bool, std::uint32_t> runs[] = {{true, 32768}, {false, 32768}, {true, 100000}, {false, 100000}};
   for (const fs::path& zrd : {media->zrd, media->zrd2}) {
-    for (bool threaded : {true, false}) {
-      SCOPED_TRACE(zrd.filename().string() + (threaded ? " threaded" : " direct"));
+    for (const auto& [threaded, step] : runs) {
+      SCOPED_TRACE(zrd.filename().string() + (threaded ? " threaded" : " direct") + " step " + std::to_string(step));
       CSongFileReader reader;
       reader.SetContainerKey(media->key);
       reader.SetThreaded(threaded);
@@ -64,7 +69,7 @@ TEST_F(MediaRoundTrip, ZrdOfBothKindsRestoresTheMpegStream) {
       EXPECT_EQ(dvd, 0);  // 352 wide with MP2 audio: not DVD material
       reader.SetStreaming(true);
       ASSERT_EQ(reader.GetZrdSize(), mpeg.size());
-      EXPECT_EQ(ReadAll(reader.GetZrdSize(), 32768, [&](auto... a) { return reader.GetZrdData(a...); }), mpeg);
+      EXPECT_EQ(ReadAll(reader.GetZrdSize(), step, [&](auto... a) { return reader.GetZrdData(a...); }), mpeg);
     }
   }
 }
