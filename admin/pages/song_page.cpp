@@ -112,6 +112,18 @@ CSongPage::CSongPage(CSetupBase* sheet, QWidget* parent)
   ui_->setupUi(this);
   preview_ = new CSongPreview({this, ui_->group1155, ui_->seek1154, ui_->button1004, ui_->button1005, ui_->button1007,
                                ui_->check1213, ui_->check1156, ui_->label1188});
+  // Recorded at the template's size, before the sheet gives the page its own.
+  anchors_.Add(ui_->list1008, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
+  for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1155, ui_->seek1154, Button(1004), Button(1005),
+                                                          Button(1007), ui_->check1213, ui_->check1156, ui_->group1028,
+                                                          Label(1158), Label(1188)}) {
+    anchors_.Add(control, kAnchorRight | kAnchorTop);
+  }
+  for (int id = 1159; id <= 1165; ++id) anchors_.Add(Label(id), kAnchorRight | kAnchorTop);
+  anchors_.Add(ui_->group1198, kAnchorLeft | kAnchorRight | kAnchorBottom);
+  for (int id : {1006, 1012, 1015, 1021, 1018, 1023, 1019}) anchors_.Add(Button(id), kAnchorLeft | kAnchorBottom);
+  anchors_.Add(Label(1199), kAnchorLeft | kAnchorBottom);
+  anchors_.Add(ui_->combo1132, kAnchorLeft | kAnchorBottom);
 }
 
 CSongPage::~CSongPage() = default;
@@ -160,17 +172,6 @@ void CSongPage::OnInitPage() {
     SongListMenu()->exec(button->mapToGlobal(QPoint(0, button->height())));
   });
 
-  anchors_.Add(list, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
-  for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1155, ui_->seek1154, Button(1004), Button(1005),
-                                                          Button(1007), ui_->check1213, ui_->check1156, ui_->group1028,
-                                                          Label(1158), Label(1188)}) {
-    anchors_.Add(control, kAnchorRight | kAnchorTop);
-  }
-  for (int id = 1159; id <= 1165; ++id) anchors_.Add(Label(id), kAnchorRight | kAnchorTop);
-  anchors_.Add(ui_->group1198, kAnchorLeft | kAnchorRight | kAnchorBottom);
-  for (int id : {1006, 1012, 1015, 1021, 1018, 1023, 1019}) anchors_.Add(Button(id), kAnchorLeft | kAnchorBottom);
-  anchors_.Add(Label(1199), kAnchorLeft | kAnchorBottom);
-  anchors_.Add(ui_->combo1132, kAnchorLeft | kAnchorBottom);
   anchors_.Relayout(this);
   ResetInformation();
 

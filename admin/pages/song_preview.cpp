@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimerEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -40,6 +41,7 @@ void CSongPreview::Init() {
   video_->installEventFilter(this);
   player_.SetOwnerWindow(video_);
   PlaceVideo();
+  video_->show();  // a child made after its page is shown stays hidden until shown itself
   EnableButtons(false);
   controls_.full_screen->setChecked(false);
   controls_.seek->setRange(0, kSeekRange);
@@ -59,8 +61,15 @@ void CSongPreview::EnableButtons(bool enabled) {
 void CSongPreview::PlaceVideo() {
   const QRect area = enlarged_ ? controls_.page->rect() : controls_.area->geometry();
   video_->setGeometry(area);
-  video_->raise();
+  RaiseVideo();
   player_.SetVideoRect(0, 0, area.width(), area.height());
+}
+
+void CSongPreview::RaiseVideo() {
+  video_->raise();
+  // Qt restacks nothing when the widget is already its parent's last child, yet the native
+  // windows its siblings get when the page is shown are stacked above the video's own window.
+  if (QWindow* window = video_->windowHandle()) window->raise();
 }
 
 void CSongPreview::PageResized() {
@@ -86,6 +95,7 @@ bool CSongPreview::eventFilter(QObject* watched, QEvent* event) {
     ToggleEnlarged();
     return true;
   }
+  if (watched == video_ && event->type() == QEvent::Show) RaiseVideo();
   return QObject::eventFilter(watched, event);
 }
 

@@ -85,6 +85,8 @@ class CSongPreview : public QObject {
 
  private:
   void PlaceVideo();
+  /// Puts the video above the page's other controls, its native window too.
+  void RaiseVideo();
   void OnGraphMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
   void SeekBarAction(int action);
   void EnableButtons(bool enabled);

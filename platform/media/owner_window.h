@@ -33,6 +33,9 @@ class IOwnerWindow {
   virtual std::uintptr_t NativeWindow() const = 0;
   /// A picture to draw, for owners without a native window.
   virtual void ShowFrame(const VideoFrame& frame) {}
+  /// A copy of the picture a sink is drawing into the native window, for an owner that must draw
+  /// it itself when asked (an expose, a grab of the window); nothing to repaint now.
+  virtual void KeepFrame(const VideoFrame& frame) {}
   /// The video window's placement, visibility, cursor or full-screen mode changed.
   virtual void VideoWindowChanged(const VideoWindowState& state) {}
   /// The owner should come to the foreground and take the focus.

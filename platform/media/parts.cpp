@@ -538,10 +538,27 @@ bool VideoRenderer::GetSize(long* width, long* height) const {
   return true;
 }
 
-GstPadProbeReturn VideoRenderer::Tap(GstPad*, GstPadProbeInfo*, gpointer data) {
+GstPadProbeReturn VideoRenderer::Tap(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* self = static_cast<VideoRenderer*>(data);
   if (self->tap_) self->tap_();
+  if (self->overlay_) self->KeepFrame(pad, GST_PAD_PROBE_INFO_BUFFER(info));
   return GST_PAD_PROBE_OK;
+}
+
+void VideoRenderer::KeepFrame(GstPad* pad, GstBuffer* buffer) {
+  // What a window sink draws never reaches the owner's own painting (a grab of the window reads
+  // that, not the screen), so the owner keeps a copy of each picture in the sink's packed format.
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  GstVideoInfo info;
+  const bool known = caps && gst_video_info_from_caps(&info, caps);
+  if (caps) gst_caps_unref(caps);
+  if (!known || GST_VIDEO_INFO_FORMAT(&info) != GST_VIDEO_FORMAT_BGRx) return;
+  std::lock_guard lock(mutex_);
+  GstMapInfo map;
+  if (!owner_ || !visible_ || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+  owner_->KeepFrame(VideoFrame{GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info),
+                               GST_VIDEO_INFO_PLANE_STRIDE(&info, 0), std::span<const std::uint8_t>(map.data, map.size)});
+  gst_buffer_unmap(buffer, &map);
 }
 
 GstFlowReturn VideoRenderer::NewSample(GstElement* appsink, gpointer data) {

@@ -142,6 +142,8 @@ class VideoRenderer : public Part {
  private:
   static GstPadProbeReturn Tap(GstPad*, GstPadProbeInfo*, gpointer self);
   static GstFlowReturn NewSample(GstElement* appsink, gpointer self);
+  /// Hands the owner a copy of a picture the window sink is about to draw.
+  void KeepFrame(GstPad* pad, GstBuffer* buffer);
   std::mutex mutex_;
   GstElement* sink_ = nullptr;
   GstElement* scaleCaps_ = nullptr;  // the window's size, for a sink that does not scale

@@ -35,10 +35,10 @@ void CVideoWidget::PostMessage(unsigned message, std::uintptr_t wParam, std::int
       Qt::QueuedConnection);
 }
 
-void CVideoWidget::ShowFrame(const media::VideoFrame& frame) {
+bool CVideoWidget::StoreFrame(const media::VideoFrame& frame) {
   if (frame.width <= 0 || frame.height <= 0 || frame.stride < frame.width * 4 ||
       frame.pixels.size() < static_cast<std::size_t>(frame.stride) * (frame.height - 1) + frame.width * 4)
-    return;
+    return false;
   // BGRx in memory is QImage's RGB32 on a little-endian machine; copy, the buffer is the sink's.
   QImage picture(frame.pixels.data(), frame.width, frame.height, frame.stride, QImage::Format_RGB32);
   {
@@ -46,6 +46,16 @@ void CVideoWidget::ShowFrame(const media::VideoFrame& frame) {
     frame_ = picture.copy();
   }
   ++framesShown_;
+  return true;
+}
+
+void CVideoWidget::KeepFrame(const media::VideoFrame& frame) {
+  // The sink draws this picture itself; a repaint now would only cover it with the same one.
+  StoreFrame(frame);
+}
+
+void CVideoWidget::ShowFrame(const media::VideoFrame& frame) {
+  if (!StoreFrame(frame)) return;
   if (!repaintQueued_.exchange(true)) {
     QMetaObject::invokeMethod(
         this, [this] {
@@ -84,8 +94,9 @@ void CVideoWidget::TakeForeground() {
 void CVideoWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QImage picture = LastFrame();
-  // A sink drawing into the native window paints the video itself; we only clear what it does
-  // not cover. Pictures handed over (no window sink could start) are drawn here either way.
+  // Before the first picture, a sink drawing into the native window paints the area itself.
+  // Afterwards the last picture is drawn here: handed over (no window sink could start), or kept
+  // from the sink for an expose or a grab, which never sees what the sink drew.
   if (picture.isNull()) {
     if (NativeWindow() == 0 || !videoShown_) painter.fillRect(rect(), Qt::black);
     return;

@@ -28,10 +28,9 @@ class CVideoWidget : public QWidget, public media::IOwnerWindow {
   /// Sets who receives the graph's posted messages (UI thread).
   void SetMessageHandler(MessageHandler handler);
 
-  /// The last picture handed over (a copy); null before the first, and while a sink draws into
-  /// the native window.
+  /// The last picture handed over or kept (a copy); null before the first.
   QImage LastFrame() const;
-  /// How many pictures were handed over.
+  /// How many pictures were handed over or kept.
   int FramesShown() const { return framesShown_.load(); }
   /// The video window's state as the graph last set it.
   media::VideoWindowState WindowState() const;
@@ -39,6 +38,7 @@ class CVideoWidget : public QWidget, public media::IOwnerWindow {
   void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
   std::uintptr_t NativeWindow() const override { return nativeWindow_.load(); }
   void ShowFrame(const media::VideoFrame& frame) override;
+  void KeepFrame(const media::VideoFrame& frame) override;
   void VideoWindowChanged(const media::VideoWindowState& state) override;
   void TakeForeground() override;
 
@@ -51,6 +51,8 @@ class CVideoWidget : public QWidget, public media::IOwnerWindow {
 
  private:
   void ApplyWindowState(const media::VideoWindowState& state);
+  /// Copies `frame` as the last picture; false when its size does not match its pixels.
+  bool StoreFrame(const media::VideoFrame& frame);
 
   MessageHandler handler_;
   std::atomic<std::uintptr_t> nativeWindow_{0};

@@ -95,7 +95,8 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
   CTransaction transaction(connection);
   CAdoRecordset rows;
   rows.SetConnection(&connection);
-  if (!transaction.Active() || rows.Open(u"Song", db::kCmdTable) != 1) {
+  // An empty snapshot of the table is enough to add rows; opening the table would copy it first.
+  if (!transaction.Active() || rows.Open(u"select * from Song where 0") != 1) {
     result.status = SongListStatus::kCannotRead;
     return result;
   }

@@ -26,6 +26,7 @@
 #include "tests/shared/fixtures/media_fixtures.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
+#include "platform/widgets/video_widget.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/records/setup_table.h"
 #include "shared/records/song_table.h"
@@ -201,6 +202,32 @@ TEST_F(SongPageTest, MenusAndThePrintSeam) {
   EXPECT_EQ(lists->actions()[1]->text(), " 打印歌单 ");
   lists->actions()[1]->trigger();
   EXPECT_EQ(handed, &page_->SecondRecordset());
+}
+
+TEST_F(SongPageTest, ControlsFollowTheSheetAtAnySizeAndTheVideoShowsOverItsArea) {
+  // A page sized by the sheet before it starts: the list grows, the preview keeps to the right and
+  // the buttons to the bottom, measured from the template.
+  TestSongPage page(sheet_.get());
+  const QSize form = page.size();
+  QWidget* list = Child<QWidget>(page, "list1008");
+  QWidget* area = Child<QWidget>(page, "group1155");
+  QWidget* add = Child<QWidget>(page, "button1006");
+  QWidget* sort = Child<QWidget>(page, "combo1132");
+  const QRect listAt = list->geometry(), areaAt = area->geometry(), addAt = add->geometry(), sortAt = sort->geometry();
+  page.resize(form + QSize(120, 60));
+  page.show();
+  page.Init();
+  EXPECT_TRUE(page.Video()->isVisible());
+  for (const QSize grown : {QSize(120, 60), QSize(420, 300)}) {
+    SCOPED_TRACE(grown.width());
+    page.resize(form + grown);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->geometry(), listAt.adjusted(0, 0, grown.width(), grown.height()));
+    EXPECT_EQ(area->geometry(), areaAt.translated(grown.width(), 0));
+    EXPECT_EQ(add->geometry(), addAt.translated(0, grown.height()));
+    EXPECT_EQ(sort->geometry(), sortAt.translated(0, grown.height()));
+    EXPECT_EQ(page.Video()->geometry(), area->geometry());
+  }
 }
 
 TEST_F(SongPageTest, BatchAddNumbersOnAsPopSongs) {

@@ -65,6 +65,16 @@ TEST(VideoWidget, AMessagePostedToAWidgetThatIsGoneIsDropped) {
   EXPECT_EQ(calls, 0);
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
 TEST(VideoWidget, HandedOverPicturesArePaintedStretchedUntilTheGraphHidesThem) {
   CVideoWidget widget;
   widget.resize(200, 100);
@@ -92,6 +102,25 @@ TEST(VideoWidget, HandedOverPicturesArePaintedStretchedUntilTheGraphHidesThem) {
   shown = widget.grab().toImage();
   EXPECT_EQ(QColor(shown.pixel(190, 50)), QColor(Qt::black));
   EXPECT_EQ(widget.cursor().shape(), Qt::BlankCursor);
+}
+
+TEST(VideoWidget, APictureKeptFromAWindowSinkQueuesNoRepaintButAGrabDrawsIt) {
+  CVideoWidget widget;
+  widget.resize(200, 100);
+  widget.show();
+  QApplication::processEvents();
+  PaintCounter paints;
+  widget.installEventFilter(&paints);
+  const int width = 8, height = 4, stride = 32;
+  const std::vector<std::uint8_t> pixels = TwoColumns(width, height, stride);
+  std::thread streaming([&] { widget.KeepFrame({width, height, stride, pixels}); });
+  streaming.join();
+  ASSERT_EQ(widget.FramesShown(), 1);
+  QApplication::processEvents();
+  EXPECT_EQ(paints.count, 0) << "the sink draws it; a repaint would cover it";
+  const QImage shown = widget.grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(20, 50)), QColor(Qt::blue));
+  EXPECT_EQ(QColor(shown.pixel(180, 50)), QColor(Qt::red));
 }
 
 TEST(VideoWidget, AFrameShorterThanItsSizeIsIgnored) {

@@ -4,23 +4,14 @@
 // plays out.
 #include <gtest/gtest.h>
 
-#include "app/player_fakes.h"
-#include "player/app/song_select_screen_adapter.h"
+#include "app/screen_run.h"
 #include "shared/records/setup_table.h"
 #include "support/sqlcipher_shell.h"
-#include "tools/make-skin/skin_maker.h"
 
 using namespace zr::player::testing;
 using zr::records::SongRecord;
 
 namespace {
-
-class RecordingPopups : public zr::player::ISelectScreenPopups {
- public:
-  void ShowText(std::u16string_view text, int) override { texts.emplace_back(text); }
-  void ShowMessage(std::u16string_view text) override { texts.emplace_back(text); }
-  std::vector<std::u16string> texts;
-};
 
 // The SongIDs the sqlcipher shell prints for `statement` on the venue's database.
 std::vector<std::u16string> ShellSongIds(const TestVenue& venue, const std::string& statement) {
@@ -28,53 +19,11 @@ std::vector<std::u16string> ShellSongIds(const TestVenue& venue, const std::stri
       venue.Path() / "Tarvo.dat", zr::settings::CVenueSettings(venue.Path() / "ZR.ini").DatabasePassword(), statement);
 }
 
-struct ScreenRun {
-  explicit ScreenRun(TestVenue& venue, std::vector<MonitorInfo> monitors = {{{0, 0, 1024, 768}, true}}) {
-    rig.window.monitors = std::move(monitors);
-    PlayerParts parts;
-    parts.window = &rig.window;
-    parts.timers = &rig.timers;
-    parts.engine = &rig.engine;
-    parts.mixers = &rig.mixers;
-    parts.programFolder = venue.Folder();
-    parts.machineIdentifier = "run";
-    parts.closeWaitMs = 0;
-    parts.makeSelectScreen = [this](CZRPlayerDlg& owner) {
-      auto made = std::make_unique<CSongSelectScreen>(owner);
-      screen = made.get();
-      return made;
-    };
-    dialog = std::make_unique<CZRPlayerDlg>(std::move(parts));
-    dialog->OnInitDialog();
-    // The start-up hands the screen the status popup; this run records the screen's messages.
-    if (screen) screen->SetPopups(&popups);
-  }
-  zr::player::CSongSelectDlg& Select() { return screen->Dialog(); }
-  std::vector<std::u16string> StripTexts() {
-    std::vector<std::u16string> texts;
-    for (const auto& item : Select().StripItems()) {
-      if (item.kind == zr::player::CanvasItem::Text) texts.push_back(item.text);
-    }
-    return texts;
-  }
-  void EndSong() {
-    rig.engine.events.push_back(1);
-    dialog->OnGraphNotify(0, rig.engine.tag);
-  }
-
-  PlayerRig rig{""};
-  RecordingPopups popups;
-  CSongSelectScreen* screen = nullptr;
-  std::unique_ptr<CZRPlayerDlg> dialog;
-};
-
 class SelectScreenRun : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(venue_.Made());
-    std::string error;
-    const std::string password = zr::settings::CVenueSettings(venue_.Path() / "ZR.ini").DatabasePassword();
-    ASSERT_TRUE(zr::tools::MakeSkin(venue_.Path() / "Skin" / "JD_gb.zrn", password, u"经典", error)) << error;
+    ASSERT_EQ(MakeDefaultSkin(venue_), "");
     // Thirteen songs of language 1 with distinct play counts, two of language 0.
     std::u16string sql = u"insert into Song (SongID, Name, Singer, PY, FileName, Lang, DBCount) values ";
     for (int i = 1; i <= 15; ++i) {
@@ -185,7 +134,7 @@ TEST_F(SelectScreenRun, WindowedKeysListPlayAndTheStripFollows) {
 }
 
 TEST_F(SelectScreenRun, BigMenuKeysActAtOnce) {
-  ScreenRun run(venue_, {{{0, 0, 800, 600}, true}, {{800, 0, 1824, 768}, false}});
+  ScreenRun run(venue_, {.monitors = {{{0, 0, 800, 600}, true}, {{800, 0, 1824, 768}, false}}});
   ASSERT_TRUE(run.dialog->BigMenu());
   zr::player::CSongSelectDlg& select = run.Select();
   EXPECT_TRUE(run.screen->Shown());
