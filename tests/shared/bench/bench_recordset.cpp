@@ -12,7 +12,6 @@
 // Each figure is the median of ROUNDS (5) rounds, alternating ours and the shell's, as elapsed
 // time and as CPU time (user + system; the shell's from its timer), which a loaded machine
 // disturbs less. The goal is open within 1.3 times the shell.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +31,7 @@
 #include "shared/records/setup_table.h"
 #include "shared/records/transaction.h"
 #include "shared/records/venue_database.h"
+#include "tests/shared/bench_support/bench_timing.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -80,10 +80,7 @@ bool FillSongs(zr::CAdoConnection& connection) {
   return transaction.Commit();
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using zr::bench::Median;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -129,48 +126,8 @@ OurTimes TimeOurs(zr::CAdoConnection& connection, const std::u16string& sql) {
 
 // The shell's own timing of `sql`; zeros when the shell did not run.
 Times TimeShell(const fs::path& database, const std::string& sql) {
-  const char* shell = std::getenv("ZR_SQLCIPHER");
-  const fs::path script = database.parent_path() / "bench.sql";
-  if (FILE* f = std::fopen(script.c_str(), "w")) {
-    std::fprintf(f, "PRAGMA key=%s;\nselect count(*) from sqlite_master;\n.output /dev/null\n.timer on\n%s;\n",
-                 zr::SqlQuote(std::string(kPassword)).c_str(), sql.c_str());
-    std::fclose(f);
-  } else {
-    return {};
-  }
-  // Run without a shell: the script on standard input, the timer lines read from a pipe.
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    FILE* in = std::fopen(script.c_str(), "r");
-    if (!in) ::_exit(127);
-    ::dup2(::fileno(in), 0);
-    ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    const char* program = shell ? shell : "sqlcipher";
-    ::execlp(program, program, database.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  if (child < 0) {
-    ::close(out[0]);
-    return {};
-  }
-  FILE* pipe = ::fdopen(out[0], "r");
-  char line[256];
-  Times seconds;
-  while (pipe && std::fgets(line, sizeof line, pipe)) {
-    double real = 0, user = 0, system = 0;
-    if (std::sscanf(line, "Run Time: real %lf user %lf sys %lf", &real, &user, &system) == 3) {
-      seconds = {real, user + system};
-    }
-  }
-  if (pipe) std::fclose(pipe);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : Times{};
+  const zr::bench::ShellRun run = zr::bench::RunInShell(database, std::string(kPassword), sql);
+  return run.ok ? Times{run.realMs / 1000, run.cpuMs / 1000} : Times{};
 }
 
 }  // namespace
