@@ -141,15 +141,24 @@ CompressionRun::Outcome CompressionRun::RunEncoderStep(int row, const Compressio
   return Outcome::Failed;
 }
 
-void CompressionRun::CompressRow(int row) {
-  const fs::path source = hooks_.sourcePath(row);
-  const std::u16string title = TitleOf(source);
-  const std::u16string sourceText = zr::text::FileNameToUtf16(source.string());
-  if (!FitsScript(sourceText) || !FitsScript(folderText_) || !FitsScript(title)) {
+std::optional<CompressionRun::RowSource> CompressionRun::ScriptableSource(int row) {
+  RowSource source{hooks_.sourcePath(row), {}, {}};
+  source.title = TitleOf(source.path);
+  source.text = zr::text::FileNameToUtf16(source.path.string());
+  if (!FitsScript(source.text) || !FitsScript(folderText_) || !FitsScript(source.title)) {
     hooks_.setStatus(row, kPathRefused);
-    Log(sourceText + u"\r\n");
-    return;
+    Log(source.text + u"\r\n");
+    return std::nullopt;
   }
+  return source;
+}
+
+void CompressionRun::CompressRow(int row) {
+  const std::optional<RowSource> rowSource = ScriptableSource(row);
+  if (!rowSource) return;
+  const fs::path& source = rowSource->path;
+  const std::u16string& title = rowSource->title;
+  const std::u16string& sourceText = rowSource->text;
   const fs::path wav = FolderFile(title + u".wav");
   const fs::path zrt = FolderFile(title + u".zrt");
 
@@ -202,14 +211,11 @@ void CompressionRun::CompressRow(int row) {
 }
 
 void CompressionRun::Mp3Row(int row) {
-  const fs::path source = hooks_.sourcePath(row);
-  const std::u16string title = TitleOf(source);
-  const std::u16string sourceText = zr::text::FileNameToUtf16(source.string());
-  if (!FitsScript(sourceText) || !FitsScript(folderText_) || !FitsScript(title)) {
-    hooks_.setStatus(row, kPathRefused);
-    Log(sourceText + u"\r\n");
-    return;
-  }
+  const std::optional<RowSource> rowSource = ScriptableSource(row);
+  if (!rowSource) return;
+  const fs::path& source = rowSource->path;
+  const std::u16string& title = rowSource->title;
+  const std::u16string& sourceText = rowSource->text;
   const fs::path wav1 = FolderFile(title + u".wav");
   const fs::path wav2 = FolderFile(title + u"_2.wav");
 

@@ -89,6 +89,15 @@ class CompressionRun {
   bool LoadList();
   bool Selected(const std::u16string& title) const;
   Outcome RunEncoderStep(int row, const CompressionScript& script, const EncoderStep& step, int* audioStreams);
+  /// A row's source, its title and the source as script text.
+  struct RowSource {
+    std::filesystem::path path;
+    std::u16string title;
+    std::u16string text;
+  };
+  /// The row's source when every path its scripts name can be written into them; otherwise the
+  /// row is marked refused and logged, and there is none.
+  std::optional<RowSource> ScriptableSource(int row);
   void CompressRow(int row);
   void Mp3Row(int row);
   void Log(const std::u16string& line);
