@@ -341,7 +341,13 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
       while (free > 0 && !ended && !ring.seekRequest.load(std::memory_order_relaxed) && ring.running.load()) {
         // In steps, each published at once, so that a waiting read goes on before the whole
         // free space is filled. The step is a whole number of .zrd grid pieces.
-        const std::size_t piece = std::size_t(std::min<std::uint64_t>({free, ring.size - fill, kFillStep}));
+        std::size_t piece = std::size_t(std::min<std::uint64_t>({free, ring.size - fill, kFillStep}));
+        if (kind_ == FileKind::kZrd1 && fillPosition > kZrdHeadLength) {
+          // A step that starts inside a grid piece (after the ring's end or a seek split one)
+          // ends on the grid, so that the steps after it read whole pieces in place again.
+          const std::uint64_t into = (fillPosition - kZrdHeadLength) % kZrdPieceSize;
+          if (into != 0) piece = std::min<std::size_t>(piece, kFillStep - into);
+        }
         const std::int64_t got = ReadStored(id, track, file, cache, fillPosition, ring.bytes.data() + fill, piece);
         // A failed read stops the filling there; it is not the end of the data.
         if (got < 0) ring.readFailed.store(true, std::memory_order_release);

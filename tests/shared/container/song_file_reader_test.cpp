@@ -612,6 +612,35 @@ TEST(SongFileReaderReads, AStalledOrFailingDiskFailsTheRead) {
   }
 }
 
+// A .zrd several rings long, read from start to end, serves the program stream it was written
+// from and reads each stored byte once: in read-ahead mode too, where the ring's end (not on the
+// grid) splits a piece on every pass.
+TEST(SongFileReaderReads, ZrdReadThroughReadsEachStoredByteOnce) {
+  ScratchFolder folder("reader_read_once");
+  const std::vector<std::uint8_t> mpeg = FakeProgramStream(5 * CSongFileReader::kZrdRingSize / 2 + 12345, 7);
+  WriteFileBytes(folder / "s.mpg", mpeg);
+  ZrdWriteOptions options;
+  options.key = kKey;
+  options.seed = 3;
+  ASSERT_TRUE(WriteZrdFile(folder / "s.mpg", folder / "s.zrd", options).ok);
+  for (bool threaded : {true, false}) {
+    SCOPED_TRACE(threaded ? "threaded" : "direct");
+    std::atomic<std::uint64_t> dataBytesRead{0};
+    auto reader = NewReader(threaded);
+    reader->SetReadSeamForTesting({[&](int fd, void* buffer, std::size_t count, off_t offset) {
+      const ssize_t n = ::pread(fd, buffer, count, offset);
+      if (n > 0 && offset >= off_t(kZrdHeaderSize + kZrdHeadLength)) dataBytesRead += std::uint64_t(n);
+      return n;
+    }});
+    ASSERT_EQ(reader->Open((folder / "s.zrd").string(), 0, 0, nullptr), 2);
+    reader->SetStreaming(true);
+    ASSERT_EQ(reader->GetZrdSize(), mpeg.size());
+    EXPECT_TRUE(ReadAll(mpeg.size(), 32768, [&](auto... a) { return reader->GetZrdData(a...); }) == mpeg);
+    reader->Close();
+    EXPECT_EQ(dataBytesRead.load(), mpeg.size() - kZrdHeadLength);
+  }
+}
+
 // The writer stores four zero bytes beside the codes and the data is a program stream: a .zrd
 // deciphered with another key shows neither, and fails to open instead of playing as noise.
 TEST(SongFileReaderFiles, ZrdWithAnotherKeyOrWithoutAPackStartFailsOpen) {
