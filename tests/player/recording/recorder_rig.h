@@ -108,6 +108,15 @@ inline std::map<std::string, std::string> Probe(const std::filesystem::path& fil
   return values;
 }
 
+/// What every recording's MP3 is: stereo, 48 kHz, 192 kbit/s, from LAME 3.100.
+inline void ExpectRecordingMp3(const std::map<std::string, std::string>& probe) {
+  EXPECT_EQ(probe.at("codec_name"), "mp3");
+  EXPECT_EQ(probe.at("channels"), "2");
+  EXPECT_EQ(probe.at("sample_rate"), "48000");
+  EXPECT_EQ(probe.at("bit_rate"), "192000");
+  EXPECT_EQ(probe.at("TAG:encoder"), "LAME3.100");
+}
+
 /// The file decoded by ffmpeg to 16-bit stereo at `rate`, interleaved.
 inline std::vector<std::int16_t> Decode(const std::filesystem::path& file, int rate) {
   const std::string out =

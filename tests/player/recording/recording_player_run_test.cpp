@@ -113,11 +113,7 @@ TEST_F(RecordingPlayerRun, TwoPressesRecordTheSingerIntoTheNamedMp3) {
   const auto probe = Probe(mp3);
   ASSERT_FALSE(probe.empty());
   EXPECT_EQ(probe.at("format_name"), "mp3");
-  EXPECT_EQ(probe.at("codec_name"), "mp3");
-  EXPECT_EQ(probe.at("channels"), "2");
-  EXPECT_EQ(probe.at("sample_rate"), "48000");
-  EXPECT_EQ(probe.at("bit_rate"), "192000");
-  EXPECT_EQ(probe.at("TAG:encoder"), "LAME3.100");
+  ExpectRecordingMp3(probe);
   EXPECT_NEAR(std::stod(probe.at("duration")), seconds, 0.05);
   const auto decoded = Decode(mp3, 48000);
   EXPECT_NEAR(ChannelFrequency(decoded, 0, 48000), 440.0, 2.0);

@@ -76,11 +76,7 @@ TEST(RecordingScreen, TwoPressesWriteTheTaggedMp3OfTheSingersTones) {
   const auto file = folder.Path() / "M1_20261216 010203.mp3";
   const auto probe = Probe(file);
   ASSERT_FALSE(probe.empty());
-  EXPECT_EQ(probe.at("codec_name"), "mp3");
-  EXPECT_EQ(probe.at("channels"), "2");
-  EXPECT_EQ(probe.at("sample_rate"), "48000");
-  EXPECT_EQ(probe.at("bit_rate"), "192000");
-  EXPECT_EQ(probe.at("TAG:encoder"), "LAME3.100");
+  ExpectRecordingMp3(probe);
   EXPECT_NEAR(std::stod(probe.at("duration")), static_cast<double>(frames) / 88200, 0.05);
   const auto decoded = Decode(file, 48000);
   EXPECT_NEAR(ChannelFrequency(decoded, 0, 48000), 440.0, 2.0);

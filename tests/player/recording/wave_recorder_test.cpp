@@ -50,11 +50,7 @@ TEST(WaveRecorder, Mp3OfTheCapturedToneWithTheRightFormatAndTag) {
   EXPECT_TRUE(Texts(rig.messages).empty());
 
   const auto probe = Probe(file);
-  EXPECT_EQ(probe.at("codec_name"), "mp3");
-  EXPECT_EQ(probe.at("channels"), "2");
-  EXPECT_EQ(probe.at("sample_rate"), "48000");
-  EXPECT_EQ(probe.at("bit_rate"), "192000");
-  EXPECT_EQ(probe.at("TAG:encoder"), "LAME3.100");
+  ExpectRecordingMp3(probe);
   // The last partial chunk (under 14 ms) is not encoded.
   EXPECT_NEAR(Seconds(probe.at("duration")), 2.0, 0.05);
   const auto decoded = Decode(file, 48000);
