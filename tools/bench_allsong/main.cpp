@@ -99,6 +99,7 @@ bool WriteLibrary(const fs::path& file, int records, int first_code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::bench::PinToCurrentCpu();  // ours and the shell on one CPU
   const int rows = argc > 1 ? std::max(2, std::atoi(argv[1])) : 100000;
   const int records = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20000;
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -128,6 +128,7 @@ Figures Measure(zr::CAdoConnection& db, zr::records::PlayerSettings settings, in
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::bench::PinToCurrentCpu();  // ours and the shell on one CPU
   if (argc < 2) {
     std::cerr << "usage: bench_input_pages VENUE [rounds]\n";
     return 2;

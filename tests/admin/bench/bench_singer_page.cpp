@@ -60,6 +60,7 @@ bool Fill(zr::CAdoConnection& db, int songs, int singers) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::bench::PinToCurrentCpu();  // ours and the shell on one CPU
   const int songs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
   const int singers = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10000;
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

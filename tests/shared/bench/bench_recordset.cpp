@@ -11,7 +11,7 @@
 //                 /dev/null, timed by the shell's own ".timer on" after the key was checked
 // Each figure is the median of ROUNDS (5) rounds, alternating ours and the shell's, as elapsed
 // time and as CPU time (user + system; the shell's from its timer), which a loaded machine
-// disturbs less. The goal is open within 1.3 times the shell.
+// disturbs less. Ours and the shell run on one CPU. The goal is open within 1.3 times the shell.
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +133,7 @@ Times TimeShell(const fs::path& database, const std::string& sql) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  zr::bench::PinToCurrentCpu();  // ours and the shell on one CPU
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const bool keep = argc > 2;
   const fs::path folder = keep ? fs::path(argv[2])

@@ -1,5 +1,6 @@
 #include "tests/shared/bench_support/bench_timing.h"
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,15 @@
 #include "shared/settings/venue_settings.h"
 
 namespace zr::bench {
+
+int PinToCurrentCpu() {
+  const int cpu = ::sched_getcpu();
+  if (cpu < 0) return -1;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return ::sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
 
 double Median(std::vector<double> values) {
   if (values.empty()) return -1;

@@ -19,6 +19,12 @@ using Clock = std::chrono::steady_clock;
 /// Milliseconds in a steady-clock duration.
 inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+/// Keeps this process, and the threads and programs it starts from now on, on the CPU it runs on
+/// now. The CPUs of a virtual machine need not run at one speed (here some ran the same statement
+/// in 400 ms and others in 550 ms), so a comparison with a shell that ran on another CPU would
+/// measure the CPUs rather than the code. Returns the CPU, or -1 when it could not pin.
+int PinToCurrentCpu();
+
 /// The median (the mean of the two middle values of an even count); -1 when nothing was measured.
 double Median(std::vector<double> values);
 
