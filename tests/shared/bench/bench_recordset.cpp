@@ -133,7 +133,8 @@ Times TimeShell(const fs::path& database, const std::string& sql) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  zr::bench::PinToCurrentCpu();  // ours and the shell on one CPU
+  // Ours and the shell on one CPU; the absolute times depend on which.
+  const int cpu = zr::bench::PinToCurrentCpu();
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const bool keep = argc > 2;
   const fs::path folder = keep ? fs::path(argv[2])
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
       shell_cpu.push_back(theirs.cpu);
     }
     const double reference = Median(shell), reference_cpu = Median(shell_cpu);
-    std::printf("\"%s\": %ld rows, median of %d rounds (elapsed | CPU)\n", sql.c_str(), rows, rounds);
+    std::printf("\"%s\": %ld rows, median of %d rounds (elapsed | CPU), on CPU %d\n", sql.c_str(), rows, rounds, cpu);
     if (rows == 0 || reference <= 0 || reference_cpu <= 0) {
       std::printf("  failed (rows %ld, shell %.3f s)\n", rows, reference);
       status = 1;
