@@ -27,6 +27,7 @@ constexpr milliseconds kFirstFillLimit{40000};
 constexpr milliseconds kServerCheck{40};
 constexpr std::uint64_t kTrackSwitchGuard = 20480;
 constexpr std::uint64_t kFillStep = 4 * kZrdPieceSize;
+constexpr int kSpinMicros = 200;
 
 const char* StreamErrorText(int id) {
   return id == 0 ? "GetAviData Error" : id == 1 ? "GetWavData Error" : "GetZrdData Error";
@@ -38,6 +39,24 @@ void LowerPriority(int steps) {
   errno = 0;
   const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
   if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::min(current + steps, 19));
+}
+
+// Polls `done` for up to kSpinMicros before the caller sleeps on its condition. The two sides of a
+// ring that is read as fast as it fills answer each other within tens of microseconds, and waking a
+// sleeping thread costs about as much (more on a virtual machine, whose idle CPUs halt): read from
+// the page cache, sleeping on every wait cost a fifth of the read's speed.
+template <typename Done>
+bool SpinUntil(Done done) {
+  const Clock::time_point until = Clock::now() + std::chrono::microseconds(kSpinMicros);
+  do {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  } while (Clock::now() < until);
+  return done();
 }
 
 }  // namespace
@@ -331,7 +350,8 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
       ring.readFailed.store(false);
       ring.filled.store(false);
     }
-    if (!ring.filled.load(std::memory_order_acquire)) {
+    const bool filling = !ring.filled.load(std::memory_order_acquire);
+    if (filling) {
       const std::uint64_t end = DataEnd(id, track);
       const std::uint32_t read = ring.readIndex.load(std::memory_order_acquire);
       const std::uint32_t held = (fill + ring.size - read) % ring.size;
@@ -380,10 +400,13 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
       if (seeking) ring.seekRequest.store(false, std::memory_order_release);
     }
     ring.wakeServer.notify_all();
-    std::unique_lock lock(ring.wakeMutex);
-    ring.wakeThread.wait_for(lock, pause, [&] {
-      return !ring.running.load() || ring.seekRequest.load() || !ring.filled.load();
-    });
+    auto wanted = [&] { return !ring.running.load() || ring.seekRequest.load() || !ring.filled.load(); };
+    // Right after a fill, reads that keep up ask for the next one within microseconds; an idle
+    // thread just sleeps.
+    if (!(filling && SpinUntil(wanted))) {
+      std::unique_lock lock(ring.wakeMutex);
+      ring.wakeThread.wait_for(lock, pause, wanted);
+    }
   }
 }
 
@@ -443,11 +466,14 @@ std::size_t CSongFileReader::ServeFromRing(StreamId id, std::uint64_t position, 
         ring.filled.store(false, std::memory_order_release);
       }
       ring.wakeThread.notify_all();
-      std::unique_lock lock(ring.wakeMutex);
-      ring.wakeServer.wait_for(lock, kServerCheck, [&] {
+      auto answered = [&] {
         return ring.filled.load() || !ring.running.load() ||
                ring.fillIndex.load(std::memory_order_acquire) != fill;
-      });
+      };
+      if (!SpinUntil(answered)) {
+        std::unique_lock lock(ring.wakeMutex);
+        ring.wakeServer.wait_for(lock, kServerCheck, answered);
+      }
       if (Clock::now() >= deadline) break;
       continue;
     }
