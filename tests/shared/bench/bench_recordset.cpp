@@ -178,7 +178,9 @@ int main(int argc, char** argv) {
       shell_cpu.push_back(theirs.cpu);
     }
     const double reference = Median(shell), reference_cpu = Median(shell_cpu);
-    std::printf("\"%s\": %ld rows, median of %d rounds (elapsed | CPU), on CPU %d\n", sql.c_str(), rows, rounds, cpu);
+    const std::string where = cpu >= 0 ? "on CPU " + std::to_string(cpu) : "not pinned to a CPU";
+    std::printf("\"%s\": %ld rows, median of %d rounds (elapsed | CPU), %s\n", sql.c_str(), rows, rounds,
+                where.c_str());
     if (rows == 0 || reference <= 0 || reference_cpu <= 0) {
       std::printf("  failed (rows %ld, shell %.3f s)\n", rows, reference);
       status = 1;
