@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 #include <filesystem>
+#include <iostream>
 
 #include "admin/app/setup_page.h"
 #include "admin/content/content_pages.h"
@@ -92,6 +93,8 @@ CSetupBase::CSetupBase(QWidget* parent) : QDialog(parent) {
   link_->SetHandCursor(Qt::PointingHandCursor);
   link_->SetStateColor(CImageButton::kHoverText, Rgb(0, 178, 0));
   link_->SetStateColor(CImageButton::kNormalText, Rgb(0, 128, 0));
+  // A link without an address would be an empty icon that opens nothing.
+  link_->setVisible(!site.isEmpty());
 
   grip_ = new QSizeGrip(this);
   const QSize grip = grip_->sizeHint();
@@ -198,9 +201,12 @@ std::unique_ptr<CSetupBase> StartSetup(bool content) {
     return sheet;
   }
   const std::u16string site = CSetupBase::WebSite().toStdU16String();
-  system::ShowMessageBox(u"连接数据库失败！\r\n可能的原因：\r\n1、本地数据库已损坏，请重新安装本系统；\r\n"
-                         u"2、没有安装数据库驱动程序，请到" + site + u"下载并安装。",
-                         u"错误", system::kMbOk | system::kMbIconWarning);
+  // Without a web address the words that would name it are left out.
+  const std::u16string text = u"连接数据库失败！\r\n可能的原因：\r\n1、本地数据库已损坏，请重新安装本系统；\r\n"
+                              u"2、没有安装数据库驱动程序，请" + (site.empty() ? u"" : u"到" + site) + u"下载并安装。";
+  std::cerr << "ZRSetup: " << text::Utf16ToUtf8(text) << "\n"
+            << "ZRSetup: cannot open " << DatabaseFile().string() << "\n";
+  system::ShowMessageBox(text, u"错误", system::kMbOk | system::kMbIconWarning);
   return nullptr;
 }
 

@@ -51,7 +51,9 @@ frmMain::frmMain(Desktop desktop, QString site, QWidget* parent)
 
   SetPickedColor(Qt::black);
   ui_->chkSingleBkColor->setChecked(true);
-  ui_->lblLookForMore->setVisible(!IsChineseSystem());
+  // The links open pages of the web address; without one there is nothing for them to open.
+  ui_->lblCheckNew->setVisible(!update_page_.isEmpty());
+  ui_->lblLookForMore->setVisible(!more_page_.isEmpty() && !IsChineseSystem());
   for (QLabel* link : {ui_->lblCheckNew, ui_->lblLookForMore}) {
     link->setToolTip(link->text());
     link->setCursor(Qt::PointingHandCursor);
@@ -94,9 +96,11 @@ void frmMain::SizeFromFontMetrics() {
     button->setMinimumSize(std::max(button_width, button->sizeHint().width()), metrics.height() + 12);
   }
   // The hidden link keeps its room, so the window is the same size with and without it.
-  QSizePolicy keep = ui_->lblLookForMore->sizePolicy();
-  keep.setRetainSizeWhenHidden(true);
-  ui_->lblLookForMore->setSizePolicy(keep);
+  for (QLabel* link : {ui_->lblCheckNew, ui_->lblLookForMore}) {
+    QSizePolicy keep = link->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    link->setSizePolicy(keep);
+  }
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   adjustSize();
 }

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 
+#include <iostream>
+
 #include "platform/system/profile_ini.h"
 #include "platform/system/program_folder.h"
+#include "platform/system/text_codec.h"
 #include "player/app/machine_identifier.h"
 #include "player/app/player_window_widget.h"
 #include "player/app/song_select_screen_adapter.h"
@@ -73,5 +76,10 @@ int RunPlayer(QApplication& app, PlayerProgramOptions options) {
   if (options.afterStart) options.afterStart(dialog);
   if (!ended) app.exec();
   window.SetDialog(nullptr);
+  // A launcher or the autostart entry learns of a failed start from the status (and the log).
+  if (dialog.StartFailure() != CZRPlayerDlg::Failure::None) {
+    std::cerr << "ZRPlayer: " << zr::text::Utf16ToUtf8(dialog.FailureText()) << "\n";
+    return 1;
+  }
   return 0;
 }

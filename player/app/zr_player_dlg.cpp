@@ -238,8 +238,9 @@ void CZRPlayerDlg::SaveOtherSettings() { zr::records::SaveOtherSettings(connecti
 
 std::u16string CZRPlayerDlg::FailureText() const {
   const std::string site = zr::settings::CVenueSettings(VenueFile(parts_.programFolder, "ZR.ini")).WebSite();
-  std::u16string text = u"连接数据库失败，原因可能为:\r\n1、本地数据库损坏，请重新安装系统！\r\n2、数据库驱动没安装，请到";
-  text += Utf8ToUtf16(site);
+  std::u16string text = u"连接数据库失败，原因可能为:\r\n1、本地数据库损坏，请重新安装系统！\r\n2、数据库驱动没安装，请";
+  // Without a web address the words that would name it are left out.
+  if (!site.empty()) text += u"到" + Utf8ToUtf16(site);
   text += u"下载并安装！";
   if (failure_ == Failure::Database) {
     text += u"\r\n无法打开数据库: " + Utf8ToUtf16(VenueFile(parts_.programFolder, "Tarvo.dat").string());

@@ -23,10 +23,14 @@ QString CTipDlg::TipText(const QString& site) {
       {u"清点播列表", u"C"}, {u"重唱", u"R"},          {u"伴唱", u"Y"},     {u"停唱", u"S"},
       {u"暂停", u"P"},       {u"静音", u"U"},          {u"增大音量", u"<"}, {u"减小音量", u">"},
   };
+  // The first tip sends the reader to the web address; without one it is left out and the others
+  // are numbered from 1.
+  QStringList tips;
+  if (!site.isEmpty()) tips << QStringLiteral("需要添加歌曲请到") + site + QStringLiteral("下载。");
+  tips << QStringLiteral("添加歌曲请使用\"后台管理\"工具。") << QStringLiteral("可通过鼠标操作，按右键弹出菜单选择。")
+       << QStringLiteral("键盘操作的快捷键如下:");
   QStringList lines;
-  lines << QStringLiteral("1、需要添加歌曲请到") + site + QStringLiteral("下载。")
-        << QStringLiteral("2、添加歌曲请使用\"后台管理\"工具。") << QStringLiteral("3、可通过鼠标操作，按右键弹出菜单选择。")
-        << QStringLiteral("4、键盘操作的快捷键如下:");
+  for (const QString& tip : tips) lines << QString::number(lines.size() + 1) + QStringLiteral("、") + tip;
   for (const auto& pair : kKeys) {
     const QString label = QString::fromUtf16(pair[0]);
     const int pad = std::max(0, 12 - DisplayColumns(label));

@@ -1,5 +1,5 @@
-// make-demo-venue DIR [--songs N]: a venue to try the player on. make-venue makes DIR (the
-// database and the default skin), then this adds:
+// make-demo-venue DIR [--songs N]: a venue to try the player on. It makes DIR as make-venue
+// does (the database and the default skin), then adds:
 //   Song/     two-track and audio-only .zrv, .zrd of both kinds, a plain MPEG and an AVI
 //   Song2/    a second song folder, named by a "path" row of the Setup table
 //   Singer/   photos of some singers and the B_NULL/G_NULL/H_NULL pictures
@@ -8,16 +8,13 @@
 // and 40 songs in table Song (mixed word counts, initials and languages, duets, self-added
 // 9xxxxx numbers among them) with their singers.
 // --songs N adds rows (reusing the files) until the table holds N songs.
+// A run that fails says why and takes away everything it made, the venue included.
 #include <QColor>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <filesystem>
@@ -35,24 +32,13 @@
 #include "shared/records/text_helpers.h"
 #include "shared/settings/venue_settings.h"
 #include "tests/shared/fixtures/media_fixtures.h"
+#include "tools/make-venue/venue_maker.h"
+#include "tools/tool_args/tool_args.h"
 
 namespace fs = std::filesystem;
 using namespace zr;
 
 namespace {
-
-extern "C" char** environ;
-
-int Run(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawn(&child, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool Picture(const fs::path& file, int width, int height, QColor colour, const QString& label) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -85,62 +71,75 @@ struct DemoSong {
 
 std::u16string Number(long v) { return text::Utf8ToUtf16(std::to_string(v)); }
 
-bool Exec(CAdoConnection& db, const std::u16string& sql) {
-  CAdoRecordset rs;
-  rs.SetConnection(&db);
-  return rs.Open(sql) == 1;
-}
+// The demo's own files, each taken away again should the run fail.
+class DemoFiles {
+ public:
+  explicit DemoFiles(tools::CVenueMaker& maker) : maker_(maker) {}
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  long wanted = 0;
-  std::string dir;
-  bool usage = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--songs" && i + 1 < argc) {
-      const std::string n = argv[++i];
-      const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), wanted);
-      usage = usage || error != std::errc() || end != n.data() + n.size() || wanted < 0;
-    } else if (dir.empty()) {
-      dir = arg;
-    } else {
-      usage = true;
-    }
+  /// Marks `file` (or a whole folder of the demo's) as made by this run.
+  void Made(const fs::path& path) {
+    maker_.OnFailure([path] {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    });
   }
-  if (usage || dir.empty()) {
-    std::cerr << "usage: make-demo-venue DIR [--songs N]\n";
-    return 2;
+  /// Copies `from` to `to` unless something is there already (what a venue brought stays).
+  bool Copy(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (fs::exists(to, ec)) return true;
+    if (!fs::copy_file(from, to, ec)) return Fail("cannot copy " + from.string() + " to " + to.string() + ": " + ec.message());
+    Made(to);
+    return true;
   }
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  bool Picture(const fs::path& file, int width, int height, QColor colour, const QString& label) {
+    std::error_code ec;
+    if (fs::exists(file, ec)) return true;
+    if (!::Picture(file, width, height, colour, label)) return Fail("cannot write the picture " + file.string());
+    Made(file);
+    return true;
+  }
+  bool Exec(CAdoConnection& db, const std::u16string& sql, std::string_view what) {
+    CAdoRecordset rs;
+    rs.SetConnection(&db);
+    if (rs.Open(sql) == 1) return true;
+    return Fail("cannot " + std::string(what) + " in the venue's database: " + db.LastError());
+  }
+  /// The database the run has open: closed before a failure takes the venue away.
+  void Using(CAdoConnection* db) { db_ = db; }
+  /// Ends the run with `message`.
+  bool Fail(const std::string& message) {
+    if (db_) db_->Close();
+    return maker_.Fail(message);
+  }
 
-  // The venue itself, as make-venue makes it (beside this tool in the build tree).
-  const fs::path self = fs::canonical("/proc/self/exe");
-  const fs::path makeVenue = self.parent_path().parent_path() / "make-venue" / "make-venue";
-  if (Run({makeVenue.string(), dir}) != 0) return 1;
-  std::error_code ec;
-  const fs::path venue = fs::canonical(dir, ec);
+ private:
+  tools::CVenueMaker& maker_;
+  CAdoConnection* db_ = nullptr;
+};
+
+bool FillDemoVenue(tools::CVenueMaker& maker, long wanted) {
+  DemoFiles files(maker);
+  const fs::path venue = maker.Venue();
   ::setenv("ZR_PROGRAM_FOLDER", (venue.string() + "/").c_str(), 1);
   const settings::CVenueSettings venueSettings(settings::VenueSettingsFile());
-  const std::string password = venueSettings.DatabasePassword();
+  const std::string& password = maker.Password();
+  std::error_code ec;
 
   // Media, written with the venue's container key.
   const fs::path media = venue / ".demo-media";
-  const fixtures::MediaFixtureSet set = fixtures::MakeMediaFixtures(media, venueSettings.ContainerKey());
-  if (!set.ok) {
-    std::cerr << "make-demo-venue: the media could not be made (is ffmpeg installed?)\n";
-    return 1;
+  // The media maker keeps a lock file beside its folder.
+  for (const fs::path made : {media, fs::path(media.string() + ".lock")}) {
+    if (!fs::exists(made, ec)) files.Made(made);
   }
+  const fixtures::MediaFixtureSet set = fixtures::MakeMediaFixtures(media, venueSettings.ContainerKey());
+  if (!set.ok) return maker.Fail("the media could not be made in " + media.string() + " (is ffmpeg installed?)");
   const fs::path audioOnly = media / "audio_only.zrv";
   container::ZrvWriteOptions options;
   options.key = venueSettings.ContainerKey();
   options.seed = 7;
   if (!fs::exists(audioOnly) &&
       !container::WriteZrvContainer(audioOnly, media / "no-video.avi", &set.wav440, &set.wav880, options)) {
-    std::cerr << "make-demo-venue: cannot write " << audioOnly.string() << "\n";
-    return 1;
+    return maker.Fail("cannot write " + audioOnly.string());
   }
   // Every file but the AVI has both tracks, the sung one first (440 Hz); the AVI has its own audio only.
   const std::vector<SongFile> kinds = {
@@ -186,83 +185,115 @@ int main(int argc, char** argv) {
       {u"群星", 6, false},   {u"本店歌手", 0, false}, {u"空歌手", 0, false},
   };
 
-  CAdoConnection db;
-  if (db.OpenAccess((venue / "Tarvo.dat").u16string(), password) != 1) {
-    std::cerr << "make-demo-venue: cannot open the venue's database\n";
-    return 1;
-  }
   // The second song folder.
-  records::PlayerSettings settings = records::LoadPlayerSettings(db);
   const fs::path song2 = venue / "Song2";
-  fs::create_directories(song2, ec);
+  if (!maker.MakeFolder(song2)) return false;
+  CAdoConnection db;
+  const fs::path database = venue / "Tarvo.dat";
+  if (db.OpenAccess(database.u16string(), password) != 1) {
+    return maker.Fail("cannot open " + database.string() + ": " + db.LastError());
+  }
+  files.Using(&db);
+  records::PlayerSettings settings = records::LoadPlayerSettings(db);
   if (settings.Folders.empty()) {
     settings.Folders.push_back(text::Utf8ToUtf16(song2.string() + "/"));
     records::SavePlayerSettings(db, settings);
   }
 
-  Exec(db, u"begin");
+  if (!files.Exec(db, u"begin", "start storing the songs")) return false;
   for (std::size_t i = 0; i < songs.size(); ++i) {
     const DemoSong& s = songs[i];
     const SongFile& kind = kinds[i % kinds.size()];
     // Every seventh song lives in the second folder.
     const fs::path folder = i % 7 == 6 ? song2 : venue / "Song";
     const std::string file = text::Utf16ToUtf8(s.id) + kind.name;
-    fs::copy_file(kind.source, folder / file, fs::copy_options::overwrite_existing, ec);
+    if (!files.Copy(kind.source, folder / file)) return false;
     const std::u16string py = records::PinyinInitials(s.name);
-    Exec(db, u"insert or replace into Song (SongID, SrcCode, Name, Singer, FileName, Lang, Type, WordNum, PY, "
+    const bool stored = files.Exec(db, u"insert or replace into Song (SongID, SrcCode, Name, Singer, FileName, Lang, Type, WordNum, PY, "
              u"WavCount, WavType, DBCount) values (" +
                  SqlQuote(s.id) + u", " + SqlQuote(s.id) + u", " + SqlQuote(s.name) + u", " + SqlQuote(s.singer) +
                  u", " + SqlQuote(text::Utf8ToUtf16(file)) + u", " + Number(s.lang) + u", " + Number(s.type) + u", " +
                  Number(records::CountWords(s.name)) + u", " + SqlQuote(py) + u", " + Number(kind.wavCount) + u", " +
-                 Number(kind.wavType) + u", " + Number(static_cast<long>(songs.size() - i)) + u")");
+                 Number(kind.wavType) + u", " + Number(static_cast<long>(songs.size() - i)) + u")",
+        "store the song " + text::Utf16ToUtf8(s.id));
+    if (!stored) return false;
   }
   const fs::path singerFolder = venue / "Singer";
   for (std::size_t i = 0; i < singers.size(); ++i) {
     const DemoSinger& s = singers[i];
-    Exec(db, u"insert into Singer (Name, PY, Type, SongCount) select " + SqlQuote(s.name) + u", " +
-                 SqlQuote(records::PinyinInitials(s.name)) + u", " + Number(s.type) +
-                 u", (select count(*) from Song where '/' || Singer || '/' like '%/' || " + SqlQuote(s.name) +
-                 u" || '/%')");
-    if (s.photo) {
-      Picture(singerFolder / (text::Utf16ToUtf8(s.name) + ".jpg"), 110, 160,
-              QColor::fromHsv(static_cast<int>(i * 37 % 360), 160, 200), QString::fromStdU16String(s.name));
+    const bool stored = files.Exec(
+        db, u"insert into Singer (Name, PY, Type, SongCount) select " + SqlQuote(s.name) + u", " +
+                SqlQuote(records::PinyinInitials(s.name)) + u", " + Number(s.type) +
+                u", (select count(*) from Song where '/' || Singer || '/' like '%/' || " + SqlQuote(s.name) +
+                u" || '/%')",
+        "store the singer " + text::Utf16ToUtf8(s.name));
+    if (!stored) return false;
+    if (s.photo && !files.Picture(singerFolder / (text::Utf16ToUtf8(s.name) + ".jpg"), 110, 160,
+                                  QColor::fromHsv(static_cast<int>(i * 37 % 360), 160, 200),
+                                  QString::fromStdU16String(s.name))) {
+      return false;
     }
   }
   // Rows up to --songs N, reusing the files of the songs above in turn.
   const long base = static_cast<long>(songs.size());
   if (wanted > base) {
-    Exec(db, u"create temp table demo_base as select rowid - 1 as k, Singer, FileName, Type, WavCount, "
-             u"WavType from Song");
-    Exec(db, u"insert into Song (SongID, SrcCode, Name, Singer, FileName, Lang, Type, WordNum, PY, WavCount, "
+    const bool stored =
+        files.Exec(db, u"create temp table demo_base as select rowid - 1 as k, Singer, FileName, Type, WavCount, "
+                       u"WavType from Song", "copy the songs") &&
+        files.Exec(db, u"insert into Song (SongID, SrcCode, Name, Singer, FileName, Lang, Type, WordNum, PY, WavCount, "
              u"WavType, DBCount) with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
                  Number(wanted - base) +
                  u") select printf('5%05d', i), printf('5%05d', i), '演示歌曲' || i, b.Singer, b.FileName, "
                  u"i % 7, b.Type, 4 + i % 5, 'YSGQ', b.WavCount, b.WavType, 0 from n join demo_base b on b.k = i % " +
-                 Number(base));
-    Exec(db, u"drop table demo_base");
+                 Number(base), "add the rows up to --songs") &&
+        files.Exec(db, u"drop table demo_base", "copy the songs");
+    if (!stored) return false;
   }
-  if (!Exec(db, u"commit")) {
-    std::cerr << "make-demo-venue: cannot store the songs\n";
-    return 1;
-  }
+  if (!files.Exec(db, u"commit", "store the songs")) return false;
   db.Close();
+  files.Using(nullptr);
 
-  bool pictures = Picture(singerFolder / "B_NULL.jpg", 110, 160, QColor(70, 110, 170), QStringLiteral("男歌手")) &&
-                  Picture(singerFolder / "G_NULL.jpg", 110, 160, QColor(170, 80, 120), QStringLiteral("女歌手")) &&
-                  Picture(singerFolder / "H_NULL.jpg", 110, 160, QColor(90, 140, 90), QStringLiteral("乐团组合"));
+  const bool pictures =
+      files.Picture(singerFolder / "B_NULL.jpg", 110, 160, QColor(70, 110, 170), QStringLiteral("男歌手")) &&
+      files.Picture(singerFolder / "G_NULL.jpg", 110, 160, QColor(170, 80, 120), QStringLiteral("女歌手")) &&
+      files.Picture(singerFolder / "H_NULL.jpg", 110, 160, QColor(90, 140, 90), QStringLiteral("乐团组合"));
+  if (!pictures) return false;
   const char16_t* backs[] = {u"欢迎光临", u"尽情欢唱", u"生日快乐", u"点歌请按遥控器"};
   for (int i = 0; i < 4; ++i) {
-    pictures = pictures && Picture(venue / "Back" / ("back" + std::to_string(i + 1) + ".jpg"), 800, 600,
-                                   QColor::fromHsv(200 + i * 30, 150, 150), QString::fromUtf16(backs[i]));
-    pictures = pictures && Picture(venue / "Photo" / ("photo" + std::to_string(i + 1) + ".jpg"), 800, 600,
-                                   QColor::fromHsv(20 + i * 60, 120, 170),
-                                   QStringLiteral("照片 %1").arg(i + 1));
+    const bool made = files.Picture(venue / "Back" / ("back" + std::to_string(i + 1) + ".jpg"), 800, 600,
+                                    QColor::fromHsv(200 + i * 30, 150, 150), QString::fromUtf16(backs[i])) &&
+                      files.Picture(venue / "Photo" / ("photo" + std::to_string(i + 1) + ".jpg"), 800, 600,
+                                    QColor::fromHsv(20 + i * 60, 120, 170), QStringLiteral("照片 %1").arg(i + 1));
+    if (!made) return false;
   }
-  fs::copy_file(set.zrv, venue / "ZRBack.zrv", fs::copy_options::overwrite_existing, ec);
-  if (!pictures || ec) {
-    std::cerr << "make-demo-venue: cannot write the pictures or ZRBack.zrv\n";
+  return files.Copy(set.zrv, venue / "ZRBack.zrv");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  constexpr const char* kUsage = "make-demo-venue DIR [--songs N]";
+  const tools::ToolArguments arguments = tools::ParseToolArguments(argc, argv, {"--songs"});
+  if (arguments.help || !arguments.error.empty()) return tools::ReportUsage("make-demo-venue", kUsage, arguments);
+  if (arguments.positional.size() != 1) {
+    return tools::ReportUsage("make-demo-venue", kUsage, "give exactly one venue folder");
+  }
+  long wanted = 0;
+  if (const auto songs = arguments.values.find("--songs"); songs != arguments.values.end()) {
+    const std::string& n = songs->second;
+    const auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), wanted);
+    if (error != std::errc() || end != n.data() + n.size() || wanted < 0) {
+      return tools::ReportUsage("make-demo-venue", kUsage, "--songs takes a whole number, not " + n);
+    }
+  }
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+
+  tools::CVenueMaker maker(arguments.positional.front());
+  if (!maker.Run([wanted](tools::CVenueMaker& m) { return FillDemoVenue(m, wanted); })) {
+    std::cerr << "make-demo-venue: " << maker.Error() << "\n";
     return 1;
   }
-  std::cout << "made the demo venue " << venue.string() << "\n";
+  std::cout << "made the demo venue " << maker.Venue().string() << "\n";
   return 0;
 }

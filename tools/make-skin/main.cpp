@@ -11,18 +11,15 @@
 #include "platform/system/text_codec.h"
 #include "shared/settings/venue_settings.h"
 #include "tools/make-skin/skin_maker.h"
+#include "tools/tool_args/tool_args.h"
 
 int main(int argc, char** argv) {
-  zr::tools::SkinLook look = zr::tools::SkinLook::Classic;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args.front() == "--warm") {
-    look = zr::tools::SkinLook::Warm;
-    args.erase(args.begin());
-  }
-  if (args.empty() || args.size() > 2) {
-    std::cerr << "usage: make-skin [--warm] OUT [NAME]\n";
-    return 2;
-  }
+  constexpr const char* kUsage = "make-skin [--warm] OUT [NAME]";
+  const zr::tools::ToolArguments arguments = zr::tools::ParseToolArguments(argc, argv, {}, {"--warm"});
+  if (arguments.help || !arguments.error.empty()) return zr::tools::ReportUsage("make-skin", kUsage, arguments);
+  const std::vector<std::string>& args = arguments.positional;
+  if (args.empty() || args.size() > 2) return zr::tools::ReportUsage("make-skin", kUsage, "give the skin file and at most a name");
+  const zr::tools::SkinLook look = arguments.Has("--warm") ? zr::tools::SkinLook::Warm : zr::tools::SkinLook::Classic;
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const std::string password = zr::settings::DatabasePassword();

@@ -16,17 +16,20 @@
 #include <iostream>
 
 #include "tools/make-venue/venue_maker.h"
+#include "tools/tool_args/tool_args.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make-venue DIR\n";
-    return 2;
+  constexpr const char* kUsage = "make-venue DIR";
+  const zr::tools::ToolArguments arguments = zr::tools::ParseToolArguments(argc, argv, {});
+  if (arguments.help || !arguments.error.empty()) return zr::tools::ReportUsage("make-venue", kUsage, arguments);
+  if (arguments.positional.size() != 1) {
+    return zr::tools::ReportUsage("make-venue", kUsage, "give exactly one venue folder");
   }
   // The default skin's pictures are drawn with fonts.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   try {
-    zr::tools::CVenueMaker maker(argv[1]);
+    zr::tools::CVenueMaker maker(arguments.positional.front());
     if (!maker.Run()) {
       std::cerr << "make-venue: " << maker.Error() << "\n";
       return 1;

@@ -64,13 +64,13 @@ void CVenueMaker::Undo() {
   }
 }
 
-bool CVenueMaker::Run() {
+bool CVenueMaker::Run(const ExtraStep& extra) {
   done_ = false;
   try {
     const bool made = CheckVenueName() && CheckNothingInTheWay() && MakeFolders() && MakeDatabase() &&
-                      MakeDefaultSkin() && MakeSounds() &&
-                      RecordInstalledFolder();
-    if (!made) return false;
+                      MakeDefaultSkin() && MakeSounds() && RecordInstalledFolder() && (!extra || extra(*this));
+    // Every step says why it failed; one that did not still takes away what was made.
+    if (!made) return error_.empty() ? Fail("a step failed without saying why") : false;
   } catch (const std::exception& e) {
     return Fail(std::string("unexpected failure: ") + e.what());
   }

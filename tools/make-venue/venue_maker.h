@@ -18,12 +18,25 @@ class CVenueMaker {
   CVenueMaker(const CVenueMaker&) = delete;
   CVenueMaker& operator=(const CVenueMaker&) = delete;
 
-  /// Runs every step in order. True when the venue is complete; otherwise Error() says why and
-  /// what was made is gone.
-  bool Run();
+  /// A step of a caller's after the venue's own: it fills the new venue, calls OnFailure for
+  /// what it makes and ends with Fail(message) when it cannot go on.
+  using ExtraStep = std::function<bool(CVenueMaker&)>;
+
+  /// Runs every step in order, then `extra` when given. True when the venue is complete;
+  /// otherwise Error() says why and what was made is gone.
+  bool Run(const ExtraStep& extra = {});
   const std::string& Error() const { return error_; }
   /// The venue folder, absolute and normalised (after Run has begun).
   const std::filesystem::path& Venue() const { return venue_; }
+  /// The venue's database password, deciphered (after the venue's own steps).
+  const std::string& Password() const { return password_; }
+
+  /// Ends the run: records `message` and takes away what was made. Returns false.
+  bool Fail(std::string message);
+  /// Makes `folder` when it is missing and remembers to remove it should a later step fail.
+  bool MakeFolder(const std::filesystem::path& folder);
+  /// Remembers `undo` to run, latest first, should a later step fail.
+  void OnFailure(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
 
  private:
   // The steps, in the order Run takes them. A new step is a member here and a line in Run.
@@ -35,11 +48,6 @@ class CVenueMaker {
   bool MakeSounds();
   bool RecordInstalledFolder();
 
-  bool Fail(std::string message);
-  /// Makes `folder` when it is missing and remembers to remove it should a later step fail.
-  bool MakeFolder(const std::filesystem::path& folder);
-  /// Remembers `undo` to run, latest first, should a later step fail.
-  void OnFailure(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
   void Undo();
 
   std::filesystem::path venue_;

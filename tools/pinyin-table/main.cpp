@@ -12,10 +12,16 @@
 #include "platform/pinyin/pinyin_initials.h"
 #include "platform/pinyin/unihan_readings.h"
 #include "platform/system/text_codec.h"
+#include "tools/tool_args/tool_args.h"
 
 int main(int argc, char** argv) {
-  const std::filesystem::path source =
-      argc > 1 ? std::filesystem::path(argv[1]) : zr::pinyin::DefaultUnihanReadingsFile();
+  constexpr const char* kUsage = "pinyin-table [Unihan_Readings.txt[.bz2]] > gbk_initials_table.inc";
+  const zr::tools::ToolArguments arguments = zr::tools::ParseToolArguments(argc, argv, {});
+  if (arguments.help || !arguments.error.empty()) return zr::tools::ReportUsage("pinyin-table", kUsage, arguments);
+  if (arguments.positional.size() > 1) return zr::tools::ReportUsage("pinyin-table", kUsage, "give at most one readings file");
+  const std::filesystem::path source = arguments.positional.empty()
+                                           ? zr::pinyin::DefaultUnihanReadingsFile()
+                                           : std::filesystem::path(arguments.positional.front());
   zr::pinyin::CUnihanReadings readings;
   if (!readings.Load(source)) {
     std::cerr << "pinyin-table: cannot read " << source << "\n";

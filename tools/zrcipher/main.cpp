@@ -16,20 +16,19 @@
 
 #include "shared/cipher/des_cipher.h"
 #include "shared/settings/venue_settings.h"
+#include "tools/tool_args/tool_args.h"
 
 namespace {
 
 using zr::CDesCipher;
 
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 
-int Usage() {
-  std::cerr << "usage: zrcipher password TEXT [--key KEY]\n"
-               "       zrcipher decipher-hex HEX [--key KEY]\n"
-               "       zrcipher enc|dec KEYHEX DATAHEX\n";
-  return kUsage;
-}
+constexpr const char* kUsageText =
+    "zrcipher password TEXT [--key KEY]\n"
+    "       zrcipher decipher-hex HEX [--key KEY]\n"
+    "       zrcipher enc|dec KEYHEX DATAHEX\n"
+    "(-- before TEXT when it begins with '-')";
 
 // Unlike DecryptHex, a typing error here is reported rather than read as zero digits.
 std::optional<std::vector<std::uint8_t>> ParseHex(std::string_view text) {
@@ -98,19 +97,12 @@ int RunBlocks(const std::string& keyHex, const std::string& dataHex, bool decryp
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
+  const zr::tools::ToolArguments arguments = zr::tools::ParseToolArguments(argc, argv, {"--key"});
+  if (arguments.help || !arguments.error.empty()) return zr::tools::ReportUsage("zrcipher", kUsageText, arguments);
+  const std::vector<std::string>& args = arguments.positional;
   std::optional<std::string> keyText;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--key") {
-      if (i + 1 >= argc) return Usage();
-      keyText = argv[++i];
-    } else {
-      args.emplace_back(arg);
-    }
-  }
-  if (args.empty()) return Usage();
-  const std::string& command = args[0];
+  if (const auto key = arguments.values.find("--key"); key != arguments.values.end()) keyText = key->second;
+  const std::string command = args.empty() ? std::string() : args[0];
   if (command == "password" && args.size() == 2) return Password(args[1], PasswordKey(keyText));
   if (command == "decipher-hex" && args.size() == 2) {
     return DecipherHex(args[1], PasswordKey(keyText));
@@ -118,5 +110,10 @@ int main(int argc, char** argv) {
   if ((command == "enc" || command == "dec") && args.size() == 3 && !keyText) {
     return RunBlocks(args[1], args[2], command == "dec");
   }
-  return Usage();
+  const std::string error = command.empty() ? "give a command"
+                            : command == "password" || command == "decipher-hex" || command == "enc" ||
+                                    command == "dec"
+                                ? "wrong arguments for " + command
+                                : "unknown command " + command;
+  return zr::tools::ReportUsage("zrcipher", kUsageText, error);
 }

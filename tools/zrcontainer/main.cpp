@@ -8,7 +8,9 @@
 //
 // Every command takes --key KEY, the ContainerKey text as ZR.ini holds it; without it the venue's
 // ZR.ini (in ZR_PROGRAM_FOLDER or beside the program) gives the key.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -23,21 +25,21 @@
 #include "shared/container/zrv_directory.h"
 #include "shared/container/zrv_writer.h"
 #include "shared/settings/venue_settings.h"
+#include "tools/tool_args/tool_args.h"
 
 namespace fs = std::filesystem;
 using namespace zr::container;
 
 namespace {
 
-constexpr int kOk = 0, kFailed = 1, kUsage = 2;
+constexpr int kOk = 0, kFailed = 1;
 
-int Usage() {
-  std::cerr << "usage: zrcontainer info FILE [--key KEY]\n"
-               "       zrcontainer extract FILE DIR [--key KEY]\n"
-               "       zrcontainer pack-zrv OUT AVI [WAV1|-] [WAV2|-] [--key KEY]\n"
-               "       zrcontainer scramble-zrd IN OUT [--key KEY]\n";
-  return kUsage;
-}
+constexpr const char* kUsageText =
+    "zrcontainer info FILE [--key KEY]\n"
+    "       zrcontainer extract FILE DIR [--key KEY]\n"
+    "       zrcontainer pack-zrv OUT AVI [WAV1|-] [WAV2|-] [--key KEY]\n"
+    "       zrcontainer scramble-zrd IN OUT [--key KEY]\n"
+    "(-- before the files when one begins with '-')";
 
 constexpr const char* kKeyHint =
     " (the container key is likely wrong: give it with --key or set ContainerKey in ZR.ini)";
@@ -65,7 +67,7 @@ const char* KindName(std::uint8_t kind) {
 int Info(const fs::path& file, const ContainerKeyBytes& key) {
   CContainerFile in;
   if (!in.OpenRead(file)) {
-    std::cerr << "zrcontainer: cannot open " << file << "\n";
+    std::cerr << "zrcontainer: cannot open " << file.string() << ": " << std::strerror(errno) << "\n";
     return kFailed;
   }
   std::uint8_t head[kZrvHeaderSize] = {};
@@ -189,23 +191,20 @@ int ScrambleZrd(const fs::path& in, const fs::path& out, const ContainerKeyBytes
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args;
-  std::optional<std::string> keyText;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--key") {
-      if (i + 1 >= argc) return Usage();
-      keyText = argv[++i];
-    } else {
-      args.push_back(arg);
-    }
-  }
-  if (args.empty()) return Usage();
-  const ContainerKeyBytes key = keyText ? zr::settings::CipherKeyFromText(*keyText) : DefaultContainerKey();
-  const std::string& command = args[0];
+  const zr::tools::ToolArguments arguments = zr::tools::ParseToolArguments(argc, argv, {"--key"});
+  if (arguments.help || !arguments.error.empty()) return zr::tools::ReportUsage("zrcontainer", kUsageText, arguments);
+  const std::vector<std::string>& args = arguments.positional;
+  const auto keyText = arguments.values.find("--key");
+  const ContainerKeyBytes key =
+      keyText != arguments.values.end() ? zr::settings::CipherKeyFromText(keyText->second) : DefaultContainerKey();
+  const std::string command = args.empty() ? std::string() : args[0];
   if (command == "info" && args.size() == 2) return Info(args[1], key);
   if (command == "extract" && args.size() == 3) return Extract(args[1], args[2], key);
   if (command == "pack-zrv" && args.size() >= 3 && args.size() <= 5) return PackZrv(args, key);
   if (command == "scramble-zrd" && args.size() == 3) return ScrambleZrd(args[1], args[2], key);
-  return Usage();
+  const bool known = command == "info" || command == "extract" || command == "pack-zrv" || command == "scramble-zrd";
+  return zr::tools::ReportUsage("zrcontainer", kUsageText,
+                                command.empty() ? "give a command"
+                                : known         ? "wrong arguments for " + command
+                                                : "unknown command " + command);
 }

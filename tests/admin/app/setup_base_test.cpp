@@ -51,6 +51,41 @@ TEST(SetupSheet, MissingOrDamagedDatabaseGivesOneMessageAndNoSheet) {
   }
 }
 
+TEST(SetupSheet, TheWebAddressIsNamedOnlyWhenSet) {
+  const struct {
+    const char* site;  // [Web] Site of ZR.ini; null: not set
+    const char16_t* driver_line;
+  } cases[] = {
+      {"http://venue.example/", u"2、没有安装数据库驱动程序，请到http://venue.example/下载并安装。"},
+      {nullptr, u"2、没有安装数据库驱动程序，请下载并安装。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site ? c.site : "no address");
+    const auto set_site = [&](const AdminVenue& venue) {
+      if (c.site) std::ofstream(venue.Folder() / "ZR.ini", std::ios::app) << "\r\n[Web]\r\nSite=" << c.site << "\r\n";
+    };
+    {
+      AdminVenue venue("site");
+      ASSERT_TRUE(venue.Made());
+      set_site(venue);
+      const auto sheet = StartSetup();
+      ASSERT_NE(sheet, nullptr);
+      // No empty icon that opens nothing.
+      EXPECT_EQ(sheet->LinkButton()->isVisibleTo(sheet.get()), c.site != nullptr);
+      if (c.site) {
+        EXPECT_EQ(sheet->LinkButton()->toolTip(), QStringLiteral("立即访问") + c.site);
+        EXPECT_EQ(sheet->LinkButton()->text(), QStringLiteral(" ") + c.site);
+      }
+    }
+    AdminVenue missing("site_failure", false);
+    set_site(missing);
+    system::RecordingMessageBoxes boxes;
+    EXPECT_EQ(StartSetup(), nullptr);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_TRUE(boxes.Requests()[0].text.ends_with(c.driver_line)) << text::Utf16ToUtf8(boxes.Requests()[0].text);
+  }
+}
+
 class SheetTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -115,6 +115,14 @@ TEST(SplitterWindow, StartsWithItsControlsAsDesigned) {
   EXPECT_EQ(boxes.Requests()[0].style, system::kMbIconInformation);
 }
 
+TEST(SplitterWindow, WithoutAWebAddressItsLinksAreHidden) {
+  frmMain form({}, QString());
+  form.show();
+  for (const char* link : {"lblCheckNew", "lblLookForMore"}) {
+    EXPECT_FALSE(form.findChild<QLabel*>(link)->isVisible()) << link;
+  }
+}
+
 TEST(SplitterWindow, SplitsIntoTheFolderNamedAfterTheGif) {
   test::TempFolder dir("window-split");
   Window w;

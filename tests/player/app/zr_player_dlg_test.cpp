@@ -90,10 +90,12 @@ TEST(PlayerStartUp, FailuresShowTheErrorBoxAfterHalfASecondAndEnd) {
     bool wrongPassword;
     int prepare;
     std::u16string line;
+    const char* site = "https://example.test/driver";  // [Web] Site of ZR.ini
   } cases[] = {
       {"no database", false, false, 1, u"\r\n无法打开数据库: "},
       {"wrong password", true, true, 1, u"\r\n无法打开数据库: "},
       {"no skin", true, false, 0, u"\r\n无法打开皮肤: JD_gb.zrn"},
+      {"no database and no web address", false, false, 1, u"\r\n无法打开数据库: ", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,7 +104,7 @@ TEST(PlayerStartUp, FailuresShowTheErrorBoxAfterHalfASecondAndEnd) {
       const std::string right = zr::settings::CVenueSettings(venue.Path() / "ZR.ini").DatabasePassword();
       ASSERT_TRUE(venue.MakeDatabase(c.wrongPassword ? "another password" : right));
     }
-    std::ofstream(venue.Path() / "ZR.ini", std::ios::app) << "[Web]\r\nSite=https://example.test/driver\r\n";
+    if (*c.site) std::ofstream(venue.Path() / "ZR.ini", std::ios::app) << "[Web]\r\nSite=" << c.site << "\r\n";
     PlayerRig rig(venue.Folder());
     rig.prepareResult = c.prepare;
     zr::system::RecordingMessageBoxes boxes;
@@ -116,8 +118,10 @@ TEST(PlayerStartUp, FailuresShowTheErrorBoxAfterHalfASecondAndEnd) {
     const auto& box = boxes.Requests()[0];
     EXPECT_EQ(box.caption, u"错误");
     EXPECT_EQ(box.style, unsigned{zr::system::kMbOk} | zr::system::kMbIconWarning);
+    // Without a web address the words that would name it are left out.
+    const std::u16string where = *c.site ? u"到" + zr::text::Utf8ToUtf16(c.site) : u"";
     EXPECT_EQ(box.text.rfind(u"连接数据库失败，原因可能为:\r\n1、本地数据库损坏，请重新安装系统！\r\n"
-                             u"2、数据库驱动没安装，请到https://example.test/driver下载并安装！",
+                             u"2、数据库驱动没安装，请" + where + u"下载并安装！",
                              0),
               0u);
     EXPECT_NE(box.text.find(c.line), std::u16string::npos);

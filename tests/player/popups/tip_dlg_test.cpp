@@ -22,6 +22,15 @@ TEST(TipDialog, TextLinesAndKeyColumns) {
   EXPECT_FALSE(CTipDlg::TipText({}).endsWith(u'\n'));
 }
 
+TEST(TipDialog, WithoutAWebAddressTheDownloadTipIsLeftOut) {
+  const QStringList lines = CTipDlg::TipText({}).split(u'\n');
+  ASSERT_EQ(lines.size(), 19);
+  EXPECT_EQ(lines[0], QStringLiteral("1、添加歌曲请使用\"后台管理\"工具。"));
+  EXPECT_EQ(lines[1], QStringLiteral("2、可通过鼠标操作，按右键弹出菜单选择。"));
+  EXPECT_EQ(lines[2], QStringLiteral("3、键盘操作的快捷键如下:"));
+  EXPECT_EQ(lines[3], QStringLiteral("    主菜单      M"));
+}
+
 TEST(TipDialog, TheCheckBoxMeansNotAgain) {
   struct Case {
     int start;
