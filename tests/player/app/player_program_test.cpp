@@ -83,3 +83,16 @@ TEST(PlayerProgram, TwoMonitorStartPlacesTheWindowOnTheSecondMonitor) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+TEST(PlayerProgram, AFailedStartShowsItsBoxAndEndsWithStatusOne) {
+  // A venue folder without its database: a launcher must be able to tell this from a quit.
+  TestVenue venue("failedstart", false);
+  PlayerProgramOptions options;
+  options.mixers = std::make_unique<zr::audio::CMemoryMixerSystem>(zr::audio::MemoryMixerState::Standard());
+  zr::system::RecordingMessageBoxes boxes;
+  QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(RunPlayer(*app, std::move(options)), 1);
+  ASSERT_EQ(boxes.Requests().size(), 1u);
+  EXPECT_EQ(boxes.Requests()[0].caption, u"错误");
+}
