@@ -39,6 +39,12 @@ ToolArguments ParseToolArguments(int argc, char** argv, const std::vector<std::s
   return parsed;
 }
 
+std::string CommandLineError(std::string_view command, const std::vector<std::string_view>& known) {
+  if (command.empty()) return "give a command";
+  if (std::find(known.begin(), known.end(), command) == known.end()) return "unknown command " + std::string(command);
+  return "wrong arguments for " + std::string(command);
+}
+
 int ReportUsage(std::string_view tool, std::string_view usage, const ToolArguments& arguments) {
   if (arguments.help && arguments.error.empty()) {
     std::cout << "usage: " << usage << "\n";

@@ -28,6 +28,10 @@ struct ToolArguments {
 ToolArguments ParseToolArguments(int argc, char** argv, const std::vector<std::string_view>& valueOptions,
                                  const std::vector<std::string_view>& flagOptions = {});
 
+/// What is wrong with a command line whose first word is `command` and that matched none of the
+/// tool's forms: no command, a command it does not have, or the wrong arguments for one of `known`.
+std::string CommandLineError(std::string_view command, const std::vector<std::string_view>& known);
+
 /// Prints the usage for help (standard output, status 0) or for a wrong command line (the error
 /// and the usage on standard error, status 2), and returns that status.
 int ReportUsage(std::string_view tool, std::string_view usage, const ToolArguments& arguments);

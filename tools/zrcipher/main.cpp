@@ -110,10 +110,6 @@ int main(int argc, char** argv) {
   if ((command == "enc" || command == "dec") && args.size() == 3 && !keyText) {
     return RunBlocks(args[1], args[2], command == "dec");
   }
-  const std::string error = command.empty() ? "give a command"
-                            : command == "password" || command == "decipher-hex" || command == "enc" ||
-                                    command == "dec"
-                                ? "wrong arguments for " + command
-                                : "unknown command " + command;
+  const std::string error = zr::tools::CommandLineError(command, {"password", "decipher-hex", "enc", "dec"});
   return zr::tools::ReportUsage("zrcipher", kUsageText, error);
 }

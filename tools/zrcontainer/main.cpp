@@ -202,9 +202,6 @@ int main(int argc, char** argv) {
   if (command == "extract" && args.size() == 3) return Extract(args[1], args[2], key);
   if (command == "pack-zrv" && args.size() >= 3 && args.size() <= 5) return PackZrv(args, key);
   if (command == "scramble-zrd" && args.size() == 3) return ScrambleZrd(args[1], args[2], key);
-  const bool known = command == "info" || command == "extract" || command == "pack-zrv" || command == "scramble-zrd";
   return zr::tools::ReportUsage("zrcontainer", kUsageText,
-                                command.empty() ? "give a command"
-                                : known         ? "wrong arguments for " + command
-                                                : "unknown command " + command);
+                                zr::tools::CommandLineError(command, {"info", "extract", "pack-zrv", "scramble-zrd"}));
 }
