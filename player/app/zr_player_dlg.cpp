@@ -441,6 +441,8 @@ int CZRPlayerDlg::PlayBackground() {
   }
   if (parts_.engine->Play(Utf16ToUtf8(current_.FileName), track, 0, 0, 0) == 0) {
     current_ = SongRecord{};
+    // Nothing plays: a quiet player shows the backdrop pictures, whatever video played before.
+    SetBackdropVisible(1);
     return 0;
   }
   long width = 0, height = 0;

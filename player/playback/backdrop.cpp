@@ -85,11 +85,10 @@ bool CBackdrop::SetVisible(bool on, bool hardwareMode, IBackdropOsd* osd) {
 
 CBackdrop::Paint CBackdrop::ChoosePaint(bool minimised, PlayState state, bool hardwareMode) const {
   if (minimised) return Paint::Nothing;
-  if (state == StatePlaying || state == StatePaused || (state == StateBackground && !shown_) || hardwareMode ||
-      canvas_.isNull()) {
-    return Paint::Default;
-  }
-  return shown_ ? Paint::Canvas : Paint::Black;
+  if (hardwareMode || canvas_.isNull()) return Paint::Default;
+  // Shown whenever no video shows, also under a song that has no video of its own.
+  if (shown_) return Paint::Canvas;
+  return state == StateIdle ? Paint::Black : Paint::Default;
 }
 
 void CBackdrop::PaintClient(QPainter& painter, QSize client, Paint paint) const {

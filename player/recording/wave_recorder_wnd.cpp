@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <new>
 #include <thread>
 
@@ -18,6 +19,10 @@ using zr::audio::WaveInNotice;
 namespace {
 
 void Say(const std::u16string& text) { zr::system::ShowMessageBox(text); }
+
+// Failures the guests could not act on: a box would only hold their selection screen, so they
+// go to standard error for the staff.
+void Report(const std::u16string& text) { std::cerr << "ZRPlayer: recorder: " << zr::text::Utf16ToUtf8(text) << "\n"; }
 
 std::u16string Hex(std::uint32_t value) {
   char text[16];
@@ -33,6 +38,12 @@ bool EndsWithMp3(const std::u16string& name) {
 }
 
 std::filesystem::path FilePath(const std::u16string& name) { return zr::text::Utf16ToFileName(name); }
+
+// A device error as "WAVEIN:<code in hex>:<the system's text> <operation>". The capture and
+// playback texts are one table here; the input flag picks nothing else.
+std::u16string ErrorText(std::uint32_t code, const char16_t* operation) {
+  return u"WAVEIN:" + Hex(code) + u":" + zr::audio::WaveErrorText(code, 100) + u" " + operation;
+}
 
 }  // namespace
 
@@ -109,7 +120,7 @@ int CWaveRecorderWnd::StartCapture(int stereo, std::uint32_t rate, std::uint16_t
   const std::uint32_t started = device_->Start();
   if (started != zr::audio::kWaveOk) {
     // Reported, and the device is given back before its buffers go; its close notice follows.
-    ReportError(started, u"waveInStart()");
+    Report(ErrorText(started, u"waveInStart()"));
     device_->Reset();
     device_->Close();
     device_.reset();
@@ -212,7 +223,7 @@ int CWaveRecorderWnd::OpenMp3(const std::u16string& fileName, int index) {
   slot.file = std::fopen(path.c_str(), "wb+");
   if (!slot.file) {
     f.closeStream(stream);
-    Say(u"Open mp3 file failed");
+    Report(u"Open mp3 file failed: " + fileName);
     return 0;
   }
   try {
@@ -309,7 +320,7 @@ void CWaveRecorderWnd::OnWaveInData(WaveBuffer* buffer) {
         slot.streamLive = false;
         Stop();
         --inFlight_;
-        Say(u"Output file write error");
+        Report(u"Output file write error: " + slot.fileName);
         return;
       }
       const std::size_t rest = std::min(recorded - fits, slot.capacity - slot.fill);
@@ -395,8 +406,4 @@ void CWaveRecorderWnd::CloseWave(Slot& slot) {
   if (slot.wave.IsOpen()) slot.wave.Close();
 }
 
-void CWaveRecorderWnd::ReportError(std::uint32_t code, const char16_t* operation) {
-  // The capture and playback texts are one table here; the input flag picks nothing else.
-  const std::u16string text = zr::audio::WaveErrorText(code, 100);
-  Say(u"WAVEIN:" + Hex(code) + u":" + text + u" " + operation);
-}
+void CWaveRecorderWnd::ReportError(std::uint32_t code, const char16_t* operation) { Say(ErrorText(code, operation)); }

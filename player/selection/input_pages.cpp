@@ -101,7 +101,6 @@ int CSongSelectDlg::OpenDeeper(int kind, std::u16string_view sql) {
 
 void CSongSelectDlg::FlashItem(int k) {
   const auto key = static_cast<std::uint8_t>('0' + k);
-  // The page's own areas come after the menu rows' areas.
   for (std::size_t i = hotAreas_.size(); i-- > 0;) {
     if (hotAreas_[i].Key == key) {
       FlashHotArea(i);

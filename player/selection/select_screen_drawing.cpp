@@ -85,6 +85,7 @@ void CSongSelectDlg::Invalidate() {
 void CSongSelectDlg::Redraw() {
   if (!listsPrepared_) return;
   if (bigMenu_ && idleShow_) {
+    RemoveHighlight();
     DrawPhoto();
     return;
   }
@@ -109,7 +110,9 @@ void CSongSelectDlg::Redraw() {
       AddPicture(page.Picture, {x, y, x + width, y + page.Picture.GetSizePixels().height()}, pageItems_);
     }
   }
-  LoadMenuItems(keyPath_, x, y);
+  // An end page takes clicks on its own areas only: the menu it was opened from keeps its key
+  // path, and its rows lie under the page's letters and rows.
+  if (!current.IsEnd) LoadMenuItems(keyPath_, x, y);
   PlaceCornerButtons(x, y, width);
   if (current.IsEnd) {
     if (current.EndType == records::EndSongList) QuerySongs(current);
@@ -125,6 +128,7 @@ void CSongSelectDlg::Redraw() {
   } else {
     DrawRequestPrompt();
   }
+  RefreshHighlight();
   Invalidate();
 }
 
@@ -225,30 +229,53 @@ void CSongSelectDlg::RemoveHighlight() {
   if (screenWindow_) screenWindow_->SetHighlight(std::nullopt);
 }
 
-int CSongSelectDlg::HitTest(QPoint cursor) {
-  std::optional<HotArea> hit;
-  bool corner = false;
+std::optional<CSongSelectDlg::Hit> CSongSelectDlg::FindHit(QPoint cursor) const {
+  std::optional<Hit> hit;
   // The back button, then the main-menu button: the last one containing the cursor counts.
   for (std::size_t i : {std::size_t{1}, std::size_t{0}}) {
     const HotArea screen = ToScreen(cornerButtons_[i]);
-    if (Contains(screen, cursor)) hit = screen, corner = true;
+    if (Contains(screen, cursor)) hit = Hit{screen, true};
   }
   for (const HotArea& area : hotAreas_) {
     const HotArea screen = ToScreen(area);
-    if (Contains(screen, cursor)) {
-      hit = screen, corner = false;
-      break;
-    }
+    if (Contains(screen, cursor)) return Hit{screen, false};
   }
   if (!hit && mouseActive_) {
     for (const HotArea& area : statusBarKeys_) {
       const HotArea screen = ToScreen(area);
-      if (Contains(screen, cursor)) {
-        hit = screen;
-        break;
-      }
+      if (Contains(screen, cursor)) return Hit{screen, false};
     }
   }
+  return hit;
+}
+
+void CSongSelectDlg::ShowHighlight(const Hit& hit) {
+  const HotArea& a = hit.area;
+  PageRect frame{a.Left - windowLeft_, a.Top - windowTop_, a.Right - windowLeft_, a.Bottom - windowTop_};
+  const MenuPage& current = levels_[static_cast<std::size_t>(currentLevel_)];
+  if (hit.corner && current.IsEnd && IsCentredKind(current.EndType)) {
+    // The frame of a corner button on a centred page sits left and down of the button.
+    const int shift = bigMenu_ ? 10 : 6;
+    frame = {frame.Left - shift, frame.Top + shift, frame.Right - shift, frame.Bottom + shift};
+  }
+  if (highlight_ == frame && lastHighlightKey_ == a.Key) return;
+  highlight_ = frame;
+  lastHighlightKey_ = a.Key;
+  if (screenWindow_) screenWindow_->SetHighlight(highlight_);
+}
+
+void CSongSelectDlg::RefreshHighlight() {
+  const std::optional<Hit> hit = mouseActive_ && hitCursor_ ? FindHit(*hitCursor_) : std::nullopt;
+  if (hit) {
+    ShowHighlight(*hit);
+  } else {
+    RemoveHighlight();
+  }
+}
+
+int CSongSelectDlg::HitTest(QPoint cursor) {
+  hitCursor_ = cursor;
+  const std::optional<Hit> hit = FindHit(cursor);
   if (!hit) {
     RemoveHighlight();
     const double sx = windowWidth_ > 0 ? static_cast<double>(windowWidth_) / canvasWidth_ : 1.0;
@@ -259,19 +286,8 @@ int CSongSelectDlg::HitTest(QPoint cursor) {
     SetHover(overStrip ? 1 : 0);
     return 0;
   }
-  if (hit->Key != lastHighlightKey_ || !highlight_) {
-    PageRect frame{hit->Left - windowLeft_, hit->Top - windowTop_, hit->Right - windowLeft_, hit->Bottom - windowTop_};
-    const MenuPage& current = levels_[static_cast<std::size_t>(currentLevel_)];
-    if (corner && current.IsEnd && IsCentredKind(current.EndType)) {
-      // The frame of a corner button on a centred page sits left and down of the button.
-      const int shift = bigMenu_ ? 10 : 6;
-      frame = {frame.Left - shift, frame.Top + shift, frame.Right - shift, frame.Bottom + shift};
-    }
-    highlight_ = frame;
-    lastHighlightKey_ = hit->Key;
-    if (screenWindow_) screenWindow_->SetHighlight(highlight_);
-  }
-  return hit->Key;
+  ShowHighlight(*hit);
+  return hit->area.Key;
 }
 
 CursorShape CSongSelectDlg::OnSetCursor(QPoint cursor) const {

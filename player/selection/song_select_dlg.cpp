@@ -108,6 +108,8 @@ int CSongSelectDlg::PrepareLists(CAdoConnection& mainConnection) {
   if (bigMenu_ && other_.ShowScreensaverPictures) LoadPhotos();
   if (other_.UseMenuBuffer) rowCache_.Fill(songRecordset_, other_);
   listsPrepared_ = true;
+  // The skin's load could not draw before this; without background music nothing else would.
+  Redraw();
   StartTimer(kTimerPrompt, 500);
   return 1;
 }

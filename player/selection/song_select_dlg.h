@@ -403,6 +403,15 @@ class CSongSelectDlg {
   void DrawCounter(const MenuPage& page, int pages, bool singers);
   void AddPageButtons(const MenuPage& page, bool filterKeys);
   void RemoveHighlight();
+  // The hot area under `cursor` (screen coordinates), and whether it is a corner button.
+  struct Hit {
+    HotArea area;
+    bool corner = false;
+  };
+  std::optional<Hit> FindHit(QPoint cursor) const;
+  void ShowHighlight(const Hit& hit);
+  // After a redraw: the frame follows what now lies under the cursor of the last hit test.
+  void RefreshHighlight();
   std::uint8_t SlotKey(std::size_t slot) const;
   // Command keys: one key against the rows; the back command; the queue pages; page keys.
   int RunCommandKey(int key, int& visibility);
@@ -453,6 +462,7 @@ class CSongSelectDlg {
   std::uint8_t lastHighlightKey_ = 0;
   std::optional<PageRect> highlight_;
   std::optional<QPoint> lastCursor_;
+  std::optional<QPoint> hitCursor_;  // where the last hit test looked
 
   bool visible_ = false;
   bool mouseActive_ = true;

@@ -134,6 +134,7 @@ class FakeEngine : public IPlaybackEngine {
     plays.push_back(path);
     ++tag;
     if (onPlay) onPlay();
+    if (failMissingFiles && !std::filesystem::exists(path)) return 0;
     return playResult;
   }
   void Close() override { log_.push_back("engine.Close"); }
@@ -183,6 +184,7 @@ class FakeEngine : public IPlaybackEngine {
 
   int preferred = 1;
   int playResult = 1;
+  bool failMissingFiles = false;  // as the real engine: a file that is not there does not start
   int runResult = 1, pauseResult = 1, rewindResult = 1, seekResult = 1;
   int track = 1, cardLevel = 25, tvOutput = 1;
   long videoWidth = 0, videoHeight = 0;

@@ -41,11 +41,14 @@ struct ScreenRunOptions {
   /// The local time the window tells; the system's when empty.
   std::function<SystemTime()> now;
   std::string machineIdentifier = "run";
+  /// The engine starts only files that exist, as the real one (so a missing ZRBack.zrv fails).
+  bool missingFilesFail = false;
 };
 
 struct ScreenRun {
   explicit ScreenRun(TestVenue& venue, ScreenRunOptions options = {}) {
     rig.window.monitors = std::move(options.monitors);
+    rig.engine.failMissingFiles = options.missingFilesFail;
     if (options.realWindow) window = std::make_unique<CPlayerWindowWidget>();
     PlayerParts parts;
     parts.window = window ? static_cast<IPlayerWindow*>(window.get()) : &rig.window;

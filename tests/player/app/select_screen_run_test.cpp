@@ -133,6 +133,26 @@ TEST_F(SelectScreenRun, WindowedKeysListPlayAndTheStripFollows) {
   EXPECT_EQ(run.StripTexts(), (std::vector<std::u16string>{u"背景音乐", u"请点播"}));
 }
 
+// A venue as make-venue leaves it has no background music: nothing else draws the menu before
+// the first key shows the screen.
+TEST_F(SelectScreenRun, WithoutBackgroundMusicTheFirstKeyShowsTheMenu) {
+  ScreenRun run(venue_, {.missingFilesFail = true});
+  ASSERT_EQ(run.dialog->StartFailure(), CZRPlayerDlg::Failure::None);
+  ASSERT_EQ(run.dialog->State(), StateIdle);
+  run.dialog->OnKeyDown('1');
+  ASSERT_TRUE(run.screen->Shown());
+  zr::player::CSongSelectDlg& select = run.Select();
+  EXPECT_FALSE(select.PageItems().empty());
+  EXPECT_EQ(select.HotAreas().size(), 10u);  // the root's rows
+  // The page area shows the root's picture, not the black of an undrawn canvas.
+  const QImage shown = run.screen->Window().Grab();
+  int black = 0;
+  for (int y = 0; y < select.ListAreaHeight(); y += 10) {
+    for (int x = 0; x < select.CanvasWidth(); x += 10) black += shown.pixel(x, y) == qRgb(0, 0, 0);
+  }
+  EXPECT_LT(black, 10);
+}
+
 TEST_F(SelectScreenRun, BigMenuKeysActAtOnce) {
   ScreenRun run(venue_, {.monitors = {{{0, 0, 800, 600}, true}, {{800, 0, 1824, 768}, false}}});
   ASSERT_TRUE(run.dialog->BigMenu());

@@ -257,6 +257,67 @@ TEST(PlayerPlayback, RequestsStartAtTheNextTickAndDroppedOnesFallBackToIdle) {
   EXPECT_EQ(rig.dialog->State(), StateBackground);
 }
 
+// Without background music ("ZRBack.zrv" missing, idle mode 0) the player is quiet over the
+// backdrop pictures: at start, after a video song, and while an audio-only song plays.
+TEST(PlayerPlayback, TheBackdropShowsWheneverNoVideoDoes) {
+  TestVenue venue("backdrop");
+  ASSERT_TRUE(venue.Made());
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString((venue.Path() / "Back" / "red.png").string())));
+  venue.Touch("Song/100001.zrv");
+  venue.Touch("Song/100002.zrd");
+  PlayerRig rig(venue.Folder());
+  rig.engine.failMissingFiles = true;
+  ASSERT_TRUE(rig.dialog->OnInitDialog());
+  auto painted = [&] {
+    QImage client(1024, 768, QImage::Format_RGB32);
+    client.fill(Qt::green);
+    if (rig.dialog->PaintKind(false) != CBackdrop::Paint::Default) {
+      QPainter painter(&client);
+      rig.dialog->Paint(painter, client.width(), client.height(), false);
+    }
+    return client.pixelColor(512, 384);  // green: the video widget paints
+  };
+  EXPECT_EQ(rig.dialog->State(), StateIdle);
+  EXPECT_EQ(painted(), QColor(Qt::red));
+
+  struct Step {
+    const char* name;
+    std::u16string song;  // empty: the song that plays ends
+    long videoWidth;
+    PlayState state;
+    QColor shown;
+  };
+  const Step steps[] = {
+      {"a video song", u"100001", 720, StatePlaying, Qt::green},
+      {"its end", u"", 0, StateIdle, Qt::red},
+      {"an audio-only song", u"100002", 0, StatePlaying, Qt::red},
+      {"its end", u"", 0, StateIdle, Qt::red},
+      {"a video song again", u"100001", 720, StatePlaying, Qt::green},
+  };
+  QColor before = Qt::red;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int invalidations = rig.window.invalidations;
+    if (step.song.empty()) {
+      rig.engine.events = {1};
+      rig.dialog->OnGraphNotify(0, rig.engine.tag);
+    } else {
+      rig.select->queue.push_back(Song(step.song, u"歌"));
+      rig.engine.videoWidth = step.videoWidth;
+      rig.engine.videoHeight = step.videoWidth ? 576 : 0;
+    }
+    rig.timers.Advance(500);  // the tick starts the request, or tries the missing background music
+    EXPECT_EQ(rig.dialog->State(), step.state);
+    EXPECT_EQ(painted(), step.shown);
+    if (step.shown != before) {
+      EXPECT_GT(rig.window.invalidations, invalidations);  // repainted
+    }
+    before = step.shown;
+  }
+}
+
 TEST(PlayerPlayback, ResolveSongFileTriesFoldersBeforeNames) {
   TestVenue venue("resolve");
   ASSERT_TRUE(venue.Made());

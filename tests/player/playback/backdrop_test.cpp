@@ -143,15 +143,24 @@ TEST_F(BackdropTest, VisibilityAndWhatThePaintingShows) {
   using P = CBackdrop::Paint;
   EXPECT_TRUE(backdrop_.Visible());
   EXPECT_FALSE(backdrop_.SetVisible(true, false, nullptr));  // no change, no repaint
-  EXPECT_EQ(backdrop_.ChoosePaint(false, StateIdle, false), P::Canvas);
-  EXPECT_EQ(backdrop_.ChoosePaint(false, StateBackground, false), P::Canvas);
-  EXPECT_EQ(backdrop_.ChoosePaint(false, StatePlaying, false), P::Default);
-  EXPECT_EQ(backdrop_.ChoosePaint(false, StatePaused, false), P::Default);
-  EXPECT_EQ(backdrop_.ChoosePaint(true, StateIdle, false), P::Nothing);
-  EXPECT_EQ(backdrop_.ChoosePaint(false, StateIdle, true), P::Default);
-  EXPECT_TRUE(backdrop_.SetVisible(false, false, nullptr));
-  EXPECT_EQ(backdrop_.ChoosePaint(false, StateBackground, false), P::Default);
-  EXPECT_EQ(backdrop_.ChoosePaint(false, StateIdle, false), P::Black);
+  // Shown, the backdrop is painted whatever plays (an audio-only song has no video to show);
+  // hidden, the video is, or black while nothing plays.
+  struct Case {
+    bool shown;
+    PlayState state;
+    P paint;
+  };
+  for (const Case& c : {Case{true, StateIdle, P::Canvas}, Case{true, StateBackground, P::Canvas},
+                        Case{true, StatePlaying, P::Canvas}, Case{true, StatePaused, P::Canvas},
+                        Case{false, StateIdle, P::Black}, Case{false, StateBackground, P::Default},
+                        Case{false, StatePlaying, P::Default}, Case{false, StatePaused, P::Default}}) {
+    SCOPED_TRACE(std::to_string(c.shown) + " " + std::to_string(c.state));
+    backdrop_.SetVisible(c.shown, false, nullptr);
+    EXPECT_EQ(backdrop_.ChoosePaint(false, c.state, false), c.paint);
+    EXPECT_EQ(backdrop_.ChoosePaint(true, c.state, false), P::Nothing);  // minimised
+    EXPECT_EQ(backdrop_.ChoosePaint(false, c.state, true), P::Default);  // the decoder card shows it
+  }
+  EXPECT_TRUE(backdrop_.SetVisible(true, false, nullptr));
 
   RecordingOsd osd;
   EXPECT_FALSE(backdrop_.SetVisible(false, true, &osd));

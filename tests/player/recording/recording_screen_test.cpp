@@ -131,10 +131,13 @@ TEST(RecordingScreen, AFileThatCannotBeOpenedFreesTheCaptureThePressStarted) {
   screen.SetOwner(&owner);
   screen.SetSettings({}, {}, Recording(folder.Path() / "missing"), 1);
   CWaveRecorderWnd& recorder = *screen.Recorder();
+  // No box holds the guests' screen: the failure is silent there, and reported on standard error.
+  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(PressRecordKey(screen));
+  const std::string reported = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(owner.blinks.empty());
-  ASSERT_EQ(boxes.Requests().size(), 1u);
-  EXPECT_EQ(boxes.Requests()[0].text, u"Open mp3 file failed");
+  EXPECT_TRUE(boxes.Requests().empty());
+  EXPECT_NE(reported.find((folder.Path() / "missing").string()), std::string::npos) << reported;
   for (int i = 0; i < 16 && recorder.GetState() != CWaveRecorderWnd::State::Ready; ++i) {
     capture.Feed(1024);
     QCoreApplication::processEvents();

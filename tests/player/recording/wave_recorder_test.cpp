@@ -155,12 +155,14 @@ TEST(WaveRecorder, DeviceAndStartFailures) {
     std::uint32_t failOpen, failStart;
     int init, start;
     std::u16string message;
+    std::string report;  // on standard error instead of a box
   };
   const Case cases[] = {
-      {"no capture device", 0, 1, 0, 0, 0, 0, u""},
-      {"no playback device", 1, 0, 0, 0, 0, 0, u""},
-      {"open refused", 1, 1, audio::kWaveAllocated, 0, 1, 0, u"WAVEIN:4:The device is already in use. waveInOpen()"},
-      {"start refused", 1, 1, 0, audio::kWaveNoMemory, 1, 0, u"WAVEIN:7:Not enough memory. waveInStart()"},
+      {"no capture device", 0, 1, 0, 0, 0, 0, u"", ""},
+      {"no playback device", 1, 0, 0, 0, 0, 0, u"", ""},
+      {"open refused", 1, 1, audio::kWaveAllocated, 0, 1, 0, u"WAVEIN:4:The device is already in use. waveInOpen()",
+       ""},
+      {"start refused", 1, 1, 0, audio::kWaveNoMemory, 1, 0, u"", "WAVEIN:7:Not enough memory. waveInStart()"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,8 +173,15 @@ TEST(WaveRecorder, DeviceAndStartFailures) {
     options.failStart = c.failStart;
     RecorderRig rig(options);
     EXPECT_EQ(rig.recorder.Init(0, 4096), c.init);
+    ::testing::internal::CaptureStderr();
     if (c.init) {
       EXPECT_EQ(rig.recorder.StartCapture(1, kRate, 16), c.start);
+    }
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    if (c.report.empty()) {
+      EXPECT_EQ(reported, "");
+    } else {
+      EXPECT_NE(reported.find(c.report), std::string::npos) << reported;
     }
     rig.host.Pump(rig.recorder);
     EXPECT_EQ(rig.recorder.GetState(), c.init ? State::Ready : State::Idle);
@@ -196,12 +205,21 @@ TEST(WaveRecorder, OutputThatCannotBeOpenedLeavesTheCaptureRunning) {
     const char* name;
     std::u16string message;
   };
-  for (const Case& c : {Case{"x.mp3", u"Open mp3 file failed"}, Case{"x.wav", u"Open wave file failed"}}) {
+  // An MP3 file that cannot be made fails without a box: the guests' screen is not held by it.
+  for (const Case& c : {Case{"x.mp3", u""}, Case{"x.wav", u"Open wave file failed"}}) {
     SCOPED_TRACE(c.name);
     RecorderRig rig;
     ASSERT_TRUE(rig.StartPlayerCapture());
-    EXPECT_EQ(rig.recorder.StartRecording(0, Name(rig.folder.Path() / "missing" / c.name)), 0);
-    EXPECT_EQ(Texts(rig.messages), std::vector<std::u16string>{c.message});
+    const std::filesystem::path missing = rig.folder.Path() / "missing" / c.name;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(rig.recorder.StartRecording(0, Name(missing)), 0);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
+    if (c.message.empty()) {
+      EXPECT_TRUE(Texts(rig.messages).empty());
+      EXPECT_NE(reported.find(missing.string()), std::string::npos) << reported;
+    } else {
+      EXPECT_EQ(Texts(rig.messages), std::vector<std::u16string>{c.message});
+    }
     EXPECT_EQ(rig.recorder.GetState(), State::Capturing);
     rig.FeedAndPump(kRate / 10);
     EXPECT_EQ(rig.recorder.InFlight(), 12);
@@ -303,14 +321,16 @@ class FileSizeLimit {
 TEST(WaveRecorder, WriteFailingPartWayStopsTheRecording) {
   struct Case {
     const char* name;
-    std::vector<std::u16string> messages;
+    std::string report;
   };
-  for (const Case& c : {Case{"full.wav", {}}, Case{"full.mp3", {u"Output file write error"}}}) {
+  // Neither shows a box: the recording ends, and a full MP3 file is reported on standard error.
+  for (const Case& c : {Case{"full.wav", ""}, Case{"full.mp3", "Output file write error"}}) {
     SCOPED_TRACE(c.name);
     RecorderRig rig;
     ASSERT_TRUE(rig.StartPlayerCapture());
     const auto file = rig.folder.Path() / c.name;
     ASSERT_EQ(rig.recorder.StartRecording(0, Name(file)), 1);
+    ::testing::internal::CaptureStderr();
     {
       FileSizeLimit limit(20000);
       for (int i = 0; i < 200 && rig.recorder.GetState() == State::Capturing; ++i) rig.FeedAndPump(1024);
@@ -319,8 +339,12 @@ TEST(WaveRecorder, WriteFailingPartWayStopsTheRecording) {
       rig.StopAndFinish();
     }
     EXPECT_EQ(rig.recorder.GetState(), State::Ready);
+    const std::string reported = ::testing::internal::GetCapturedStderr();
     EXPECT_LE(std::filesystem::file_size(file), 20000u);
-    EXPECT_EQ(Texts(rig.messages), c.messages);
+    EXPECT_TRUE(Texts(rig.messages).empty());
+    if (!c.report.empty()) {
+      EXPECT_NE(reported.find(c.report), std::string::npos) << reported;
+    }
   }
 }
 

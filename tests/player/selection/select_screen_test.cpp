@@ -304,8 +304,8 @@ TEST_F(SelectScreenTest, ThirteenSongsMakeThreePagesThatWrapWithTheirPopups) {
       EXPECT_EQ(screen->PageNumber(), 1);
     }
     EXPECT_TRUE(popups_.texts.empty());
-    // The six menu rows of the level and the four page buttons.
-    EXPECT_EQ(screen->HotAreas().size(), 6u + 4u);
+    // Only the four page buttons: the rows of the menu under the page take no clicks.
+    EXPECT_EQ(screen->HotAreas().size(), 4u);
   }
 }
 
