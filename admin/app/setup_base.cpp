@@ -136,6 +136,7 @@ CSetupPage* CSetupBase::Page(int index) const {
 }
 
 void CSetupBase::AddPage(CSetupPage* page, const QString& title) {
+  page->KeepDesignSize();
   pages_.push_back(page);
   tabs_->addTab(page, title);
 }

@@ -2,6 +2,7 @@
 // and when the sheet is confirmed.
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 
 namespace zr {
@@ -17,12 +18,19 @@ class CSetupPage : public QWidget {
  public:
   CSetupPage(CSetupBase* sheet, QWidget* parent = nullptr) : QWidget(parent), sheet_(sheet) {}
 
-  /// The page is being shown; the first time it initialises itself.
+  /// Remembers the page's present size as the one its form lays the controls out for. The sheet
+  /// calls it before it gives the page a size of its own.
+  void KeepDesignSize() { design_size_ = size(); }
+  /// The page is being shown; the first time it initialises itself. It does so at its design
+  /// size, so that anchors registered then measure from the size the controls were placed for,
+  /// whatever size the sheet has given the page by now; the page then takes that size back.
   void Activate() {
-    if (!initialised_) {
-      initialised_ = true;
-      OnInitPage();
-    }
+    if (initialised_) return;
+    initialised_ = true;
+    const QSize shown = size();
+    if (design_size_.isValid()) resize(design_size_);
+    OnInitPage();
+    if (design_size_.isValid()) resize(shown);
   }
   bool Initialised() const { return initialised_; }
   /// The page is about to be left; false keeps it.
@@ -37,6 +45,7 @@ class CSetupPage : public QWidget {
 
  private:
   CSetupBase* sheet_;
+  QSize design_size_;  // invalid for a page outside a sheet: it initialises at the size it has
   bool initialised_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "admin/app/input_checks.h"
+#include "admin/app/player_program.h"
 #include "admin/controls/column_sort_list.h"
 #include "admin/controls/key_capture_edit.h"
 #include "admin/pages/dialogs/song_path_dlg.h"
@@ -205,24 +206,38 @@ std::optional<records::PlayerSettings> COtherPage::TakeValues() {
   return settings;
 }
 
-bool COtherPage::Save() {
+COtherPage::SaveOutcome COtherPage::SaveSettings() {
   const auto settings = TakeValues();
-  if (!settings) return false;
+  if (!settings) return SaveOutcome::kKept;
   const OtherSettings& other = settings->Other;
   if (other.RecordingEnabled == 1 && !records::RecordingFolderExists(other.RecordingFolder)) {
     system::ShowMessageBox(u"录音文件夹(" + other.RecordingFolder + u")不存在，请检查！", u"警告",
                            system::kMbOk | system::kMbIconWarning);
     ui_->edit1005->setFocus();
-    return false;
+    return SaveOutcome::kNotStored;
   }
   if (!records::SavePlayerSettings(Database(), *settings)) {
     Error(u"保存设置失败！");
-    return false;
+    return SaveOutcome::kKept;
   }
-  if (!system::SetStartAtLogin(other.AutoStart == 1, system::ProgramFolder() + "ZRPlayer")) {
-    Error(other.AutoStart == 1 ? u"无法设置开机自动启动！" : u"无法取消开机自动启动！");
-  }
-  return true;
+  if (const std::u16string failure = UpdateStartAtLogin(other.AutoStart == 1); !failure.empty()) Error(failure);
+  return SaveOutcome::kStored;
+}
+
+std::filesystem::path COtherPage::PlayerProgram() const { return InstalledPlayerProgram(); }
+
+std::u16string COtherPage::UpdateStartAtLogin(bool on) {
+  if (!on) return system::SetStartAtLogin(false, {}) ? std::u16string() : u"无法取消开机自动启动！";
+  // The player runs from where it was installed or built, which need not be the venue folder:
+  // then the entry names the venue for it.
+  const std::filesystem::path player = PlayerProgram();
+  if (player.empty()) return u"找不到播放程序ZRPlayer，无法设置开机自动启动！";
+  std::error_code ec;
+  const std::filesystem::path venue =
+      std::filesystem::weakly_canonical(std::filesystem::path(system::ProgramFolder()).parent_path(), ec);
+  if (ec) return u"无法设置开机自动启动！";
+  const std::string venue_folder = venue == player.parent_path() ? std::string() : venue.string() + "/";
+  return system::SetStartAtLogin(true, player.string(), venue_folder) ? std::u16string() : u"无法设置开机自动启动！";
 }
 
 void COtherPage::RestoreDefaults() {

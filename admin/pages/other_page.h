@@ -2,6 +2,7 @@
 // window's place, the command keys, the options and the skin), saved when the page is left.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,12 +30,14 @@ class COtherPage : public CSetupPage {
   explicit COtherPage(CSetupBase* sheet, QWidget* parent = nullptr);
   ~COtherPage() override;
 
-  bool OnKillActive() override { return Save(); }
-  bool OnOK() override { return Save(); }
+  /// Leaving the page and confirming the sheet save; a missing recording folder stops the save
+  /// with its warning but lets the page go, a value the controls refuse keeps it.
+  bool OnKillActive() override { return SaveSettings() != SaveOutcome::kKept; }
+  bool OnOK() override { return SaveSettings() != SaveOutcome::kKept; }
 
   /// Takes the values from the controls and stores them; false (nothing stored) when a value is
   /// refused or the database refuses, with the message shown.
-  bool Save();
+  bool Save() { return SaveSettings() == SaveOutcome::kStored; }
   void RestoreDefaults();
   /// Puts the preset of key kind `kind` into the key edits.
   void ApplyKeyPreset(int kind);
@@ -63,8 +66,19 @@ class COtherPage : public CSetupPage {
   virtual std::unique_ptr<QDialog> MakeSongPathDialog(const QString& folder);
   /// The folder the dialog confirmed.
   virtual QString DialogFolder(const QDialog& dialog) const;
+  /// The player program that the entry for starting at login starts; empty when there is none.
+  virtual std::filesystem::path PlayerProgram() const;
 
  private:
+  enum class SaveOutcome {
+    kStored,
+    kNotStored,  // the recording folder is missing: warned, nothing stored, the page may go
+    kKept,       // a value or the database refused: the page stays until it is corrected
+  };
+  SaveOutcome SaveSettings();
+  /// Writes or removes the entry that starts the player at login; the message of a failure, or
+  /// empty.
+  std::u16string UpdateStartAtLogin(bool on);
   void UpdateEnables();
   void AppendFolder(const std::u16string& folder);
   void ListSkinsIntoCombo();

@@ -230,18 +230,22 @@ void CSongPage::ResetInformation() {
 
 void CSongPage::RefreshSongList() {
   CColumnSortList* list = List();
-  BusyScope busy(busy_, list);
-  WaitCursor wait;
-  list->DeleteAllRows();
-  const auto songs = ListSongs(Database(), ui_->combo1132->currentIndex(), criteria_);
-  if (!songs) return;  // a failed query leaves the list empty
-  std::vector<std::vector<std::u16string>> rows;
-  rows.reserve(songs->size());
-  for (std::size_t i = 0; i < songs->size(); ++i) rows.push_back(SongListTexts((*songs)[i], static_cast<int>(i) + 1));
-  list->AppendRows(std::move(rows));
-  for (std::size_t i = 0; i < songs->size(); ++i) {
-    if ((*songs)[i].Hit != 0) list->SetRowImage(static_cast<int>(i), kRecommendedImage);
+  {
+    BusyScope busy(busy_, list);
+    WaitCursor wait;
+    list->DeleteAllRows();
+    if (const auto songs = ListSongs(Database(), ui_->combo1132->currentIndex(), criteria_)) {
+      std::vector<std::vector<std::u16string>> rows;
+      rows.reserve(songs->size());
+      for (std::size_t i = 0; i < songs->size(); ++i) rows.push_back(SongListTexts((*songs)[i], static_cast<int>(i) + 1));
+      list->AppendRows(std::move(rows));
+      for (std::size_t i = 0; i < songs->size(); ++i) {
+        if ((*songs)[i].Hit != 0) list->SetRowImage(static_cast<int>(i), kRecommendedImage);
+      }
+    }  // a failed query leaves the list empty
   }
+  // The rows went while the page was busy: the texts follow the selection they left.
+  ShowInformation();
 }
 
 void CSongPage::ShowSongRow(const SongEditRecord& record, int row) {
@@ -304,12 +308,15 @@ void CSongPage::OnEditSong() {
   if (!stored) return;
   CSongEditDlg dialog(Database(), *stored, CSongEditDlg::Mode::kEdit, this);
   if (ExecDialog(dialog) != QDialog::Accepted) return;
-  if (!SaveSongRow(Database(), dialog.Record(), false)) {
+  const RequestCount count = dialog.RequestCountChanged() ? RequestCount::kWrite : RequestCount::kKeepStored;
+  if (!SaveSongRow(Database(), dialog.Record(), false, count)) {
     Error(u"保存歌曲失败！");
     return;  // the row keeps what is stored
   }
-  ShowSongRow(dialog.Record(), row);
-  if (dialog.WriteBack() && !WriteBackToAllSong(Database(), dialog.Record())) Error(u"更新总歌库失败！");
+  // The row shows what is stored now, requests counted meanwhile included.
+  ShowSongRow(LoadSongRow(Database(), dialog.Record().SongID).value_or(dialog.Record()), row);
+  ShowInformation();
+  if (dialog.WriteBack() && !WriteBackToAllSong(Database(), dialog.Record(), count)) Error(u"更新总歌库失败！");
 }
 
 void CSongPage::OnDeleteSongs() {
@@ -529,22 +536,27 @@ bool CSongPage::ResolvePreviewFile(std::string& path) {
   return true;
 }
 
-void CSongPage::SelectionChanged() {
-  if (busy_) return;
+void CSongPage::ShowInformation() {
   CColumnSortList* list = List();
   const int count = list->SelectedCount();
   if (count == 0) {
     ResetInformation();
     return;
   }
-  if (count > 1) {
-    StopPreview();
-    return;
-  }
+  if (count > 1) return;
   const int row = SelectedRow();
   for (const InfoLabel& info : kInfoLabels) {
     Label(info.id)->setText(QString::fromUtf16(info.caption) + QString::fromStdU16String(list->CellText(row, info.column)));
   }
+}
+
+void CSongPage::SelectionChanged() {
+  if (busy_) return;
+  ShowInformation();
+  const int count = List()->SelectedCount();
+  if (count > 1) StopPreview();
+  if (count != 1) return;
+  const int row = SelectedRow();
   preview_->SongSelected([this, row]() -> std::optional<PreviewSong> {
     PreviewSong song;
     if (!ResolvePreviewFile(song.path)) return std::nullopt;

@@ -109,6 +109,9 @@ class CSongPage : public CSetupPage {
   void SelectionChanged();
   void ShowSongRow(const SongEditRecord& record, int row);
   void ResetInformation();
+  /// The information texts for the selection as it is: the captions when nothing is selected,
+  /// the selected row's texts for one row, unchanged for several.
+  void ShowInformation();
   bool ResolvePreviewFile(std::string& path);
   QPushButton* Button(int id) const;
   QLabel* Label(int id) const;

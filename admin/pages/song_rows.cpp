@@ -78,7 +78,7 @@ struct ListBinding {
 };
 
 // Writes the columns a save writes (everything but SrcCode, DTDB and LastDB).
-bool PutSong(CAdoRecordset& rs, const SongEditRecord& record) {
+bool PutSong(CAdoRecordset& rs, const SongEditRecord& record, RequestCount count = RequestCount::kWrite) {
   return rs.PutString(u"SongID", record.SongID) == 1 && rs.PutString(u"Name", record.Name) == 1 &&
          rs.PutString(u"Singer", record.Singer) == 1 && rs.PutLong(u"Lang", record.Lang) == 1 &&
          rs.PutLong(u"Type", record.Type) == 1 && rs.PutLong(u"HC", record.HC) == 1 &&
@@ -86,7 +86,7 @@ bool PutSong(CAdoRecordset& rs, const SongEditRecord& record) {
          rs.PutString(u"PY", record.PY) == 1 && rs.PutString(u"FileName", record.FileName) == 1 &&
          rs.PutLong(u"WavCount", record.WavCount) == 1 && rs.PutLong(u"WavType", record.WavType) == 1 &&
          rs.PutLong(u"WavSpeed", record.WavSpeed) == 1 && rs.PutLong(u"WavValue", record.WavValue) == 1 &&
-         rs.PutLong(u"DBCount", record.DBCount) == 1;
+         (count == RequestCount::kKeepStored || rs.PutLong(u"DBCount", record.DBCount) == 1);
 }
 
 bool Run(CAdoConnection& connection, const std::u16string& sql) {
@@ -235,7 +235,7 @@ std::optional<SongEditRecord> LoadSongRow(CAdoConnection& connection, std::u16st
   return record;
 }
 
-bool SaveSongRow(CAdoConnection& connection, const SongEditRecord& record, bool add) {
+bool SaveSongRow(CAdoConnection& connection, const SongEditRecord& record, bool add, RequestCount count) {
   CAdoRecordset rs;
   rs.SetConnection(&connection);
   if (add) {
@@ -243,14 +243,14 @@ bool SaveSongRow(CAdoConnection& connection, const SongEditRecord& record, bool 
   } else if (rs.Open(u"Select * from song where SongID=" + SqlQuote(record.SongID)) != 1 || rs.IsEOF()) {
     return false;
   }
-  if (!PutSong(rs, record)) {
+  if (!PutSong(rs, record, count)) {
     rs.CancelUpdate();
     return false;
   }
   return rs.Update() == 1;
 }
 
-bool WriteBackToAllSong(CAdoConnection& connection, const SongEditRecord& record) {
+bool WriteBackToAllSong(CAdoConnection& connection, const SongEditRecord& record, RequestCount count) {
   CAdoRecordset rs;
   rs.SetConnection(&connection);
   if (rs.Open(u"Select * from AllSong where SongID=" + SqlQuote(record.SongID)) != 1) return false;
@@ -261,7 +261,7 @@ bool WriteBackToAllSong(CAdoConnection& connection, const SongEditRecord& record
                    rs.PutLong(u"WordNum", record.WordNum) == 1 && rs.PutString(u"PY", record.PY) == 1 &&
                    rs.PutLong(u"WavCount", record.WavCount) == 1 && rs.PutLong(u"WavType", record.WavType) == 1 &&
                    rs.PutLong(u"WavSpeed", record.WavSpeed) == 1 && rs.PutLong(u"WavValue", record.WavValue) == 1 &&
-                   rs.PutLong(u"DBCount", record.DBCount) == 1;
+                   (count == RequestCount::kKeepStored || rs.PutLong(u"DBCount", record.DBCount) == 1);
   if (!put) {
     rs.CancelUpdate();
     return false;

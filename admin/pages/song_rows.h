@@ -96,13 +96,19 @@ records::SongRow ToSongRow(const SongEditRecord& record);
 /// The stored song `song_id`; nothing when there is none or it cannot be read.
 std::optional<SongEditRecord> LoadSongRow(CAdoConnection& connection, std::u16string_view song_id);
 
+/// Whether a save writes the request count (DBCount). The players count requests up while a
+/// song is being edited, so an edit writes the count only when the user changed it.
+enum class RequestCount { kWrite, kKeepStored };
+
 /// Adds `record` as a new row (`add`) or writes it over the row with its SongID. SrcCode is
 /// never written, empty texts are stored as null. False when nothing was written.
-bool SaveSongRow(CAdoConnection& connection, const SongEditRecord& record, bool add);
+bool SaveSongRow(CAdoConnection& connection, const SongEditRecord& record, bool add,
+                 RequestCount count = RequestCount::kWrite);
 
 /// Writes the edited song into its master-table row (AllSong) when there is one. False when a
 /// row exists and cannot be written.
-bool WriteBackToAllSong(CAdoConnection& connection, const SongEditRecord& record);
+bool WriteBackToAllSong(CAdoConnection& connection, const SongEditRecord& record,
+                        RequestCount count = RequestCount::kWrite);
 
 /// What a batch add did: the rows added, in order, and the files that were refused.
 struct BatchAddResult {

@@ -18,18 +18,29 @@ std::filesystem::path AutostartEntryPath() {
   return config.empty() ? std::filesystem::path() : config / "autostart" / "ZRPlayer.desktop";
 }
 
-std::string AutostartEntryText(const std::string& program) {
-  if (program.empty() || program.find_first_of("\r\n") != std::string::npos) return {};
-  // Inside a quoted argument '"', '`', '$' and '\' take a backslash; then the value's own
-  // escaping doubles every backslash.
+namespace {
+
+bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
+
+// Inside a quoted argument '"', '`', '$' and '\' take a backslash.
+std::string QuotedArgument(const std::string& argument) {
   std::string quoted = "\"";
-  for (const char c : program) {
+  for (const char c : argument) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
     quoted += c;
   }
-  quoted += '"';
+  return quoted + '"';
+}
+
+}  // namespace
+
+std::string AutostartEntryText(const std::string& program, const std::string& venue_folder) {
+  if (program.empty() || HasLineBreak(program) || HasLineBreak(venue_folder)) return {};
+  std::string command = QuotedArgument(program);
+  if (!venue_folder.empty()) command = "env " + QuotedArgument("ZR_PROGRAM_FOLDER=" + venue_folder) + " " + command;
+  // The value's own escaping then doubles every backslash.
   std::string value;
-  for (const char c : quoted) {
+  for (const char c : command) {
     if (c == '\\') value += '\\';
     value += c;
   }
@@ -37,7 +48,7 @@ std::string AutostartEntryText(const std::string& program) {
          "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
 }
 
-bool SetStartAtLogin(bool on, const std::string& program) {
+bool SetStartAtLogin(bool on, const std::string& program, const std::string& venue_folder) {
   const std::filesystem::path entry = AutostartEntryPath();
   if (entry.empty()) return false;
   std::error_code ec;
@@ -45,7 +56,7 @@ bool SetStartAtLogin(bool on, const std::string& program) {
     std::filesystem::remove(entry, ec);
     return !ec;
   }
-  const std::string text = AutostartEntryText(program);
+  const std::string text = AutostartEntryText(program, venue_folder);
   if (text.empty()) return false;
   std::filesystem::create_directories(entry.parent_path(), ec);
   if (ec) return false;

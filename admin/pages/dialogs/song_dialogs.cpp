@@ -208,6 +208,7 @@ void CSongEditDlg::accept() {
   record.WavType = std::max(0, ui_->combo1183->currentIndex());
   record.WavSpeed = ui_->spin1184->value();
   record.WavValue = ui_->spin1186->value();
+  count_changed_ = mode_ == Mode::kAdd || *count != record_.DBCount;
   record.DBCount = *count;
   record_ = std::move(record);
   write_back_ = !ui_->check1248->isHidden() && ui_->check1248->isChecked();

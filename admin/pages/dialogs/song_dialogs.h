@@ -36,6 +36,9 @@ class CSongEditDlg : public QDialog {
   const SongEditRecord& Record() const { return record_; }
   /// Whether "修改更新到总歌库" was ticked: the edit goes to the master table too.
   bool WriteBack() const { return write_back_; }
+  /// Whether the request count is to be written: always for a new song, for an edit only when
+  /// the user changed the count the dialog showed.
+  bool RequestCountChanged() const { return count_changed_; }
   void SetFilePicker(FilePicker picker) { file_picker_ = std::move(picker); }
 
   /// The word-count row for a title (-1 for none) and the pinyin text filled in while typing.
@@ -55,6 +58,7 @@ class CSongEditDlg : public QDialog {
   SongEditRecord record_;
   Mode mode_;
   bool write_back_ = false;
+  bool count_changed_ = false;
   FilePicker file_picker_;
 };
 

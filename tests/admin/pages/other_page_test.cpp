@@ -1,6 +1,7 @@
 #include "admin/pages/other_page.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "admin/app/setup_base.h"
 #include "admin/controls/column_sort_list.h"
@@ -36,6 +38,7 @@ class TestOtherPage : public COtherPage {
   std::function<int(QDialog&)> answer;
   QString folder;
   QString picture;
+  std::optional<std::filesystem::path> player;  // none: the installation's own
   void Init() { Activate(); }
   template <typename T>
   T* Control(const char* name) {
@@ -48,6 +51,7 @@ class TestOtherPage : public COtherPage {
   int ExecDialog(QDialog& dialog) override { return answer ? answer(dialog) : QDialog::Rejected; }
   QString PickFolder(const QString&) override { return folder; }
   QString PickPictureFile() override { return picture; }
+  std::filesystem::path PlayerProgram() const override { return player ? *player : COtherPage::PlayerProgram(); }
 };
 
 std::function<int(QDialog&)> EnterFolder(QString text) {
@@ -221,6 +225,39 @@ TEST_F(OtherPageTest, ARefusedSaveKeepsTheTabAndTheSheet) {
   EXPECT_FALSE(sheet.isVisible());
 }
 
+TEST_F(OtherPageTest, AMissingRecordingFolderWarnsButThePageMayBeLeft) {
+  CSetupBase& sheet = *sheet_;
+  sheet.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  QTabWidget* tabs = sheet.Tabs();
+  std::vector<int> shown;
+  const QMetaObject::Connection watch =
+      QObject::connect(tabs, &QTabWidget::currentChanged, [&](int index) { shown.push_back(index); });
+  tabs->setCurrentIndex(2);
+  auto* other = static_cast<COtherPage*>(sheet.Page(2));
+  const std::string folder = venue_.Folder().string() + "/no such folder";
+  other->findChild<QCheckBox*>("check1143")->setChecked(true);
+  other->findChild<QLineEdit*>("edit1005")->setText(QString::fromStdString(folder));
+  other->findChild<QCheckBox*>("check1117")->setChecked(true);
+  const records::PlayerSettings before = Stored();
+  const std::string warning = "警告:录音文件夹(" + folder + ")不存在，请检查！";
+
+  // Leaving the page: the warning, nothing stored, and the tab goes where it was asked to.
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(tabs->currentIndex(), 1);
+  EXPECT_EQ(shown, (std::vector<int>{2, 1}));
+  EXPECT_EQ(Messages(), Texts{warning});
+  EXPECT_EQ(Stored(), before);
+
+  // The sheet's confirm: the warning again, and the sheet closes.
+  tabs->setCurrentIndex(2);
+  sheet.ConfirmButton()->click();
+  EXPECT_EQ(Messages(), (Texts{warning, warning}));
+  EXPECT_EQ(Stored(), before);
+  EXPECT_FALSE(sheet.isVisible());
+  QObject::disconnect(watch);
+}
+
 TEST_F(OtherPageTest, FolderListAddEditDeleteAndSortOrder) {
   AddFolders({"/b", "/c", "/a"});
   page_->answer = EnterFolder("   ");
@@ -346,26 +383,93 @@ TEST_F(OtherPageTest, SkinsAreListedByNameOrTitle) {
   EXPECT_EQ(page_->Control<QComboBox>("combo1076")->currentText(), "红色经典");
 }
 
-TEST_F(OtherPageTest, AutostartEntryIsWrittenAndRemoved) {
+// The arguments of a desktop entry's Exec line, read as a session starting the entry reads them:
+// the value's escapes first, then the quoting of each argument.
+std::vector<std::string> ExecArguments(const std::string& entry) {
+  const std::size_t at = entry.find("\nExec=");
+  if (at == std::string::npos) return {};
+  const std::string raw = entry.substr(at + 6, entry.find('\n', at + 1) - at - 6);
+  std::string value;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size()) {
+      const char next = raw[++i];
+      value += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    } else {
+      value += raw[i];
+    }
+  }
+  std::vector<std::string> arguments;
+  std::string argument;
+  bool quoted = false, any = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (quoted && c == '\\' && i + 1 < value.size()) {
+      argument += value[++i];
+    } else if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) arguments.push_back(argument);
+      argument.clear();
+      any = false;
+    } else {
+      argument += c;
+      any = true;
+    }
+  }
+  if (any) arguments.push_back(argument);
+  return arguments;
+}
+
+TEST_F(OtherPageTest, AutostartEntryStartsThePlayerOnThisVenue) {
   const std::filesystem::path entry = venue_.Base() / "config" / "autostart" / "ZRPlayer.desktop";
   ASSERT_EQ(system::AutostartEntryPath(), entry);
+  const auto read_entry = [&] {
+    std::ifstream in(entry);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
   QCheckBox* autostart = page_->Control<QCheckBox>("check1135");
   autostart->setChecked(true);
   ASSERT_TRUE(page_->Save());
-  std::ifstream in(entry);
-  const std::string text{std::istreambuf_iterator<char>(in), {}};
-  EXPECT_NE(text.find("Exec=\"" + venue_.Folder().string() + "/ZRPlayer\"\n"), std::string::npos) << text;
+  EXPECT_TRUE(boxes_.Requests().empty()) << Messages().front();
+  // The program the entry starts is the built player, started on this venue.
+  const std::string text = read_entry();
+  const std::vector<std::string> arguments = ExecArguments(text);
+  ASSERT_FALSE(arguments.empty()) << text;
+  const std::filesystem::path program = arguments.back();
+  EXPECT_EQ(program.filename(), "ZRPlayer") << text;
+  EXPECT_TRUE(program.is_absolute()) << text;
+  EXPECT_TRUE(std::filesystem::is_regular_file(program)) << text;
+  EXPECT_EQ(::access(program.c_str(), X_OK), 0) << text;
+  const std::vector<std::string> on_venue = {"env", "ZR_PROGRAM_FOLDER=" + venue_.Folder().string() + "/",
+                                             program.string()};
+  EXPECT_EQ(arguments, on_venue) << text;
+
+  // A player installed in the venue folder needs no venue named.
+  const std::filesystem::path beside = venue_.Folder() / "ZRPlayer";
+  std::ofstream(beside) << "#!/bin/sh\n";
+  std::filesystem::permissions(beside, std::filesystem::perms::owner_all);
+  page_->player = beside;
+  ASSERT_TRUE(page_->Save());
+  EXPECT_EQ(ExecArguments(read_entry()), std::vector<std::string>{beside.string()});
+
   autostart->setChecked(false);
   ASSERT_TRUE(page_->Save());
   EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_TRUE(boxes_.Requests().empty());
 
-  // An entry that cannot be written is reported; the settings are stored all the same.
-  std::filesystem::create_directories(entry / "blocked");
+  // No player to start, or an entry that cannot be written: said so; the settings are stored
+  // all the same.
+  page_->player = std::filesystem::path();
   autostart->setChecked(true);
   EXPECT_TRUE(page_->Save());
-  EXPECT_EQ(Messages(), Texts{"错误:无法设置开机自动启动！"});
+  EXPECT_EQ(Messages(), Texts{"错误:找不到播放程序ZRPlayer，无法设置开机自动启动！"});
+  EXPECT_FALSE(std::filesystem::exists(entry));
   EXPECT_EQ(Stored().Other.AutoStart, 1);
+  page_->player.reset();
+  std::filesystem::create_directories(entry / "blocked");
+  EXPECT_TRUE(page_->Save());
+  EXPECT_EQ(Messages().back(), "错误:无法设置开机自动启动！");
   autostart->setChecked(false);
   page_->Save();
   EXPECT_EQ(Messages().back(), "错误:无法取消开机自动启动！");
@@ -390,16 +494,28 @@ TEST_F(OtherPageTest, HiddenButtonsStorePicturesAndTheRecordingFolderIsBrowsed) 
 }
 
 TEST(Autostart, ExecIsQuotedForDesktopEntries) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"/opt/ktv/ZRPlayer", "Exec=\"/opt/ktv/ZRPlayer\"\n"},
-      {"/opt/my ktv/ZRPlayer", "Exec=\"/opt/my ktv/ZRPlayer\"\n"},
-      {"/opt/$x`y\"/ZRPlayer", "Exec=\"/opt/\\\\$x\\\\`y\\\\\"/ZRPlayer\"\n"},
-      {"/opt/a\\b/ZRPlayer", "Exec=\"/opt/a\\\\\\\\b/ZRPlayer\"\n"},
+  const struct {
+    std::string program;
+    std::string venue;
+    std::string exec;
+  } cases[] = {
+      {"/opt/ktv/ZRPlayer", "", "Exec=\"/opt/ktv/ZRPlayer\"\n"},
+      {"/opt/my ktv/ZRPlayer", "", "Exec=\"/opt/my ktv/ZRPlayer\"\n"},
+      {"/opt/$x`y\"/ZRPlayer", "", "Exec=\"/opt/\\\\$x\\\\`y\\\\\"/ZRPlayer\"\n"},
+      {"/opt/a\\b/ZRPlayer", "", "Exec=\"/opt/a\\\\\\\\b/ZRPlayer\"\n"},
+      {"/build/player/ZRPlayer", "/srv/ktv venue/", "Exec=env \"ZR_PROGRAM_FOLDER=/srv/ktv venue/\" \"/build/player/ZRPlayer\"\n"},
+      {"/b/ZRPlayer", "/srv/$v/", "Exec=env \"ZR_PROGRAM_FOLDER=/srv/\\\\$v/\" \"/b/ZRPlayer\"\n"},
   };
-  for (const auto& [program, exec] : cases) {
-    EXPECT_NE(system::AutostartEntryText(program).find(exec), std::string::npos) << program;
+  for (const auto& c : cases) {
+    const std::string text = system::AutostartEntryText(c.program, c.venue);
+    EXPECT_NE(text.find(c.exec), std::string::npos) << c.program << "\n" << text;
+    const std::vector<std::string> expected =
+        c.venue.empty() ? std::vector<std::string>{c.program}
+                        : std::vector<std::string>{"env", "ZR_PROGRAM_FOLDER=" + c.venue, c.program};
+    EXPECT_EQ(ExecArguments(text), expected);
   }
   EXPECT_EQ(system::AutostartEntryText("/opt/a\nb"), "");
+  EXPECT_EQ(system::AutostartEntryText("/opt/ZRPlayer", "/srv/a\nb/"), "");
 }
 
 }  // namespace

@@ -8,12 +8,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include "admin/app/help_dlg.h"
 #include "admin/controls/drag_list_ctrl.h"
 #include "admin/pages/dialogs/export_list_dlg.h"
+#include "admin/pages/dialogs/singer_dialogs.h"
+#include "admin/pages/dialogs/song_path_dlg.h"
 #include "admin_venue.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
@@ -145,6 +150,66 @@ TEST_F(SongDialogsTest, EditModeShowsTheRecordAndBrowseFillsAnEmptyTitle) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.Record().Type, 79);
   EXPECT_EQ(dialog.Record().WordNum, 0);
+}
+
+TEST_F(SongDialogsTest, EnterTakesTheConfirmButtonOrTheFocusedOne) {
+  // Each dialog, its fields filled so that it may close, and the control that has the focus.
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<QDialog>()> make;
+    std::function<void(QDialog&)> fill;
+    const char* focus;
+  };
+  const auto set = [](const char* edit, const char* text) {
+    return [=](QDialog& dialog) { Child<QLineEdit>(dialog, edit)->setText(QString::fromUtf8(text)); };
+  };
+  SongEditRecord song;
+  song.SongID = u"900000";
+  const Case cases[] = {
+      {"help", [] { return std::make_unique<CHelpDlg>(); }, [](QDialog&) {}, "buttonOk"},
+      {"song edit",
+       [&] { return std::make_unique<CSongEditDlg>(venue_.Database(), song, CSongEditDlg::Mode::kAdd); },
+       [](QDialog& dialog) {
+         Child<QLineEdit>(dialog, "edit1027")->setText(QStringLiteral("歌"));
+         Child<QLineEdit>(dialog, "edit1005")->setText(QStringLiteral("王菲"));
+       },
+       "edit1027"},
+      {"song find", [] { return std::make_unique<CSongFindDlg>(0); }, set("edit1030", "歌"), "edit1030"},
+      {"delete confirmation", [] { return std::make_unique<CDeleteConfirmDlg>(); }, set("edit1000", "OK"), "edit1000"},
+      {"singer edit",
+       [&] { return std::make_unique<CSingerEditDlg>(venue_.Database(), records::SingerRecord{}, true); },
+       set("edit1081", "新歌手"), "edit1081"},
+      {"singer find", [] { return std::make_unique<CSingerFindDlg>(); }, set("edit1083", "王"), "edit1083"},
+      {"song folder", [] { return std::make_unique<CSongPathDlg>(QStringLiteral("/songs")); }, [](QDialog&) {},
+       "edit1053"},
+  };
+  for (const Case& c : cases) {
+    for (const char* focus : {c.focus, "buttonCancel"}) {
+      const std::unique_ptr<QDialog> dialog = c.make();
+      QPushButton* cancel = dialog->findChild<QPushButton*>("buttonCancel");
+      if (std::string_view(focus) == "buttonCancel" && cancel == nullptr) continue;
+      c.fill(*dialog);
+      dialog->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get())) << c.name;
+      QWidget* target = dialog->findChild<QWidget*>(focus);
+      ASSERT_NE(target, nullptr) << c.name << " " << focus;
+      target->setFocus();
+      QTest::keyClick(target, Qt::Key_Return);
+      EXPECT_FALSE(dialog->isVisible()) << c.name << ", Enter in " << focus;
+      EXPECT_EQ(dialog->result(), target == cancel ? QDialog::Rejected : QDialog::Accepted) << c.name << " " << focus;
+    }
+  }
+  EXPECT_TRUE(boxes_.Requests().empty()) << Messages().front();
+
+  // The deletion is confirmed only with the word typed: Enter does nothing before.
+  CDeleteConfirmDlg confirm;
+  confirm.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&confirm));
+  QLineEdit* word = Child<QLineEdit>(confirm, "edit1000");
+  word->setFocus();
+  QTest::keyClicks(word, "ok");
+  QTest::keyClick(word, Qt::Key_Return);
+  EXPECT_TRUE(confirm.isVisible());
 }
 
 TEST(SongFindDialog, CriteriaFromTheLists) {

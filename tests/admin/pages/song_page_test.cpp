@@ -292,6 +292,56 @@ TEST_F(SongPageTest, AddEditAndARefusedSave) {
   EXPECT_EQ(venue_.Column(u"select Name from Song where SongID='100003'", u"Name"), Texts{"新名字"});
 }
 
+TEST_F(SongPageTest, AnEditKeepsPlaysCountedMeanwhileAndTheInformationFollowsTheList) {
+  ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,Name,DBCount) values ('100003','总库',5)"));
+  const int row = RowOf("100003");
+  ASSERT_GE(row, 0);
+  Select({row});
+  const QString count_before = LabelText(1165);
+  EXPECT_TRUE(count_before.startsWith("点播:")) << count_before.toStdString();
+  const auto count = [&] {
+    return venue_.Column(u"select DBCount from Song where SongID='100003'", u"DBCount");
+  };
+
+  // The players count plays while the dialog is open; a save that leaves the count alone keeps
+  // them, in the table, the list and the information texts, and in the master table too.
+  struct Case {
+    const char* name;
+    const char* count_typed;  // null: the field is left as it was loaded
+    const char* stored;
+    const char* master;  // the master table's count afterwards
+  };
+  const Case cases[] = {{"新名字", nullptr, "12", "5"}, {"又改名", "30", "30", "30"}};
+  for (const Case& c : cases) {
+    page_->answer = [&](QDialog& dialog) {
+      EXPECT_TRUE(venue_.Run(u"update Song set DBCount=12 where SongID='100003'"));
+      Child<QLineEdit>(dialog, "edit1027")->setText(QString::fromUtf8(c.name));
+      if (c.count_typed) Child<QLineEdit>(dialog, "edit1188")->setText(QString::fromUtf8(c.count_typed));
+      Child<QCheckBox>(dialog, "check1248")->setChecked(true);
+      return Confirm(dialog);
+    };
+    page_->OnEditSong();
+    EXPECT_EQ(count(), Texts{c.stored}) << c.name;
+    const std::string shown = QString::asprintf("%4d", std::stoi(c.stored)).toStdString();
+    EXPECT_EQ(Cells(9)[static_cast<std::size_t>(row)], shown);
+    EXPECT_EQ(LabelText(1159).toStdString(), std::string("歌名:") + c.name);
+    EXPECT_EQ(LabelText(1165).toStdString(), "点播:" + shown);
+    EXPECT_EQ(venue_.Column(u"select Name from AllSong where SongID='100003'", u"Name"), Texts{c.name});
+    EXPECT_EQ(venue_.Column(u"select DBCount from AllSong where SongID='100003'", u"DBCount"), Texts{c.master});
+  }
+
+  // A rebuilt list has no selection: the texts show their captions only.
+  for (const auto& rebuild : {std::function<void()>([&] { page_->OnRefresh(); }),
+                              std::function<void()>([&] { Child<QComboBox>(*page_, "combo1132")->setCurrentIndex(2); })}) {
+    Select({RowOf("100003")});
+    ASSERT_EQ(LabelText(1158), "编号:100003");
+    rebuild();
+    EXPECT_EQ(LabelText(1158), "编号:");
+    EXPECT_EQ(LabelText(1159), "歌名:");
+    EXPECT_EQ(LabelText(1165), "点播:");
+  }
+}
+
 class SongPageFilesTest : public SongPageTest {
  protected:
   void FillSongs() override {
