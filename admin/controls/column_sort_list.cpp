@@ -54,11 +54,6 @@ std::optional<qint64> ParseDate(std::u16string_view text) {
   return std::nullopt;
 }
 
-int TextOrder(std::u16string_view a, std::u16string_view b) {
-  const int c = a.compare(b);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
 }  // namespace
 
 std::vector<ColumnSpec> ParseColumnSpec(std::u16string_view spec) {
@@ -106,10 +101,11 @@ SortKind ChooseSortKind(const std::vector<std::u16string>& column_texts) {
   return numbers ? SortKind::kNumber : SortKind::kDate;
 }
 
-int CompareTexts(std::u16string_view a, std::u16string_view b, SortKind kind) {
+int CompareTexts(std::u16string_view a, std::u16string_view b, SortKind kind, const text::CTextCollator& collator) {
   a = Trimmed(a);
   b = Trimmed(b);
-  if (a.empty() || b.empty()) return TextOrder(a, b);
+  const auto text_order = [&] { return collator.Compare(a, b); };
+  if (a.empty() || b.empty()) return text_order();
   switch (kind) {
     case SortKind::kNumber: {
       const double x = LeadingNumber(a);
@@ -120,12 +116,12 @@ int CompareTexts(std::u16string_view a, std::u16string_view b, SortKind kind) {
       const auto x = ParseDate(a);
       const auto y = ParseDate(b);
       if (x && y) return *x < *y ? -1 : (*x > *y ? 1 : 0);
-      return TextOrder(a, b);
+      return text_order();
     }
     case SortKind::kText:
       break;
   }
-  return TextOrder(a, b);
+  return text_order();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -458,10 +454,20 @@ void CColumnSortList::SortByColumn(int column, bool ascending) {
   std::vector<std::size_t> order(model_.rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const auto c = static_cast<std::size_t>(column);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int result = CompareTexts(model_.rows[a].texts[c], model_.rows[b].texts[c], kind);
-    return ascending ? result < 0 : result > 0;
-  });
+  if (kind == SortKind::kText) {
+    // Every comparison is the collator's: one key per row instead of one collation per comparison.
+    std::vector<std::string> keys;
+    keys.reserve(texts.size());
+    for (const std::u16string& text : texts) keys.push_back(collator_.SortKey(Trimmed(text)));
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
+    });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const int result = CompareTexts(model_.rows[a].texts[c], model_.rows[b].texts[c], kind, collator_);
+      return ascending ? result < 0 : result > 0;
+    });
+  }
   emit model_.layoutAboutToBeChanged();
   std::vector<CSortListModel::Row> sorted;
   sorted.reserve(order.size());

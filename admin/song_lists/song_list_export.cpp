@@ -15,8 +15,9 @@
 namespace zr::admin {
 namespace {
 
+// Names in pinyin order, as the lists sort them.
 constexpr std::array<std::u16string_view, kExportSortKeyCount> kSortColumns = {
-    u"SongID", u"Name", u"Singer", u"Lang", u"Type", u"WordNum", u"PY", u"DBCount DESC"};
+    u"SongID", u"Name collate PINYIN", u"Singer collate PINYIN", u"Lang", u"Type", u"WordNum", u"PY", u"DBCount DESC"};
 
 const std::array<DbfFieldDescriptor, 2> kSendListFields = {{{"SONGID", 'C', 10, 0}, {"STATUS", 'N', 6, 0}}};
 

@@ -109,7 +109,12 @@ std::u16string PasswordText(std::string_view bytes);
 /// UTF-8.
 std::string PasswordBytes(std::u16string_view text);
 
-/// Registers the functions the programs' SQL expects beside SQLite's own (Now()).
+/// The collation of names in sorted queries ("order by Name collate PINYIN"): Chinese in pinyin
+/// order, the order of the lists' header clicks (text_collation.h).
+inline constexpr char kPinyinCollation[] = "PINYIN";
+
+/// Registers the functions the programs' SQL expects beside SQLite's own (Now()) and the
+/// collation kPinyinCollation.
 void RegisterSqlFunctions(sqlite3* handle);
 
 }  // namespace zr::db

@@ -260,8 +260,8 @@ TEST(SongListExportNames, SendListExtensionAndQueries) {
       {u"a.zrl", true}, {u"A.ZRL", true}, {u".zRl", true}, {u"a.zrl.txt", false}, {u"zrl", false}, {u"a.csv", false}};
   for (const auto& [name, send] : names) EXPECT_EQ(IsSendListName(name), send) << text::Utf16ToUtf8(name);
   EXPECT_EQ(ExportListQuery(-1, -1, -1), u"select * from Song  order by SongID");
-  EXPECT_EQ(ExportListQuery(7, 1, 6), u"select * from Song  order by DBCount DESC,Name,PY");
-  EXPECT_EQ(ExportListQuery(2, -1, 3), u"select * from Song  order by Singer,Lang");
+  EXPECT_EQ(ExportListQuery(7, 1, 6), u"select * from Song  order by DBCount DESC,Name collate PINYIN,PY");
+  EXPECT_EQ(ExportListQuery(2, -1, 3), u"select * from Song  order by Singer collate PINYIN,Lang");
 }
 
 }  // namespace
