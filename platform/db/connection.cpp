@@ -190,6 +190,22 @@ void Connection::SetReadOnly() {
 
 void Connection::Close() { database_.reset(); }
 
+std::error_code Connection::LastStorageError() const {
+  if (!database_) return {};
+  sqlite3* handle = database_->Handle();
+  const auto system_error = [&](std::errc otherwise) {
+    const int number = sqlite3_system_errno(handle);
+    return number != 0 ? std::error_code(number, std::generic_category()) : std::make_error_code(otherwise);
+  };
+  switch (sqlite3_extended_errcode(handle) & 0xFF) {
+    case SQLITE_FULL: return std::make_error_code(std::errc::no_space_on_device);
+    case SQLITE_IOERR: return system_error(std::errc::io_error);
+    case SQLITE_CANTOPEN: return system_error(std::errc::no_such_file_or_directory);
+    case SQLITE_READONLY: return std::make_error_code(std::errc::read_only_file_system);
+    default: return {};
+  }
+}
+
 std::shared_ptr<Recordset> Connection::OpenSchema(int kind) const {
   if (!database_ || kind != kSchemaTables) return nullptr;
   auto rows = std::make_shared<Recordset>();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 struct sqlite3;
 
@@ -82,6 +83,11 @@ class Connection {
   const std::string& LastError() const { return error_; }
   /// What made the last OpenFile fail.
   OpenFailure LastFailure() const { return failure_; }
+  /// Why the statement that just failed could not store its change, when the cause lies in the
+  /// storage: a full disk (std::errc::no_space_on_device), the system error of a failed write
+  /// or open, a read-only file. Empty for a change the database refused (a constraint) and on
+  /// a closed connection. Valid only right after the failure, before the next statement.
+  std::error_code LastStorageError() const;
 
  private:
   bool Adopt(sqlite3* handle);
