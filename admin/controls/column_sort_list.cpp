@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "admin/controls/grid_lines.h"
 #include "platform/system/text_codec.h"
 
 namespace zr::admin {
@@ -510,17 +511,7 @@ void CColumnSortList::mouseReleaseEvent(QMouseEvent* event) {
 
 void CColumnSortList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QTreeView::drawRow(painter, option, index);
-  if (!grid_lines_) return;
-  painter->save();
-  painter->setPen(palette().color(QPalette::Mid));
-  const QRect r = option.rect;
-  painter->drawLine(r.bottomLeft(), r.bottomRight());
-  int x = -header_->offset();
-  for (int i = 0; i < ColumnCount(); ++i) {
-    x += header_->sectionSize(header_->logicalIndex(i));
-    painter->drawLine(QPoint(x - 1, r.top()), QPoint(x - 1, r.bottom()));
-  }
-  painter->restore();
+  if (grid_lines_) DrawRowGridLines(*painter, option.rect, *header_, palette().color(QPalette::Mid));
 }
 
 }  // namespace zr::admin
