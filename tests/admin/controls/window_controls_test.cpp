@@ -132,10 +132,10 @@ TEST(DragList, GridLinesAndHoverSelection) {
 
   const QRect row = list.visualItemRect(list.topLevelItem(1));
   const QImage picture = list.viewport()->grab().toImage();
-  const QColor grid = list.palette().color(QPalette::Mid);
-  EXPECT_EQ(picture.pixelColor(250, row.bottom()), grid);  // under the row, past the texts
-  EXPECT_EQ(picture.pixelColor(39, row.top() + 2), grid);  // at the right edge of column 0
-  EXPECT_NE(picture.pixelColor(250, row.top() + 2), grid);
+  const QRgb grid = list.palette().color(QPalette::Mid).rgb();
+  EXPECT_EQ(picture.pixel(250, row.bottom()), grid);  // under the row, past the texts
+  EXPECT_EQ(picture.pixel(39, row.top() + 2), grid);  // at the right edge of column 0
+  EXPECT_NE(picture.pixel(250, row.top() + 2), grid);
 
   ASSERT_EQ(list.selectedItems().size(), 0);
   QWidget* viewport = list.viewport();

@@ -345,8 +345,9 @@ TEST_F(SongListExport, OneColumnTextHasEveryChosenFieldAndEndsEachLine) {
   const ExportTextOptions options{{1, 0, 3, 4, 5, 7}, false, false};
   ASSERT_EQ(ExportTextFile(venue_.Database(), file, ExportListQuery(1, -1, -1), options).rows, 5);
   const std::string text = text::GbkToUtf8(Bytes(file));
-  EXPECT_TRUE(text.starts_with("一,100001,国语,流行,3,0\r\n")) << text;
-  EXPECT_NE(text.find("\r\n二2,100002,"), std::string::npos) << text;
+  // By name in pinyin order: 二 (er) first, 一 (yi) last.
+  EXPECT_TRUE(text.starts_with("二2,100002,国语,流行,3,0\r\n")) << text;
+  EXPECT_TRUE(text.ends_with("\r\n一,100001,国语,流行,3,0\r\n")) << text;
   EXPECT_TRUE(text.ends_with("\r\n"));
 }
 
