@@ -455,20 +455,10 @@ void CColumnSortList::SortByColumn(int column, bool ascending) {
   std::vector<std::size_t> order(model_.rows.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const auto c = static_cast<std::size_t>(column);
-  if (kind == SortKind::kText) {
-    // Every comparison is the collator's: one key per row instead of one collation per comparison.
-    std::vector<std::string> keys;
-    keys.reserve(texts.size());
-    for (const std::u16string& text : texts) keys.push_back(collator_.SortKey(Trimmed(text)));
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return ascending ? keys[a] < keys[b] : keys[b] < keys[a];
-    });
-  } else {
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      const int result = CompareTexts(model_.rows[a].texts[c], model_.rows[b].texts[c], kind, collator_);
-      return ascending ? result < 0 : result > 0;
-    });
-  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int result = CompareTexts(model_.rows[a].texts[c], model_.rows[b].texts[c], kind, collator_);
+    return ascending ? result < 0 : result > 0;
+  });
   emit model_.layoutAboutToBeChanged();
   std::vector<CSortListModel::Row> sorted;
   sorted.reserve(order.size());

@@ -3,7 +3,6 @@
 #include <unicode/ucol.h>
 
 #include <climits>
-#include <cstdint>
 
 namespace zr::text {
 namespace {
@@ -62,32 +61,6 @@ int CTextCollator::Compare(std::u16string_view a, std::u16string_view b) const {
     if (order != 0) return order;
   }
   return CodePointOrder(a, b);
-}
-
-std::string CTextCollator::SortKey(std::u16string_view text) const {
-  std::string key;
-  if (collator_) {
-    const auto* units = reinterpret_cast<const UChar*>(text.data());
-    key.resize(64);
-    for (;;) {
-      const int needed = ucol_getSortKey(collator_.get(), units, Length(text.size()),
-                                         reinterpret_cast<std::uint8_t*>(key.data()), Length(key.size()));
-      if (needed <= 0) {
-        key.clear();
-        break;
-      }
-      const bool fitted = static_cast<std::size_t>(needed) <= key.size();
-      key.resize(static_cast<std::size_t>(needed));  // ends with its terminating 0 byte
-      if (fitted) break;
-    }
-  }
-  // The code points after the collation's own key break its ties as Compare does: a key has no
-  // 0 byte before its end, so no key is a prefix of another.
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = CodePointAt(text, i);
-    for (const int shift : {24, 16, 8, 0}) key.push_back(static_cast<char>((c >> shift) & 0xFF));
-  }
-  return key;
 }
 
 int CTextCollator::CompareUtf8(std::string_view a, std::string_view b) const {

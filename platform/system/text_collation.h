@@ -4,7 +4,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <string_view>
 
 struct UCollator;
@@ -25,9 +24,6 @@ class CTextCollator {
   int Compare(std::u16string_view a, std::u16string_view b) const;
   /// The same for UTF-8 text.
   int CompareUtf8(std::string_view a, std::string_view b) const;
-  /// Bytes whose plain (unsigned) comparison orders texts exactly as Compare does: for sorting
-  /// many texts, each made into a key once instead of compared again and again.
-  std::string SortKey(std::u16string_view text) const;
 
  private:
   struct Closer {

@@ -37,8 +37,6 @@ TEST(TextCollation, ChineseSortsByPinyinInUtf16AndUtf8Alike) {
     EXPECT_EQ(collator.Compare(c.b, c.a), -utf16) << a << " " << b;
     EXPECT_EQ(utf16, c.order) << a << " " << b;
     EXPECT_EQ(collator.CompareUtf8(a, b), utf16) << a << " " << b;
-    const std::string key_a = collator.SortKey(c.a), key_b = collator.SortKey(c.b);
-    EXPECT_EQ(key_a < key_b ? -1 : (key_b < key_a ? 1 : 0), utf16) << a << " " << b;
   }
 }
 
