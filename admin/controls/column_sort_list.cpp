@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "admin/controls/grid_lines.h"
 #include "platform/system/text_codec.h"
 
 namespace zr::admin {
@@ -52,11 +53,6 @@ std::optional<qint64> ParseDate(std::u16string_view text) {
     }
   }
   return std::nullopt;
-}
-
-int TextOrder(std::u16string_view a, std::u16string_view b) {
-  const int c = a.compare(b);
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -106,10 +102,11 @@ SortKind ChooseSortKind(const std::vector<std::u16string>& column_texts) {
   return numbers ? SortKind::kNumber : SortKind::kDate;
 }
 
-int CompareTexts(std::u16string_view a, std::u16string_view b, SortKind kind) {
+int CompareTexts(std::u16string_view a, std::u16string_view b, SortKind kind, const text::CTextCollator& collator) {
   a = Trimmed(a);
   b = Trimmed(b);
-  if (a.empty() || b.empty()) return TextOrder(a, b);
+  const auto text_order = [&] { return collator.Compare(a, b); };
+  if (a.empty() || b.empty()) return text_order();
   switch (kind) {
     case SortKind::kNumber: {
       const double x = LeadingNumber(a);
@@ -120,12 +117,12 @@ int CompareTexts(std::u16string_view a, std::u16string_view b, SortKind kind) {
       const auto x = ParseDate(a);
       const auto y = ParseDate(b);
       if (x && y) return *x < *y ? -1 : (*x > *y ? 1 : 0);
-      return TextOrder(a, b);
+      return text_order();
     }
     case SortKind::kText:
       break;
   }
-  return TextOrder(a, b);
+  return text_order();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -459,7 +456,7 @@ void CColumnSortList::SortByColumn(int column, bool ascending) {
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   const auto c = static_cast<std::size_t>(column);
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int result = CompareTexts(model_.rows[a].texts[c], model_.rows[b].texts[c], kind);
+    const int result = CompareTexts(model_.rows[a].texts[c], model_.rows[b].texts[c], kind, collator_);
     return ascending ? result < 0 : result > 0;
   });
   emit model_.layoutAboutToBeChanged();
@@ -504,17 +501,7 @@ void CColumnSortList::mouseReleaseEvent(QMouseEvent* event) {
 
 void CColumnSortList::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QTreeView::drawRow(painter, option, index);
-  if (!grid_lines_) return;
-  painter->save();
-  painter->setPen(palette().color(QPalette::Mid));
-  const QRect r = option.rect;
-  painter->drawLine(r.bottomLeft(), r.bottomRight());
-  int x = -header_->offset();
-  for (int i = 0; i < ColumnCount(); ++i) {
-    x += header_->sectionSize(header_->logicalIndex(i));
-    painter->drawLine(QPoint(x - 1, r.top()), QPoint(x - 1, r.bottom()));
-  }
-  painter->restore();
+  if (grid_lines_) DrawRowGridLines(*painter, option.rect, *header_, palette().color(QPalette::Mid));
 }
 
 }  // namespace zr::admin

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/text_collation.h"
+
 namespace zr::admin {
 
 /// One column of a column description text.
@@ -41,8 +43,9 @@ enum class SortKind { kNumber, kDate, kText };
 SortKind ChooseSortKind(const std::vector<std::u16string>& column_texts);
 
 /// The order of two trimmed texts of a column of `kind`: negative, 0 or positive. Empty texts
-/// come before every other text.
-int CompareTexts(std::u16string_view a, std::u16string_view b, SortKind kind);
+/// come before every other text; texts compare by `collator` (Chinese in pinyin order), as a
+/// sorted query on the database orders them.
+int CompareTexts(std::u16string_view a, std::u16string_view b, SortKind kind, const text::CTextCollator& collator);
 
 /// The header of a CColumnSortList: the sort column and direction, and the triangle that shows it.
 class CSortArrowHeader : public QHeaderView {
@@ -162,6 +165,7 @@ class CColumnSortList : public QTreeView {
   void ApplyColumns();
 
   CSortListModel model_;
+  text::CTextCollator collator_;
   CSortArrowHeader* header_;
   bool grid_lines_ = false;
   bool drag_armed_ = false;

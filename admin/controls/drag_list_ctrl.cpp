@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "admin/controls/grid_lines.h"
+
 namespace zr::admin {
 
 CDragListCtrl::CDragListCtrl(QWidget* parent) : QTreeWidget(parent) {
@@ -17,14 +19,63 @@ CDragListCtrl::CDragListCtrl(QWidget* parent) : QTreeWidget(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setDragEnabled(false);  // the list drags its rows itself
+  hover_timer_.setSingleShot(true);
+  hover_timer_.setInterval(kDefaultHoverMs);
+  connect(&hover_timer_, &QTimer::timeout, this, &CDragListCtrl::SelectHovered);
 }
 
 void CDragListCtrl::SetUp(bool numbering, const std::array<std::int32_t, 3>& kept_checked) {
   numbering_ = numbering;
   kept_checked_ = kept_checked;
   header()->setSectionsMovable(true);
-  setMouseTracking(true);  // hover selection
+  setMouseTracking(true);  // hover selection follows the cursor without a button held
+  grid_lines_ = true;
+  viewport()->update();
 }
+
+void CDragListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QTreeWidget::drawRow(painter, option, index);
+  if (grid_lines_) DrawRowGridLines(*painter, option.rect, *header(), palette().color(QPalette::Mid));
+}
+
+void CDragListCtrl::HoverOver(const QPoint& point) {
+  const QModelIndex under = indexAt(point);
+  const QModelIndex row = under.isValid() ? under.sibling(under.row(), 0) : QModelIndex();
+  if (row == QModelIndex(hovered_)) return;  // still resting on the same row
+  hovered_ = row;
+  if (row.isValid()) {
+    hover_timer_.start();
+  } else {
+    hover_timer_.stop();
+  }
+}
+
+void CDragListCtrl::SelectHovered() {
+  if (!hovered_.isValid() || pressed_ || dragging_) return;
+  selectionModel()->setCurrentIndex(hovered_, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void CDragListCtrl::leaveEvent(QEvent* event) {
+  hover_timer_.stop();
+  hovered_ = QPersistentModelIndex();
+  QTreeWidget::leaveEvent(event);
+}
+
+void CDragListCtrl::BeginDragImage(int row, const QPoint& global) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return;
+  const QRect rect = visualItemRect(item).intersected(viewport()->rect());
+  drag_image_ = std::make_unique<QLabel>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
+  drag_image_->setAttribute(Qt::WA_ShowWithoutActivating);
+  drag_image_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  drag_image_->setPixmap(viewport()->grab(rect));
+  drag_image_->resize(rect.size());
+  drag_image_->setWindowOpacity(0.75);  // the rows under it stay visible
+  drag_image_->move(global - kDragHotSpot);
+  drag_image_->show();
+}
+
+void CDragListCtrl::EndDragImage() { drag_image_.reset(); }
 
 int CDragListCtrl::AddRow(const QStringList& texts, std::int32_t parameter, bool checked) {
   auto* item = new QTreeWidgetItem(this, texts);  // owned by the list
@@ -93,23 +144,31 @@ void CDragListCtrl::mousePressEvent(QMouseEvent* event) {
 
 void CDragListCtrl::mouseMoveEvent(QMouseEvent* event) {
   const QPoint point = event->position().toPoint();
+  const QPoint global = event->globalPosition().toPoint();
   if (pressed_ && !dragging_ && (point - press_point_).manhattanLength() >= QApplication::startDragDistance()) {
     // The viewport keeps the mouse while the button is down.
     dragging_ = true;
+    hover_timer_.stop();
     viewport()->setCursor(Qt::DragMoveCursor);
+    BeginDragImage(drag_row_, global);
   }
   if (!dragging_) {
+    if (event->buttons() == Qt::NoButton) HoverOver(point);
     QTreeWidget::mouseMoveEvent(event);
     return;
   }
-  // Scroll one row while the cursor is on the first or last visible row.
+  if (drag_image_) drag_image_->move(global - kDragHotSpot);
+  // Scroll one row while the cursor is on the first or last visible row, with the image hidden
+  // so that it is not painted into the scrolled rows.
   const QModelIndex under = indexAt(point);
   if (under.isValid()) {
     const QModelIndex top = indexAt(QPoint(1, 1));
     const QModelIndex bottom = indexAt(QPoint(1, viewport()->height() - 2));
-    if (under == top && under.row() > 0) verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
-    if (under == bottom && under.row() + 1 < topLevelItemCount()) {
-      verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    const int step = under == top && under.row() > 0 ? -1 : (under == bottom && under.row() + 1 < topLevelItemCount() ? 1 : 0);
+    if (step != 0) {
+      if (drag_image_) drag_image_->hide();
+      verticalScrollBar()->setValue(verticalScrollBar()->value() + step);
+      if (drag_image_) drag_image_->show();
     }
   }
 }
@@ -125,6 +184,7 @@ void CDragListCtrl::mouseReleaseEvent(QMouseEvent* event) {
     return;
   }
   viewport()->unsetCursor();
+  EndDragImage();
   const QPoint point = event->position().toPoint();
   if (!viewport()->rect().adjusted(0, -header()->height(), 0, 0).contains(point)) return;  // dropped outside the list
   // The row 10 pixels below the release point, at the list's left edge; none: the end.

@@ -18,6 +18,7 @@
 #include "admin/pages/singer_page.h"
 #include "admin/pages/song_folder_scan.h"
 #include "platform/media/media_types.h"
+#include "platform/system/error_text.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
 #include "platform/widgets/video_widget.h"
@@ -51,6 +52,11 @@ void Error(const std::u16string& text) {
 }
 
 std::u16string ToU16(const QString& text) { return text.toStdU16String(); }
+
+// The cause of a failed song-list file as a line of its own, none when it is not known.
+std::u16string CauseLine(const std::error_code& error) {
+  return error ? u"\r\n原因: " + system::SystemErrorText(error) : std::u16string();
+}
 
 std::filesystem::path LocalPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
 
@@ -437,7 +443,7 @@ void CSongPage::OnImportSongList() {
     return;
   }
   if (result.status != records::SongListStatus::kDone) {
-    Error(u"导入自添歌失败，没有导入任何记录:" + ToU16(file));
+    Error(u"导入自添歌失败，没有导入任何记录:" + ToU16(file) + CauseLine(result.error));
   } else {
     std::u16string text = u"导入自添歌成功:" + ToU16(file) + u"\r\n共导入" +
                           text::Utf8ToUtf16(std::to_string(result.imported)) + u"条记录!";
@@ -452,20 +458,23 @@ void CSongPage::OnExportSongList() {
   if (file.isEmpty()) return;
   const std::filesystem::path path = LocalPath(file);
   const records::SongListExportResult result = records::ExportSelfAddedSongs(Database(), path);
+  // A failed export leaves no file behind; the message says why it failed.
   switch (result.status) {
-    case records::SongListStatus::kDone:
-      Information(u"导出自添歌成功:" + ToU16(file) + u"\r\n共导出" + text::Utf8ToUtf16(std::to_string(result.written)) +
-                  u"条记录!");
-      return;
-    case records::SongListStatus::kCannotCreate:
-      Error(u"创建自添歌列表文件失败，请检查!\r\n" + ToU16(file));
-      return;
-    default: {
-      std::error_code ec;
-      std::filesystem::remove(path, ec);  // no half-written list
-      Error(u"导出自添歌失败，请检查!\r\n" + ToU16(file));
+    case records::SongListStatus::kDone: {
+      std::u16string text = u"导出自添歌成功:" + ToU16(file) + u"\r\n共导出" +
+                            text::Utf8ToUtf16(std::to_string(result.written)) + u"条记录!";
+      for (const records::SongListSong& song : result.path_too_long) {
+        text += u"\r\n编号" + song.SongID + u"(" + song.Name + u")的文件路径超过128字节，未导出";
+      }
+      Information(text);
       return;
     }
+    case records::SongListStatus::kCannotCreate:
+      Error(u"创建自添歌列表文件失败，请检查!\r\n" + ToU16(file) + CauseLine(result.error));
+      return;
+    default:
+      Error(u"导出自添歌失败，请检查!\r\n" + ToU16(file) + CauseLine(result.error));
+      return;
   }
 }
 

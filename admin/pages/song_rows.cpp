@@ -136,11 +136,12 @@ bool PassesCriteria(const SongFindCriteria& c, const SongRow& song) {
          (!c.UseHit || song.Hit == c.Hit);
 }
 
+// Names sort in pinyin order, as a header click on the list sorts them.
 const std::array<SongSortOrder, 12> kSongSortOrders = {{
     {u"无", u""},
     {u"歌曲编号", u" order by SongID"},
-    {u"歌曲名称", u" order by Name"},
-    {u"歌星", u" order by Singer"},
+    {u"歌曲名称", u" order by Name collate PINYIN"},
+    {u"歌星", u" order by Singer collate PINYIN"},
     {u"语种", u" order by Lang"},
     {u"歌类", u" order by Type"},
     {u"合唱", u" order by HC"},

@@ -24,7 +24,8 @@ constexpr double kTitleTop = 5;
 constexpr double kTitleHeight = 10;
 constexpr double kBottomMargin = 1;
 
-// The ORDER BY texts of the sort kinds, for the first row and for rows two and three.
+// The ORDER BY texts of the sort kinds, for the first row and for rows two and three; names in
+// pinyin order, as the lists sort them.
 struct SortSql {
   const char16_t* first;
   const char16_t* further;
@@ -32,8 +33,8 @@ struct SortSql {
 constexpr std::array<SortSql, 9> kSortSql{{
     {u"", u""},
     {u" order by SongID", u",SongID"},
-    {u" order by Name", u",Name"},
-    {u" order by Singer", u",Singer"},
+    {u" order by Name collate PINYIN", u",Name collate PINYIN"},
+    {u" order by Singer collate PINYIN", u",Singer collate PINYIN"},
     {u" order by Lang", u",Lang"},
     {u" order by Type", u",Type"},
     {u" order by WordNum", u",WordNum"},

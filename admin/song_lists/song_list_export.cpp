@@ -1,10 +1,9 @@
 #include "admin/song_lists/song_list_export.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <fstream>
 
+#include "platform/system/staged_file.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
@@ -15,41 +14,15 @@
 namespace zr::admin {
 namespace {
 
+// Names in pinyin order, as the lists sort them.
 constexpr std::array<std::u16string_view, kExportSortKeyCount> kSortColumns = {
-    u"SongID", u"Name", u"Singer", u"Lang", u"Type", u"WordNum", u"PY", u"DBCount DESC"};
+    u"SongID", u"Name collate PINYIN", u"Singer collate PINYIN", u"Lang", u"Type", u"WordNum", u"PY", u"DBCount DESC"};
 
 const std::array<DbfFieldDescriptor, 2> kSendListFields = {{{"SONGID", 'C', 10, 0}, {"STATUS", 'N', 6, 0}}};
 
 bool ValidKey(int key) { return key >= 0 && key < kExportSortKeyCount; }
 
 std::u16string Decimal(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
-
-// The output is written beside the target and renamed over it once complete, so a failed export
-// leaves no half-written file (and an existing one as it was).
-class StagedFile {
- public:
-  explicit StagedFile(std::filesystem::path target)
-      : target_(std::move(target)), staging_(target_.string() + ".part" + std::to_string(::getpid())) {}
-  ~StagedFile() {
-    std::error_code ec;
-    if (!committed_) std::filesystem::remove(staging_, ec);
-  }
-  StagedFile(const StagedFile&) = delete;
-  StagedFile& operator=(const StagedFile&) = delete;
-
-  const std::filesystem::path& Path() const { return staging_; }
-  bool Commit() {
-    std::error_code ec;
-    std::filesystem::rename(staging_, target_, ec);
-    committed_ = !ec;
-    return committed_;
-  }
-
- private:
-  std::filesystem::path target_;
-  std::filesystem::path staging_;
-  bool committed_ = false;
-};
 
 // Runs `query` and calls `row` for each song until it returns false; the number of rows or
 // kQueryFailed.
@@ -123,7 +96,7 @@ std::u16string ExportTextLine(const records::SongRow& song, const ExportTextOpti
 ExportListResult ExportSendList(CAdoConnection& connection, const std::filesystem::path& file,
                                 std::u16string_view query, const ExportProgress& progress) {
   ExportListResult result;
-  StagedFile staged(file);
+  system::CStagedFile staged(file);
   CDbfFile table;
   if (table.Create(staged.Path(), kSendListFields) != 1) {
     result.status = ExportListStatus::kCannotCreate;
@@ -139,7 +112,8 @@ ExportListResult ExportSendList(CAdoConnection& connection, const std::filesyste
       },
       progress);
   table.Close();
-  if (result.status == ExportListStatus::kDone && !staged.Commit()) result.status = ExportListStatus::kCannotCreate;
+  std::error_code renamed;
+  if (result.status == ExportListStatus::kDone && !staged.Commit(renamed)) result.status = ExportListStatus::kCannotCreate;
   return result;
 }
 
@@ -147,7 +121,7 @@ ExportListResult ExportTextFile(CAdoConnection& connection, const std::filesyste
                                 std::u16string_view query, const ExportTextOptions& options,
                                 const ExportProgress& progress) {
   ExportListResult result;
-  StagedFile staged(file);
+  system::CStagedFile staged(file);
   std::ofstream out(staged.Path(), std::ios::binary | std::ios::trunc);
   if (!out) {
     result.status = ExportListStatus::kCannotCreate;
@@ -164,7 +138,10 @@ ExportListResult ExportTextFile(CAdoConnection& connection, const std::filesyste
       },
       progress);
   out.close();
-  if (result.status == ExportListStatus::kDone && (!out || !staged.Commit())) result.status = ExportListStatus::kCannotWrite;
+  std::error_code renamed;
+  if (result.status == ExportListStatus::kDone && (!out || !staged.Commit(renamed))) {
+    result.status = ExportListStatus::kCannotWrite;
+  }
   return result;
 }
 

@@ -14,6 +14,7 @@
 #include "platform/db/sqlite.h"
 #include "platform/db/variant.h"
 #include "platform/system/text_codec.h"
+#include "platform/system/text_collation.h"
 
 namespace zr::db {
 namespace {
@@ -41,6 +42,14 @@ int ReadOnlyAuthorizer(void*, int action, const char*, const char*, const char*,
       return SQLITE_DENY;
   }
 }
+
+int PinyinCollation(void* collator, int length_a, const void* a, int length_b, const void* b) {
+  return static_cast<const text::CTextCollator*>(collator)->CompareUtf8(
+      {static_cast<const char*>(a), static_cast<std::size_t>(length_a)},
+      {static_cast<const char*>(b), static_cast<std::size_t>(length_b)});
+}
+
+void DeleteCollator(void* collator) { delete static_cast<text::CTextCollator*>(collator); }
 
 std::string Message(sqlite3* handle) { return handle ? sqlite3_errmsg(handle) : "out of memory"; }
 
@@ -76,6 +85,13 @@ void RegisterSqlFunctions(sqlite3* handle) {
   // Not deterministic: each call reads the clock.
   sqlite3_create_function_v2(handle, "Now", 0, SQLITE_UTF8, nullptr, NowFunction, nullptr, nullptr,
                              nullptr);
+  // Only ever named in ORDER BY, never in a column or an index, so the file stays readable by
+  // connections (the sqlcipher shell) that lack it. SQLite owns the collator from here on.
+  auto collator = std::make_unique<text::CTextCollator>();
+  if (sqlite3_create_collation_v2(handle, kPinyinCollation, SQLITE_UTF8, collator.get(), PinyinCollation,
+                                  DeleteCollator) == SQLITE_OK) {
+    collator.release();
+  }
 }
 
 bool Connection::CreateFile(const std::filesystem::path& file, std::string_view password) {
@@ -173,6 +189,22 @@ void Connection::SetReadOnly() {
 }
 
 void Connection::Close() { database_.reset(); }
+
+std::error_code Connection::LastStorageError() const {
+  if (!database_) return {};
+  sqlite3* handle = database_->Handle();
+  const auto system_error = [&](std::errc otherwise) {
+    const int number = sqlite3_system_errno(handle);
+    return number != 0 ? std::error_code(number, std::generic_category()) : std::make_error_code(otherwise);
+  };
+  switch (sqlite3_extended_errcode(handle) & 0xFF) {
+    case SQLITE_FULL: return std::make_error_code(std::errc::no_space_on_device);
+    case SQLITE_IOERR: return system_error(std::errc::io_error);
+    case SQLITE_CANTOPEN: return system_error(std::errc::no_such_file_or_directory);
+    case SQLITE_READONLY: return std::make_error_code(std::errc::read_only_file_system);
+    default: return {};
+  }
+}
 
 std::shared_ptr<Recordset> Connection::OpenSchema(int kind) const {
   if (!database_ || kind != kSchemaTables) return nullptr;

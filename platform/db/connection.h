@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 struct sqlite3;
 
@@ -82,6 +83,11 @@ class Connection {
   const std::string& LastError() const { return error_; }
   /// What made the last OpenFile fail.
   OpenFailure LastFailure() const { return failure_; }
+  /// Why the statement that just failed could not store its change, when the cause lies in the
+  /// storage: a full disk (std::errc::no_space_on_device), the system error of a failed write
+  /// or open, a read-only file. Empty for a change the database refused (a constraint) and on
+  /// a closed connection. Valid only right after the failure, before the next statement.
+  std::error_code LastStorageError() const;
 
  private:
   bool Adopt(sqlite3* handle);
@@ -109,7 +115,12 @@ std::u16string PasswordText(std::string_view bytes);
 /// UTF-8.
 std::string PasswordBytes(std::u16string_view text);
 
-/// Registers the functions the programs' SQL expects beside SQLite's own (Now()).
+/// The collation of names in sorted queries ("order by Name collate PINYIN"): Chinese in pinyin
+/// order, the order of the lists' header clicks (text_collation.h).
+inline constexpr char kPinyinCollation[] = "PINYIN";
+
+/// Registers the functions the programs' SQL expects beside SQLite's own (Now()) and the
+/// collation kPinyinCollation.
 void RegisterSqlFunctions(sqlite3* handle);
 
 }  // namespace zr::db

@@ -2,9 +2,8 @@
 //
 // Initials of GB2312 level-1 characters come from their code ranges (level 1 is ordered by
 // pinyin, so no dictionary is needed). Every other GBK character can be looked up in a table
-// generated from the Unicode Han readings (tools/pinyin-table); callers that must reproduce
-// the range-only rule of the administration program ask for Coverage::Gb2312Ranges and get a
-// blank for those characters instead.
+// generated from the Unicode Han readings (tools/pinyin-table). The programs use both;
+// Coverage::Gb2312Ranges, the ranges alone, is what the table is generated around.
 #pragma once
 
 #include <string>

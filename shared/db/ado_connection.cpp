@@ -81,6 +81,10 @@ db::OpenFailure CAdoConnection::LastFailure() const {
   return connection_ ? connection_->LastFailure() : db::OpenFailure::kCannotOpen;
 }
 
+std::error_code CAdoConnection::LastStorageError() const {
+  return connection_ ? connection_->LastStorageError() : std::error_code();
+}
+
 int CAdoConnection::OpenExcel(std::u16string_view path, int options) {
   std::u16string text = u"Driver={Microsoft Excel Driver (*.xls)};DriverId=790; DBQ=";
   text += db::ConnectionStringValue(path);

@@ -41,6 +41,9 @@ class CAdoConnection {
   std::string LastError() const;
   /// What made the last Open of a database file fail.
   db::OpenFailure LastFailure() const;
+  /// Why the statement that just failed could not store its change, when the storage is the
+  /// cause (a full disk); empty for a refused change (db::Connection::LastStorageError).
+  std::error_code LastStorageError() const;
 
   /// The last non-empty connection string given to Open.
   const std::u16string& ConnectionText() const { return connection_text_; }

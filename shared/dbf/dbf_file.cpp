@@ -40,6 +40,8 @@ bool ReadAt(int fd, void* buffer, std::size_t size, off_t offset) {
   return true;
 }
 
+std::error_code LastErrno() { return {errno, std::generic_category()}; }
+
 bool WriteAt(int fd, const void* buffer, std::size_t size, off_t offset) {
   const auto* p = static_cast<const char*>(buffer);
   while (size > 0) {
@@ -179,10 +181,16 @@ int CDbfFile::Create(const std::filesystem::path& path, std::span<const DbfField
   bytes.push_back(kDbfFileEnd);
 
   Close();
+  error_.clear();
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return 0;
+  if (fd < 0) {
+    error_ = LastErrno();
+    return 0;
+  }
   const bool written = WriteAt(fd, bytes.data(), bytes.size(), 0);
+  if (!written) error_ = LastErrno();
   const bool closed = ::close(fd) == 0;
+  if (!closed && written) error_ = LastErrno();
   if (!written || !closed) return 0;
   return Open(path, kReadWrite);
 }
@@ -397,9 +405,11 @@ int CDbfFile::AppendRecord(bool setRecordNumber) {
   StampToday(updated);
   updated.recordCount = count + 1;
   const auto head = EncodeDbfHeader(updated);
+  error_.clear();
   const bool written = WriteAt(fd_, record_.data(), record_.size(), at) &&
                        WriteAt(fd_, &end, 1, at + header_.recordLength) &&
                        WriteAt(fd_, head.data() + 1, 7, 1);
+  if (!written) error_ = LastErrno();
   UnlockHeader();
   if (!written) return 0;
   header_ = updated;

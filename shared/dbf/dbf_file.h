@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zr {
@@ -107,6 +108,10 @@ class CDbfFile {
   /// the field REC_NUM first receives the new record's number. 1 appended, 0 not.
   int AppendRecord(bool setRecordNumber = false);
 
+  /// The system error of the last Create or AppendRecord that failed writing (a full disk);
+  /// empty when that was no system error (an unstorable field, a damaged table).
+  std::error_code LastError() const { return error_; }
+
   const std::vector<DbfFieldDescriptor>& Fields() const { return fields_; }
   const DbfHeader& Header() const { return header_; }
 
@@ -127,6 +132,7 @@ class CDbfFile {
   std::vector<std::size_t> offsets_;
   long current_ = 0;
   std::vector<char> record_;
+  std::error_code error_;
 };
 
 }  // namespace zr

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/system/staged_file.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
@@ -47,9 +48,11 @@ std::string_view CutGbk(std::string_view gbk, std::size_t width) {
 
 SongListExportResult ExportSelfAddedSongs(CAdoConnection& connection, const std::filesystem::path& file) {
   SongListExportResult result;
+  system::CStagedFile staged(file);
   CDbfFile table;
-  if (table.Create(file, kSongListFields) != 1) {
+  if (table.Create(staged.Path(), kSongListFields) != 1) {
     result.status = SongListStatus::kCannotCreate;
+    result.error = table.LastError();
     return result;
   }
   CAdoRecordset rs;
@@ -60,6 +63,12 @@ SongListExportResult ExportSelfAddedSongs(CAdoConnection& connection, const std:
   }
   for (; !rs.IsEOF(); rs.MoveNext()) {
     const SongRow song = ReadSongRow(rs);
+    // A stored path keeps the bytes of a name that is not UTF-8, as the scanner writes it.
+    const std::string file_name = text::FileNameToGbk(text::Utf16ToFileName(song.FileName));
+    if (file_name.size() > FieldWidth("FILENAME")) {
+      result.path_too_long.push_back({song.SongID, song.Name});
+      continue;
+    }
     table.BlankRecord();
     PutText(table, "SONGID", text::Utf16ToGbk(song.SongID));
     PutText(table, "NAME", text::Utf16ToGbk(song.Name));
@@ -74,14 +83,16 @@ SongListExportResult ExportSelfAddedSongs(CAdoConnection& connection, const std:
     table.PutFieldInt(song.WavType, "WAVTYPE");
     table.PutFieldInt(song.WavValue, "WAVVALUE");
     table.PutFieldInt(song.WavSpeed, "WAVSPEED");
-    // A stored path keeps the bytes of a name that is not UTF-8, as the scanner writes it.
-    PutText(table, "FILENAME", text::FileNameToGbk(text::Utf16ToFileName(song.FileName)));
+    PutText(table, "FILENAME", file_name);
     if (table.AppendRecord() != 1) {
       result.status = SongListStatus::kCannotWrite;
+      result.error = table.LastError();
       return result;
     }
     ++result.written;
   }
+  table.Close();
+  if (!staged.Commit(result.error)) result.status = SongListStatus::kCannotWrite;
   return result;
 }
 
@@ -105,7 +116,6 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
   const auto number = [&](std::string_view name) { return LeadingNumber(table.GetRawField(name).value_or(std::string())); };
   const long count = table.GetRecordCount();
   for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
-    if (table.GetRecordFlag() == '*') continue;
     SongRow song;
     song.SongID = text("SONGID");
     song.Name = text("NAME");
@@ -123,15 +133,15 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
     song.FileName = text("FILENAME");
     if (AddSongRow(rows, song)) {
       ++result.imported;
+    } else if (const std::error_code error = connection.LastStorageError()) {
+      // Not this record's fault: every further one would fail the same way.
+      return {SongListStatus::kCannotRead, 0, {}, error};
     } else {
       result.refused.push_back(song.SongID);
     }
   }
   rows.Close();
-  if (!transaction.Commit()) {
-    result.status = SongListStatus::kCannotRead;
-    result.imported = 0;
-  }
+  if (!transaction.Commit()) return {SongListStatus::kCannotRead, 0, {}, transaction.CommitError()};
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "shared/dbf/dbf_file.h"
@@ -31,27 +32,42 @@ enum class SongListStatus {
   kCannotCreate,  ///< the file cannot be created
   kCannotRead,    ///< the song table cannot be read (export) or the rows cannot be stored (import)
   kCannotOpen,    ///< the file is no song-list table (import)
-  kCannotWrite,   ///< a record cannot be appended
+  kCannotWrite,   ///< a record cannot be appended, or the finished file cannot take its name
+};
+
+/// A song named in a result message.
+struct SongListSong {
+  std::u16string SongID;
+  std::u16string Name;
+  bool operator==(const SongListSong&) const = default;
 };
 
 struct SongListExportResult {
   SongListStatus status = SongListStatus::kDone;
   int written = 0;
+  /// Songs left out because their FileName does not fit FILENAME (128 GBK bytes): a cut path
+  /// would name another file at the receiving venue, whose next folder scan deletes the song.
+  std::vector<SongListSong> path_too_long;
+  std::error_code error;  ///< the system's cause of a failed create or write (a full disk)
 };
 
-/// Writes the self-added songs (SongID beginning with "9") of table Song into a new song-list
-/// file, flag byte blank. A text too long for its field is cut at a whole GBK character.
+/// Writes the self-added songs (SongID beginning with "9") of table Song into a song-list file,
+/// flag byte blank. A title, singer or pinyin too long for its field is cut at a whole GBK
+/// character. The file appears only when it is complete: a failed export leaves no partial file
+/// (and an existing file as it was).
 SongListExportResult ExportSelfAddedSongs(CAdoConnection& connection, const std::filesystem::path& file);
 
 struct SongListImportResult {
   SongListStatus status = SongListStatus::kDone;
   int imported = 0;                    ///< rows stored
   std::vector<std::u16string> refused;  ///< SONGID of each record the table refused
+  std::error_code error;               ///< with kCannotRead: the storage's cause (a full disk)
 };
 
 /// Adds the records of a song-list file to table Song in one transaction. The file is opened
-/// read-only; records flagged deleted ("*") are skipped, every other flag (" ", the scanner's
-/// "x") is imported. A record the table refuses (a number in use) is left out and named.
+/// read-only; every record is imported whatever its flag byte (" " ours, "x" the scanner's,
+/// "*" deleted). A record the table refuses (a number in use) is left out and named; a record
+/// the storage cannot take (a full disk) ends the import with nothing imported and its cause.
 SongListImportResult ImportSongList(CAdoConnection& connection, const std::filesystem::path& file);
 
 }  // namespace zr::records

@@ -19,13 +19,13 @@ int CappedLength(const std::u16string& text) {
 
 }  // namespace
 
+// The level-1 ranges alone leave every other Chinese character blank (茉莉花 would read " LH"), so
+// the generated table fills in the rest: the same letters the scanner stores.
 char PinyinInitial(std::string_view character) {
-  return pinyin::InitialOfCharacter(character, pinyin::Coverage::Gb2312Ranges);
+  return pinyin::InitialOfCharacter(character, pinyin::Coverage::FullGbk);
 }
 
-std::string PinyinInitials(std::string_view gbk) {
-  return pinyin::InitialsOf(gbk, pinyin::Coverage::Gb2312Ranges);
-}
+std::string PinyinInitials(std::string_view gbk) { return pinyin::InitialsOf(gbk, pinyin::Coverage::FullGbk); }
 
 std::u16string PinyinInitials(std::u16string_view text) {
   return text::GbkToUtf16(PinyinInitials(std::string_view(text::Utf16ToGbk(text))));

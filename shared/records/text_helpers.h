@@ -7,12 +7,13 @@
 namespace zr::records {
 
 /// The initial of one character given in GBK as one or two bytes: a single byte gives itself
-/// upper-cased, a GB2312 level-1 character the letter of its code range, anything else a blank.
+/// upper-cased, a GB2312 level-1 character the letter of its code range, any other Chinese
+/// character the initial of its first Mandarin reading, anything else a blank.
 char PinyinInitial(std::string_view character);
 
 /// Pinyin initials of a GBK text, one byte per character: blanks dropped, cut at the first
-/// bracket, letters and digits upper-cased ("Love歌" gives "LOVEG"), characters outside
-/// GB2312 level 1 a blank. Callers store at most 16 initials.
+/// bracket, letters and digits upper-cased ("Love歌" gives "LOVEG"), Chinese characters as
+/// PinyinInitial gives them, symbols a blank. Callers store at most 16 initials.
 std::string PinyinInitials(std::string_view gbk);
 /// The same for UTF-16 text: converted to GBK, and the initials back to UTF-16.
 std::u16string PinyinInitials(std::u16string_view text);

@@ -2,7 +2,7 @@
 
 namespace zr::records {
 
-CTransaction::CTransaction(CAdoConnection& connection) {
+CTransaction::CTransaction(CAdoConnection& connection) : connection_(connection) {
   statement_.SetConnection(&connection);
   active_ = statement_.Open(u"begin immediate") == 1;
 }
@@ -17,6 +17,7 @@ bool CTransaction::Commit() {
     active_ = false;
     return true;
   }
+  commit_error_ = connection_.LastStorageError();  // before the rollback's statement
   statement_.Open(u"rollback");
   active_ = false;
   return false;

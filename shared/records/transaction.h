@@ -17,10 +17,14 @@ class CTransaction {
   bool Active() const { return active_; }
   /// Commits; false (and rolled back) when the commit fails or nothing had begun.
   bool Commit();
+  /// Why the last Commit failed when the storage was the cause (a full disk), else empty.
+  std::error_code CommitError() const { return commit_error_; }
 
  private:
+  CAdoConnection& connection_;
   CAdoRecordset statement_;
   bool active_ = false;
+  std::error_code commit_error_;
 };
 
 /// A savepoint: the statements run under it are undone together unless it is released. Inside

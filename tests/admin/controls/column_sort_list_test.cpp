@@ -98,7 +98,9 @@ TEST(SortList, HeaderClicksSortAscendingThenDescending) {
       // Empty texts come first, as text order puts them.
       {{u"", u"10", u"9"}, {"", "9", "10"}, {"10", "9", ""}},
       {{u"10", u"", u"9"}, {"", "9", "10"}, {"10", "9", ""}},
-      {{u"b", u"B", u"a"}, {"B", "a", "b"}, {"b", "a", "B"}},
+      // Text in the venue's order: letters by letter before case, Chinese by pinyin.
+      {{u"b", u"B", u"a"}, {"a", "b", "B"}, {"B", "b", "a"}},
+      {{u"北国之春", u"爱拼才会赢", u"稻香"}, {"爱拼才会赢", "北国之春", "稻香"}, {"稻香", "北国之春", "爱拼才会赢"}},
       {{u"2024-03-01", u"2023-12-31", u"2024-01-15"},
        {"2023-12-31", "2024-01-15", "2024-03-01"},
        {"2024-03-01", "2024-01-15", "2023-12-31"}},

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,18 +93,57 @@ TEST(DragList, RowDraggedToTheTopBecomesNumberOne) {
   const QPoint to(from.x(), first.center().y() - 8);  // above the first row; 10 px lower is row 0
 
   QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+  EXPECT_EQ(list.DragImage(), nullptr);
   QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
   QApplication::sendEvent(viewport, &move);
   EXPECT_TRUE(list.Dragging());
+  // The dragged row's picture hangs from the cursor by its hot spot (8, 8).
+  const QLabel* image = list.DragImage();
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->isVisible());
+  EXPECT_EQ(image->pos(), viewport->mapToGlobal(to) - QPoint(8, 8));
+  EXPECT_EQ(image->size(), list.visualItemRect(list.topLevelItem(3)).size());
+  EXPECT_FALSE(image->pixmap().isNull());
   QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
 
   EXPECT_FALSE(list.Dragging());
+  EXPECT_EQ(list.DragImage(), nullptr);
   ASSERT_EQ(list.topLevelItemCount(), 4);
   EXPECT_EQ(list.topLevelItem(0)->text(1), "编号");
   EXPECT_EQ(list.RowParameter(0), 8);
   const QStringList numbers = {list.topLevelItem(0)->text(0), list.topLevelItem(1)->text(0),
                                list.topLevelItem(2)->text(0), list.topLevelItem(3)->text(0)};
   EXPECT_EQ(numbers, (QStringList{"1", "2", "3", "  "}));
+}
+
+// Set up as the export dialog sets it up: grid lines under the rows and between the columns,
+// and a row the cursor rests on becomes the selected one.
+TEST(DragList, GridLinesAndHoverSelection) {
+  CDragListCtrl list;
+  list.setColumnCount(2);
+  list.SetUp(true, {-1, -1, -1});
+  list.SetHoverTime(20);
+  for (const char* name : {"歌曲编号", "歌曲名称", "歌星"}) list.AddRow({"", name}, 0, true);
+  list.header()->resizeSection(0, 40);
+  list.resize(300, 200);
+  list.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+  ASSERT_TRUE(list.GridLines());
+
+  const QRect row = list.visualItemRect(list.topLevelItem(1));
+  const QImage picture = list.viewport()->grab().toImage();
+  const QRgb grid = list.palette().color(QPalette::Mid).rgb();
+  EXPECT_EQ(picture.pixel(250, row.bottom()), grid);  // under the row, past the texts
+  EXPECT_EQ(picture.pixel(39, row.top() + 2), grid);  // at the right edge of column 0
+  EXPECT_NE(picture.pixel(250, row.top() + 2), grid);
+
+  ASSERT_EQ(list.selectedItems().size(), 0);
+  QWidget* viewport = list.viewport();
+  const QPoint over(200, list.visualItemRect(list.topLevelItem(2)).center().y());
+  QMouseEvent move(QEvent::MouseMove, over, viewport->mapToGlobal(over), Qt::NoButton, Qt::NoButton, {});
+  QApplication::sendEvent(viewport, &move);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.currentItem() == list.topLevelItem(2); }, 5000));
+  EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>{list.topLevelItem(2)});
 }
 
 TEST(DragList, MoveRulesAndKeptRows) {

@@ -273,7 +273,8 @@ TEST_F(ExportDialogTest, FieldsOrderAndMessages) {
   dialog.accept();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.windowTitle(), caption);
-  EXPECT_EQ(text::GbkToUtf8(Bytes(file)), "100003,丁,流行\r\n100002,乙丙,其它歌曲\r\n100001,甲,舞曲-迪斯科\r\n");
+  // By name in pinyin order: ding, jia, yi.
+  EXPECT_EQ(text::GbkToUtf8(Bytes(file)), "100003,丁,流行\r\n100001,甲,舞曲-迪斯科\r\n100002,乙丙,其它歌曲\r\n");
   EXPECT_EQ(Messages().back(), "导出成功:导出发送列表成功，具体如下：\n导出文件类型:CSV/TXT\n导出记录数:3\n导出字节数:" +
                                    std::to_string(Bytes(file).size()) + "\n导出文件名:" + file.string());
 

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -340,6 +341,41 @@ TEST_F(SongPageTest, AnEditKeepsPlaysCountedMeanwhileAndTheInformationFollowsThe
     EXPECT_EQ(LabelText(1159), "歌名:");
     EXPECT_EQ(LabelText(1165), "点播:");
   }
+}
+
+class SongPageNamesTest : public SongPageTest {
+ protected:
+  void FillSongs() override {
+    ASSERT_TRUE(venue_.Run(u"insert into Song (SongID,Name,Singer,WordNum) values "
+                           u"('100001','北国之春','千昌夫',4),('100002','爱拼才会赢','叶启田',5),"
+                           u"('100003','稻香','周杰伦',2),('100004','月亮代表我的心','邓丽君',7),"
+                           u"('100005','Love Story','Taylor Swift',9),('100006','茉莉花','宋祖英',3)"));
+  }
+  void ClickHeader(int column) {
+    QHeaderView* header = List().header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + 10, header->height() / 2));
+  }
+};
+
+// A sorted query and a header click put names in the same pinyin order; numbers stay numbers.
+TEST_F(SongPageNamesTest, NamesSortInPinyinOrderByQueryAndByHeaderClick) {
+  const Texts names = {"爱拼才会赢", "北国之春", "稻香", "茉莉花", "月亮代表我的心", "Love Story"};
+  const Texts singers = {"邓丽君", "千昌夫", "宋祖英", "叶启田", "周杰伦", "Taylor Swift"};
+  auto* sort = Child<QComboBox>(*page_, "combo1132");
+  sort->setCurrentIndex(2);  // "歌曲名称"
+  EXPECT_EQ(Cells(2), names);
+  sort->setCurrentIndex(3);  // "歌星"
+  EXPECT_EQ(Cells(3), singers);
+
+  sort->setCurrentIndex(0);  // "无": in the table's order
+  ASSERT_EQ(Cells(2).front(), "北国之春");
+  ClickHeader(2);
+  EXPECT_EQ(Cells(2), names);
+  ClickHeader(3);
+  EXPECT_EQ(Cells(3), singers);
+  ClickHeader(7);  // 字数, as "%3d": numbers
+  EXPECT_EQ(Cells(7), (Texts{"  2", "  3", "  4", "  5", "  7", "  9"}));
 }
 
 class SongPageFilesTest : public SongPageTest {

@@ -251,8 +251,8 @@ TEST(SongBookLayoutTest, QueryOfTheSortKeys) {
       {{kSortLanguage, kSortWordCount, kSortNone}, "select * from Song  order by Lang,WordNum"},
       {{kSortNone, kSortNone, kSortNone}, "select * from Song  order by SongID"},
       {{kSortRequests, kSortPinyin, kSortType}, "select * from Song  order by DBCount DESC,PY,Type"},
-      {{kSortSinger, kSortRequests, kSortName}, "select * from Song  order by Singer,DBCount DESC,Name"},
-      {{kSortName, kSortNone, kSortSongId}, "select * from Song  order by Name,SongID"},
+      {{kSortSinger, kSortRequests, kSortName}, "select * from Song  order by Singer collate PINYIN,DBCount DESC,Name collate PINYIN"},
+      {{kSortName, kSortNone, kSortSongId}, "select * from Song  order by Name collate PINYIN,SongID"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8(CSongBookLayout::BuildQuery(c.keys)), c.sql);
 }

@@ -1,9 +1,11 @@
 // The song-list files of the Song page: the self-added songs' ".zrs" table, the send list ".zrl"
 // and the comma-separated text export.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -37,6 +39,40 @@ std::string RunCommand(const std::string& command) {
   std::array<char, 4096> buffer{};
   while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
   return out;
+}
+
+// Writes past `bytes` into any file fail with EFBIG while it lives: the full disk as the writer
+// sees it, without a file system of its own.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  void (*handler_)(int) = SIG_DFL;
+  bool ok_ = false;
+};
+
+// The names in `folder` that begin with `stem`.
+std::vector<std::string> NamesLike(const fs::path& folder, const std::string& stem) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(stem)) names.push_back(entry.path().filename().string());
+  }
+  return names;
 }
 
 SongRow Song(std::string id, std::string name, std::string singer = "邓丽君") {
@@ -155,7 +191,7 @@ TEST_F(SongListFiles, ExportWithoutSelfAddedSongsWritesAnEmptyTable) {
 }
 
 // A file with one record per flag byte: blank (ours), "x" (the scanner's), "*" (deleted).
-TEST_F(SongListFiles, ImportTakesBlankAndScannerRecordsSkipsDeletedOnesAndNamesRefusedOnes) {
+TEST_F(SongListFiles, ImportTakesEveryRecordWhateverItsFlagAndNamesRefusedOnes) {
   Add(Song("900003", "已有"));
   const fs::path file = File("flags.zrs");
   {
@@ -177,10 +213,10 @@ TEST_F(SongListFiles, ImportTakesBlankAndScannerRecordsSkipsDeletedOnesAndNamesR
 
   const records::SongListImportResult imported = records::ImportSongList(venue_.Database(), file);
   ASSERT_EQ(imported.status, records::SongListStatus::kDone);
-  EXPECT_EQ(imported.imported, 2);
+  EXPECT_EQ(imported.imported, 3);
   EXPECT_EQ(imported.refused, std::vector<std::u16string>{u"900003"});
   EXPECT_EQ(venue_.Column(u"select SongID from Song order by SongID", u"SongID"),
-            (std::vector<std::string>{"900001", "900002", "900003"}));
+            (std::vector<std::string>{"900001", "900002", "900003", "900009"}));
   // Field texts are taken as stored, without the date placeholders' expansion.
   EXPECT_EQ(venue_.Column(u"select Name from Song where SongID='900002'", u"Name"), std::vector<std::string>{"歌名$Y"});
   EXPECT_EQ(venue_.Column(u"select WavSpeed from Song where SongID='900002'", u"WavSpeed"),
@@ -188,6 +224,96 @@ TEST_F(SongListFiles, ImportTakesBlankAndScannerRecordsSkipsDeletedOnesAndNamesR
 
   EXPECT_EQ(records::ImportSongList(venue_.Database(), File("missing.zrs")).status,
             records::SongListStatus::kCannotOpen);
+}
+
+// A cut path would name another file at the receiving venue: such songs stay out of the file.
+TEST_F(SongListFiles, ExportLeavesOutSongsWhosePathDoesNotFitAndNamesThem) {
+  SongRow fits = Song("900001", "刚好");
+  fits.FileName = u"/songs/" + std::u16string(121, u'a');  // 128 bytes
+  SongRow too_long = Song("900002", "太长");
+  too_long.FileName = u"/songs/" + std::u16string(122, u'a');  // 129 bytes
+  SongRow chinese = Song("900003", "中文路径");
+  chinese.FileName = u"/歌/a" + std::u16string(62, u'歌');  // 1 + 2 + 1 + 1 + 62 * 2 = 129 GBK bytes
+  SongRow plain = Song("900004", "普通");
+  plain.FileName = u"/songs/普通.mpg";
+  for (const SongRow& row : {fits, too_long, chinese, plain}) Add(row);
+  const fs::path file = File("paths.zrs");
+  const records::SongListExportResult exported = records::ExportSelfAddedSongs(venue_.Database(), file);
+  ASSERT_EQ(exported.status, records::SongListStatus::kDone);
+  EXPECT_EQ(exported.written, 2);
+  EXPECT_EQ(exported.path_too_long,
+            (std::vector<records::SongListSong>{{u"900002", u"太长"}, {u"900003", u"中文路径"}}));
+  ASSERT_TRUE(venue_.Run(u"delete from Song"));
+  ASSERT_EQ(records::ImportSongList(venue_.Database(), file).imported, 2);
+  EXPECT_EQ(Rows(), (std::vector<SongRow>{fits, plain}));
+}
+
+// A full disk part way: no partial file under the name (an older one stays), nothing staged
+// beside it, and the system's cause in the result.
+TEST_F(SongListFiles, ExportOnAFullDiskLeavesNothingBehindAndNamesTheCause) {
+  for (int i = 0; i < 10; ++i) Add(Song("90000" + std::to_string(i), "歌"));
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    records::SongListStatus status;
+    bool existing;
+  };
+  const Case cases[] = {
+      {"full before the first record", 200, records::SongListStatus::kCannotCreate, false},
+      {"full after three records", 481 + 3 * 289 + 100, records::SongListStatus::kCannotWrite, false},
+      {"an older file stays as it was", 481 + 3 * 289 + 100, records::SongListStatus::kCannotWrite, true},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = File("full.zrs");
+    fs::remove(file);
+    if (c.existing) std::ofstream(file) << "old";
+    records::SongListExportResult exported;
+    {
+      FileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.Ok());
+      exported = records::ExportSelfAddedSongs(venue_.Database(), file);
+    }
+    EXPECT_EQ(exported.status, c.status) << c.name;
+    EXPECT_EQ(exported.error, std::errc::file_too_large) << c.name;
+    EXPECT_EQ(NamesLike(venue_.Base(), "full.zrs"), c.existing ? std::vector<std::string>{"full.zrs"}
+                                                               : std::vector<std::string>{})
+        << c.name;
+    if (c.existing) EXPECT_EQ(Bytes(file), "old");
+  }
+}
+
+// The database cannot take the rows (its journal cannot grow): that is no record's fault, so
+// nothing is stored, no record is called refused, and the cause is given, whether the writes fail
+// while the rows are added (a small page cache) or only at the commit.
+TEST_F(SongListFiles, ImportOnAFullDiskStoresNothingAndNamesTheCause) {
+  const fs::path file = File("many.zrs");
+  {
+    CDbfFile table;
+    ASSERT_EQ(table.Create(file, records::kSongListFields), 1);
+    for (int i = 0; i < 2000; ++i) {
+      table.BlankRecord();
+      table.PutField(std::to_string(900000 + i), "SONGID");
+      table.PutField(text::Utf8ToGbk("一首很长很长的歌的名字") + std::to_string(i), "NAME");
+      ASSERT_EQ(table.AppendRecord(), 1);
+    }
+  }
+  for (const int cache_pages : {-2000, 5}) {
+    ASSERT_TRUE(venue_.Run(u"pragma cache_size=" + text::Utf8ToUtf16(std::to_string(cache_pages))));
+    ASSERT_TRUE(venue_.Run(u"pragma wal_checkpoint(TRUNCATE)"));
+    records::SongListImportResult imported;
+    {
+      FileSizeLimit limit(64 * 1024);
+      ASSERT_TRUE(limit.Ok());
+      imported = records::ImportSongList(venue_.Database(), file);
+    }
+    EXPECT_EQ(imported.status, records::SongListStatus::kCannotRead) << cache_pages;
+    EXPECT_EQ(imported.error, std::errc::file_too_large) << cache_pages;
+    EXPECT_EQ(imported.imported, 0);
+    EXPECT_TRUE(imported.refused.empty()) << imported.refused.size();
+    EXPECT_EQ(venue_.Number(u"select count(*) as n from Song", u"n"), 0);
+  }
+  // With room again the same file imports whole.
+  EXPECT_EQ(records::ImportSongList(venue_.Database(), file).imported, 2000);
 }
 
 class SongListExport : public SongListFiles {
@@ -219,8 +345,9 @@ TEST_F(SongListExport, OneColumnTextHasEveryChosenFieldAndEndsEachLine) {
   const ExportTextOptions options{{1, 0, 3, 4, 5, 7}, false, false};
   ASSERT_EQ(ExportTextFile(venue_.Database(), file, ExportListQuery(1, -1, -1), options).rows, 5);
   const std::string text = text::GbkToUtf8(Bytes(file));
-  EXPECT_TRUE(text.starts_with("一,100001,国语,流行,3,0\r\n")) << text;
-  EXPECT_NE(text.find("\r\n二2,100002,"), std::string::npos) << text;
+  // By name in pinyin order: 二 (er) first, 一 (yi) last.
+  EXPECT_TRUE(text.starts_with("二2,100002,国语,流行,3,0\r\n")) << text;
+  EXPECT_TRUE(text.ends_with("\r\n一,100001,国语,流行,3,0\r\n")) << text;
   EXPECT_TRUE(text.ends_with("\r\n"));
 }
 
@@ -260,8 +387,8 @@ TEST(SongListExportNames, SendListExtensionAndQueries) {
       {u"a.zrl", true}, {u"A.ZRL", true}, {u".zRl", true}, {u"a.zrl.txt", false}, {u"zrl", false}, {u"a.csv", false}};
   for (const auto& [name, send] : names) EXPECT_EQ(IsSendListName(name), send) << text::Utf16ToUtf8(name);
   EXPECT_EQ(ExportListQuery(-1, -1, -1), u"select * from Song  order by SongID");
-  EXPECT_EQ(ExportListQuery(7, 1, 6), u"select * from Song  order by DBCount DESC,Name,PY");
-  EXPECT_EQ(ExportListQuery(2, -1, 3), u"select * from Song  order by Singer,Lang");
+  EXPECT_EQ(ExportListQuery(7, 1, 6), u"select * from Song  order by DBCount DESC,Name collate PINYIN,PY");
+  EXPECT_EQ(ExportListQuery(2, -1, 3), u"select * from Song  order by Singer collate PINYIN,Lang");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/sqlite.h"
 #include "platform/system/text_codec.h"
+#include "platform/system/text_collation.h"
 
 namespace fs = std::filesystem;
 using namespace zr::db;
@@ -249,6 +251,30 @@ TEST_F(RecordsetTest, NowGivesTheLocalTimeInTheStoredForm) {
   EXPECT_TRUE(ParseDateText(zr::text::Utf16ToUtf8(text))) << zr::text::Utf16ToUtf8(text);
   EXPECT_EQ(text.size(), 19u);
   EXPECT_EQ(rs.Value(1)->Integer(), 1);
+}
+
+// Names sort in pinyin order in a query, exactly as the lists' collator orders them; the column
+// itself keeps its own collation (NOCASE), so the file and its indexes mean the same without ours.
+TEST_F(RecordsetTest, NamesSortInPinyinOrderAsTheListsSortThem) {
+  Exec("CREATE TABLE Names (Name TEXT COLLATE NOCASE)");
+  Exec("CREATE INDEX NamesByName ON Names (Name)");
+  const std::vector<std::u16string> names = {u"北国之春", u"爱拼才会赢", u"稻香", u"月亮代表我的心", u"Love",
+                                             u"love", u"10", u"9", u"", u"张三", u"张三丰", u"𠀀", u"歌"};
+  for (const std::u16string& name : names) Exec("INSERT INTO Names VALUES ('" + zr::text::Utf16ToUtf8(name) + "')");
+  Recordset rs;
+  ASSERT_TRUE(Open(rs, u"select Name from Names order by Name collate PINYIN"));
+  std::vector<std::u16string> queried;
+  for (; !rs.IsEof(); rs.MoveNext()) queried.push_back(rs.Value(0)->Text());
+  std::vector<std::u16string> sorted = names;
+  const zr::text::CTextCollator collator;
+  std::sort(sorted.begin(), sorted.end(),
+            [&](const std::u16string& a, const std::u16string& b) { return collator.Compare(a, b) < 0; });
+  EXPECT_EQ(queried, sorted);
+  const auto at = [&](std::u16string_view name) { return std::find(queried.begin(), queried.end(), name) - queried.begin(); };
+  EXPECT_LT(at(u"爱拼才会赢"), at(u"北国之春"));
+  EXPECT_LT(at(u"北国之春"), at(u"稻香"));
+  ASSERT_TRUE(Open(rs, u"pragma integrity_check"));
+  EXPECT_EQ(rs.Value(0)->Text(), u"ok");
 }
 
 // Many rows, so that cells and runs fill several blocks of each size (the largest mapped apart),

@@ -10,8 +10,11 @@ using namespace zr::records;
 TEST(TextHelpers, PinyinInitialsOfUtf16AndGbkText) {
   const std::pair<std::u16string_view, std::u16string_view> cases[] = {
       {u"张三", u"ZS"},           {u"阿", u"A"},      {u"，", u" "},
-      {u"歌星(现场版)", u"GX"},   {u"Love歌", u"LOVEG"}, {u"亍", u" "},  // level 2: no letter
+      {u"歌星(现场版)", u"GX"},   {u"Love歌", u"LOVEG"},
       {u"月亮代表我的心", u"YLDBWDX"}, {u"", u""},
+      // GB2312 level 2 and GBK's further characters: the first Mandarin reading's initial.
+      {u"茉莉花", u"MLH"},        {u"最炫民族风", u"ZXMZF"}, {u"千千阙歌", u"QQQG"}, {u"亍", u"C"},
+      {u"愛拼才會贏", u"APCHY"},  {u"歌，", u"G "},  // a symbol still has none
   };
   for (const auto& [text, initials] : cases) {
     EXPECT_EQ(PinyinInitials(text), initials);
