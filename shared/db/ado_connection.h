@@ -42,6 +42,9 @@ class CAdoConnection {
   /// What made the last Open of a database file fail.
   db::OpenFailure LastFailure() const;
 
+  /// How long statements wait for another program's lock on the file from now on.
+  void SetBusyTimeout(int milliseconds);
+
   /// The last non-empty connection string given to Open.
   const std::u16string& ConnectionText() const { return connection_text_; }
   /// The connection object the recordsets run on; null after Release.

@@ -92,7 +92,8 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
     result.status = SongListStatus::kCannotOpen;
     return result;
   }
-  CTransaction transaction(connection);
+  // Short transactions: the other programs' writes get in during a long import.
+  CBatchedTransaction transaction(connection);
   CAdoRecordset rows;
   rows.SetConnection(&connection);
   // An empty snapshot of the table is enough to add rows; opening the table would copy it first.
@@ -104,6 +105,7 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
   const auto text = [&](std::string_view name) { return text::GbkToUtf16(table.GetRawField(name).value_or(std::string())); };
   const auto number = [&](std::string_view name) { return LeadingNumber(table.GetRawField(name).value_or(std::string())); };
   const long count = table.GetRecordCount();
+  int batch_imported = 0;
   for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
     if (table.GetRecordFlag() == '*') continue;
     SongRow song;
@@ -122,15 +124,21 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
     song.WavSpeed = number("WAVSPEED");
     song.FileName = text("FILENAME");
     if (AddSongRow(rows, song)) {
-      ++result.imported;
+      ++batch_imported;
     } else {
       result.refused.push_back(song.SongID);
     }
+    const CBatchedTransaction::Step step = transaction.Checkpoint();
+    if (step == CBatchedTransaction::Step::kSameBatch) continue;
+    if (step == CBatchedTransaction::Step::kFailed) result.status = SongListStatus::kCannotRead;
+    if (step == CBatchedTransaction::Step::kNewBatch) result.imported += batch_imported;
+    batch_imported = 0;
   }
   rows.Close();
-  if (!transaction.Commit()) {
+  if (transaction.Commit()) {
+    result.imported += batch_imported;
+  } else {
     result.status = SongListStatus::kCannotRead;
-    result.imported = 0;
   }
   return result;
 }

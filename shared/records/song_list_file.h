@@ -49,7 +49,9 @@ struct SongListImportResult {
   std::vector<std::u16string> refused;  ///< SONGID of each record the table refused
 };
 
-/// Adds the records of a song-list file to table Song in one transaction. The file is opened
+/// Adds the records of a song-list file to table Song, committed in short batches so that the
+/// other programs' writes get in meanwhile (a batch that cannot be committed is undone and the
+/// status says kCannotRead; `imported` counts the rows kept). The file is opened
 /// read-only; records flagged deleted ("*") are skipped, every other flag (" ", the scanner's
 /// "x") is imported. A record the table refuses (a number in use) is left out and named.
 SongListImportResult ImportSongList(CAdoConnection& connection, const std::filesystem::path& file);
