@@ -1,5 +1,6 @@
 #include "admin/content/all_song_import.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <optional>
@@ -67,16 +68,24 @@ AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem:
   CDbfFile table;
   if (table.Open(file, CDbfFile::kReadOnly) != 1) return result;
   result.opened = true;
-  // Taken once: a re-import numbers on after the rows it replaces.
+  // Taken once: a re-import numbers on after the rows it replaces. Between two batches another
+  // program may have added songs, so the numbers are read again then, and only ever grow.
   std::array<std::optional<int>, records::kLangOther + 1> next{};
-  for (int code = 0; code <= records::kLangOther; ++code) next[static_cast<std::size_t>(code)] = rows.NextSongNumber(code);
+  const auto take_numbers = [&] {
+    for (int code = 0; code <= records::kLangOther; ++code) {
+      std::optional<int>& kept = next[static_cast<std::size_t>(code)];
+      const std::optional<int> stored = rows.NextSongNumber(code);
+      kept = stored && kept ? std::max(*kept, *stored) : stored;
+    }
+  };
+  take_numbers();
 
-  // One transaction for the whole file, one savepoint for each record's delete and add.
-  records::CTransaction transaction(rows.Connection());
+  // Short transactions, one savepoint for each record's delete and add.
+  records::CBatchedTransaction transaction(rows.Connection());
   const long count = table.GetRecordCount();
-  int added = 0;
-  for (long n = 1; n <= count; ++n) {
-    if (table.GoTo(n) == 1 && table.GetRecordFlag() == ' ') {
+  int batch_added = 0;
+  for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
+    if (table.GetRecordFlag() == ' ') {
       AllSongRecord row = LibraryRow(table);
       std::optional<int>& number = next[static_cast<std::size_t>(row.Lang)];
       bool stored = false;
@@ -86,16 +95,17 @@ AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem:
         records::CSavepoint record(rows.Connection(), u"library_record");
         stored = record.Active() && rows.ReplaceBySrcCode(row.SrcCode) && rows.Save(row, true) && record.Release();
       }
-      stored ? ++added : ++result.failed;
+      stored ? ++batch_added : ++result.failed;
     }
     ++result.processed;
     if (progress) progress(result.processed);
+    const records::CBatchedTransaction::Step step = transaction.Checkpoint();
+    if (step == records::CBatchedTransaction::Step::kSameBatch) continue;
+    (step == records::CBatchedTransaction::Step::kNewBatch ? result.imported : result.failed) += batch_added;
+    batch_added = 0;
+    take_numbers();
   }
-  if (transaction.Active() && !transaction.Commit()) {
-    result.failed += added;  // nothing of the file was kept
-    added = 0;
-  }
-  result.imported = added;
+  (transaction.Commit() ? result.imported : result.failed) += batch_added;
   return result;
 }
 
@@ -105,27 +115,27 @@ AllSongImportResult ImportRanking(CAllSongRows& rows, const std::filesystem::pat
   CDbfFile table;
   if (table.Open(file, CDbfFile::kReadOnly) != 1) return result;
   result.opened = true;
-  records::CTransaction transaction(rows.Connection());
+  records::CBatchedTransaction transaction(rows.Connection());
   const long count = table.GetRecordCount();
-  int updated = 0;
+  int batch_updated = 0;
   CAdoRecordset rs;
   rs.SetConnection(&rows.Connection());
-  for (long n = 1; n <= count; ++n) {
-    if (table.GoTo(n) == 1 && table.GetRecordFlag() == ' ') {
+  for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
+    if (table.GetRecordFlag() == ' ') {
       const int requests = std::max(0, LeadingInteger(Field(table, "KCX")));
       if (rs.Open(u"select * from AllSong where SrcCode=" + SqlQuote(Field(table, "CODE"))) == 1 && !rs.IsEOF()) {
-        rs.PutLong(u"DBCount", requests) == 1 && rs.Update() == 1 ? ++updated : ++result.failed;
+        rs.PutLong(u"DBCount", requests) == 1 && rs.Update() == 1 ? ++batch_updated : ++result.failed;
       }
       rs.Close();
     }
     ++result.processed;
     if (progress) progress(result.processed);
+    const records::CBatchedTransaction::Step step = transaction.Checkpoint();
+    if (step == records::CBatchedTransaction::Step::kSameBatch) continue;
+    (step == records::CBatchedTransaction::Step::kNewBatch ? result.imported : result.failed) += batch_updated;
+    batch_updated = 0;
   }
-  if (transaction.Active() && !transaction.Commit()) {
-    result.failed += updated;
-    updated = 0;
-  }
-  result.imported = updated;
+  (transaction.Commit() ? result.imported : result.failed) += batch_updated;
   return result;
 }
 

@@ -15,21 +15,26 @@ struct AllSongImportResult {
   bool opened = false;
   int processed = 0;  ///< records read, deleted ones included
   int imported = 0;   ///< rows added (library) or counts set (ranking)
-  int failed = 0;     ///< records whose row could not be written; their old rows are kept
+  int failed = 0;     ///< records whose row could not be written (or whose batch could not be
+                      ///< committed); their old rows are kept
 };
 
 /// Called after each record with the number handled so far.
 using ImportProgress = std::function<void(int processed)>;
 
 /// Imports the song library `file`. Each valid record replaces the rows of its CODE with one new
-/// row numbered on from the language's next number (taken once, before any row goes), under
-/// one savepoint: a record that cannot be added keeps its code's old rows and counts as failed,
-/// as does one whose language has no number left.
+/// row numbered on from the language's next number (taken before any row goes, and never below
+/// what another program has given out meanwhile), under one savepoint: a record that cannot be
+/// added keeps its code's old rows and counts as failed, as does one whose language has no
+/// number left. The rows are committed in short batches, so that the other programs' writes
+/// get in during the import. The import ends at the first record the file does not hold,
+/// whatever its header claims.
 AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem::path& file,
                                       const ImportProgress& progress = {});
 
 /// Imports the ranking `file`: each valid record sets DBCount (KCX, 0 when negative) of one row
-/// with its CODE; a code without a row changes nothing and is not counted.
+/// with its CODE; a code without a row changes nothing and is not counted. Committed in short
+/// batches and ended at the first record the file does not hold, like the library import.
 AllSongImportResult ImportRanking(CAllSongRows& rows, const std::filesystem::path& file,
                                   const ImportProgress& progress = {});
 

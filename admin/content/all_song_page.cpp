@@ -135,10 +135,12 @@ void CAllSongPage::OnInitPage() {
   for (int id : {1057, 1058, 1059, 1060, 1061, 1064, 1062, 1063}) anchors_.Add(Button(id), kAnchorLeft | kAnchorBottom);
   anchors_.Add(Label(1203), kAnchorLeft | kAnchorBottom);
   anchors_.Add(ui_->combo1133, kAnchorLeft | kAnchorBottom);
+  initialised_ = true;
   resize(shown);
   anchors_.Relayout(this);
+  // The video was made over the template's box: it follows the box where the controls now are.
+  preview_->PageResized();
   ResetInformation();
-  initialised_ = true;
 }
 
 void CAllSongPage::resizeEvent(QResizeEvent* event) {
@@ -219,10 +221,10 @@ void CAllSongPage::OnEditSong() {
 
 void CAllSongPage::OnDeleteSongs() {
   CColumnSortList* list = List();
-  if (SelectedRow() < 0) return;
   // Only rows go: the song files may serve installed songs.
   if (system::ShowMessageBox(u"此操作将会删除选定的歌曲,是否继续?", u"提问", system::kMbYesNo | system::kMbIconQuestion) !=
-      system::kIdYes) {
+          system::kIdYes ||
+      SelectedRow() < 0) {
     return;
   }
   std::vector<int> deleted;

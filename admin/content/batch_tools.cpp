@@ -381,47 +381,19 @@ std::optional<int> CBatchTools::ScanPictureSizes(const fs::path& folder, const S
 }
 
 int CBatchTools::ListMissingSingers(const fs::path& output) {
-  // NOT EXISTS, not NOT IN: one singer row with a NULL name would make NOT IN find nothing.
   CAdoRecordset rows;
   rows.SetConnection(&connection_);
-  if (rows.Open(u"select * from AllSong where not exists (select 1 from Singer where Singer.Name = AllSong.Singer) "
-                u"order by SongID") != 1) {
-    return 0;
-  }
-  CAdoRecordset singer;
-  singer.SetConnection(&connection_);
-  const auto is_known = [&](std::u16string_view name) {
-    if (singer.Open(u"select count(*) as n from Singer where Name=" + SqlQuote(name)) != 1 || singer.IsEOF()) return false;
-    std::int32_t n = 0;
-    singer.GetLong(u"n", n);
-    singer.Close();
-    return n > 0;
-  };
+  if (rows.Open(u"select * from AllSong where Singer not in ( select Name from Singer ) order by SongID") != 1) return 0;
   std::u16string lines;
   int found = 0;
   for (; !rows.IsEOF(); rows.MoveNext()) {
     std::u16string id;
     std::u16string name;
-    std::u16string singers;
+    std::u16string singer;
     rows.GetText(u"SongID", id);
     rows.GetText(u"Name", name);
-    rows.GetText(u"Singer", singers);
-    // A duet "A/B" is listed only when one of its singers is missing.
-    if (singers.find(u'/') != std::u16string::npos) {
-      bool all_known = true;
-      for (std::size_t from = 0; from <= singers.size();) {
-        auto to = singers.find(u'/', from);
-        if (to == std::u16string::npos) to = singers.size();
-        const std::u16string_view part = std::u16string_view(singers).substr(from, to - from);
-        if (!part.empty() && !is_known(part)) {
-          all_known = false;
-          break;
-        }
-        from = to + 1;
-      }
-      if (all_known) continue;
-    }
-    lines += id + u"," + ReplaceCommas(singers) + u"," + ReplaceCommas(name) + u"\r\n";
+    rows.GetText(u"Singer", singer);
+    lines += id + u"," + ReplaceCommas(singer) + u"," + ReplaceCommas(name) + u"\r\n";
     ++found;
   }
   AppendUtf16Text(output, lines);  // an output that cannot be opened is passed over

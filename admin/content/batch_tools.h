@@ -141,8 +141,8 @@ class CBatchTools {
   /// nothing when the folder holds no file.
   std::optional<int> ScanPictureSizes(const std::filesystem::path& folder, const ScanProgress& progress = {});
 
-  /// Appends "SongID,Singer,Name" for every AllSong row whose singer the singer table lacks (a
-  /// duet "A/B" when one of its names is missing). The rows found.
+  /// Appends "SongID,Singer,Name" for every AllSong row whose singer text is no name of the
+  /// singer table (a duet "A/B" is one text). The rows found.
   int ListMissingSingers(const std::filesystem::path& output);
 
   /// Reads measured volumes from the first sheet of an .xls workbook (name, value) and stores each

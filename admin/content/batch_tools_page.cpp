@@ -276,11 +276,6 @@ void DLG_Func_AOther::OnDateNewSongs() {
 }
 
 void DLG_Func_AOther::OnResetDates() {
-  // Every song's date is overwritten: asked first, like the clearing of the old-code library.
-  if (system::ShowMessageBox(u"此操作将会把所有歌曲的日期重置为2004-01-01,请慎重决定!", u"提问",
-                             system::kMbYesNo | system::kMbIconQuestion | system::kMbDefButton2) != system::kIdYes) {
-    return;
-  }
   WaitCursor wait;
   tools_.ResetDates();
 }

@@ -243,7 +243,6 @@ void DLG_Func_Menu::SelectAll() {
 }
 
 void DLG_Func_Menu::ScaleSmallMenu() {
-  if (!Ask(u"此操作将把小菜单的全部区域按0.65缩小,是否继续?")) return;
   if (!ScaleMenuTable(Database())) {
     Error(u"转换小菜单失败！");
     return;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "platform/db/recordset.h"
 #include "platform/db/sqlite.h"
@@ -81,6 +82,23 @@ Database::~Database() {
   if (handle_) sqlite3_close_v2(handle_);
 }
 
+void Database::SetBusyTimeout(int milliseconds) {
+  busy_timeout_ms_ = milliseconds;
+  sqlite3_busy_handler(handle_, milliseconds > 0 ? &Database::WaitWhileBusy : nullptr, this);
+}
+
+// SQLite's own wait sleeps up to 100 ms between tries, so a writer waiting on a long import
+// would miss the short pauses the import leaves between its transactions and wait out its
+// timeout. Trying every millisecond it gets in at the next pause.
+int Database::WaitWhileBusy(void* database, int attempt) {
+  auto* self = static_cast<Database*>(database);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) self->busy_since_ = now;
+  if (now - self->busy_since_ >= std::chrono::milliseconds(self->busy_timeout_ms_)) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
 void RegisterSqlFunctions(sqlite3* handle) {
   // Not deterministic: each call reads the clock.
   sqlite3_create_function_v2(handle, "Now", 0, SQLITE_UTF8, nullptr, NowFunction, nullptr, nullptr,
@@ -111,9 +129,9 @@ bool Connection::CreateFile(const std::filesystem::path& file, std::string_view 
 
 bool Connection::Adopt(sqlite3* raw) {
   sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   RegisterSqlFunctions(raw);
   database_ = std::make_shared<Database>(raw);
+  database_->SetBusyTimeout(kBusyTimeoutMs);
   error_.clear();
   failure_ = OpenFailure::kNone;
   return true;
@@ -186,6 +204,16 @@ void Connection::SetReadOnly() {
   if (!database_) return;
   database_->SetReadOnly(true);
   sqlite3_set_authorizer(database_->Handle(), ReadOnlyAuthorizer, nullptr);
+}
+
+void Connection::SetBusyTimeout(int milliseconds) {
+  if (database_) database_->SetBusyTimeout(milliseconds);
+}
+
+bool Connection::LastFailureBusy() const {
+  if (!database_) return false;
+  const int code = sqlite3_errcode(database_->Handle()) & 0xFF;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 void Connection::Close() { database_.reset(); }

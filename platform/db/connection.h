@@ -2,6 +2,7 @@
 // database (the workbook stand-in fills one). Recordsets opened on it run one statement each.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,10 +28,17 @@ class Database {
   sqlite3* Handle() const { return handle_; }
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool on) { read_only_ = on; }
+  /// Makes a statement that meets another connection's lock try again every millisecond for
+  /// up to `milliseconds`.
+  void SetBusyTimeout(int milliseconds);
 
  private:
+  static int WaitWhileBusy(void* database, int attempt);
+
   sqlite3* handle_;
   bool read_only_ = false;
+  int busy_timeout_ms_ = 0;
+  std::chrono::steady_clock::time_point busy_since_;
 };
 
 /// Why a database file did not open.
@@ -68,6 +76,12 @@ class Connection {
   bool OpenMemory();
   /// Refuses every statement that would change the database from now on.
   void SetReadOnly();
+  /// How long this connection's statements wait for another connection's lock from now on
+  /// (kBusyTimeoutMs when opened).
+  void SetBusyTimeout(int milliseconds);
+  /// Whether the last statement that failed on this connection failed because another
+  /// connection held the lock for longer than the busy timeout.
+  bool LastFailureBusy() const;
   void Close();
   bool IsOpen() const { return database_ != nullptr; }
 

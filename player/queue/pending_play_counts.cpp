@@ -1,5 +1,6 @@
 #include "player/queue/pending_play_counts.h"
 
+#include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/db/sql_text.h"
 
@@ -17,9 +18,15 @@ void PendingPlayCounts::Add(std::u16string_view songId) {
 std::size_t PendingPlayCounts::Flush(CAdoRecordset& rs) {
   std::size_t ran = 0;
   while (!statements_.empty()) {
-    const std::u16string statement = std::move(statements_.front());
+    if (rs.Open(statements_.front()) == 1) {
+      ++ran;
+    } else if (const CAdoConnection* connection = rs.GetConnection();
+               connection && connection->Object() && connection->Object()->LastFailureBusy()) {
+      // Another program holds the database (an import): this count and those behind it wait for
+      // the next flush, rather than each waiting out the busy timeout again and being lost.
+      break;
+    }
     statements_.pop_front();
-    if (rs.Open(statement) == 1) ++ran;
   }
   rs.Close();
   return ran;

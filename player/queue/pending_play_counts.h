@@ -24,8 +24,10 @@ class PendingPlayCounts {
   std::size_t Count() const { return statements_.size(); }
   const std::deque<std::u16string>& Statements() const { return statements_; }
 
-  /// Runs the statements oldest first on `rs` and empties the list; a statement that fails is
-  /// dropped and the next ones still run. Closes `rs`. The number that ran.
+  /// Runs the statements oldest first on `rs`, each taken off the list once it ran; a statement
+  /// the database refuses is dropped and the next ones still run. One that finds the database
+  /// held by another program past the busy timeout stays, with those after it, for the next
+  /// flush. Closes `rs`. The number that ran.
   std::size_t Flush(CAdoRecordset& rs);
 
  private:

@@ -72,16 +72,38 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   const std::string& root = scan->RootText();
   std::set<std::string> unreadable(scan->UnreadableFolders().begin(), scan->UnreadableFolders().end());
 
-  records::CTransaction transaction(connection_);
+  // Short transactions, so that a player's counts and the other programs' edits get in during a
+  // long sync. Returning without Commit rolls the batch in hand back; earlier ones are kept.
+  records::CBatchedTransaction transaction(connection_);
   if (!transaction.Active()) {
     result.error = "the database cannot be written now";
     return result;
   }
-  // Returning without Commit rolls everything back.
+  int keptDeleted = 0;
+  int keptAdded = 0;
   const auto fail = [&](std::string error) {
     result = {};
+    result.deleted = keptDeleted;
+    result.added = keptAdded;
     result.error = std::move(error);
     return result;
+  };
+  // After each row: a batch that ran its time is committed, and the next one numbers on after
+  // whatever another program added in between.
+  int next = 0;
+  const auto checkpoint = [&] {
+    switch (transaction.Checkpoint()) {
+      case records::CBatchedTransaction::Step::kSameBatch:
+        return true;
+      case records::CBatchedTransaction::Step::kNewBatch:
+        keptDeleted = result.deleted;
+        keptAdded = result.added;
+        next = std::max(next, records::GreatestSelfAddedSongId(connection_).value_or(next));
+        return true;
+      case records::CBatchedTransaction::Step::kFailed:
+        return false;
+    }
+    return false;
   };
 
   // Only rows of files under the scanned folder are judged: songs on other disks, and songs the
@@ -123,14 +145,15 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
 
   // Numbered after the greatest self-added number by value, rows about to go included, so that
   // no number is given twice.
-  int next = std::max(records::GreatestSelfAddedSongId(connection_).value_or(records::kFirstSelfAddedSongId),
-                      records::kFirstSelfAddedSongId);
+  next = std::max(records::GreatestSelfAddedSongId(connection_).value_or(records::kFirstSelfAddedSongId),
+                  records::kFirstSelfAddedSongId);
 
   for (const StoredSong& song : gone) {
     if (!rs.Open(u"delete from Song where SongID=" + SqlQuote(song.songId))) {
       return fail(LastError(rs, "a row cannot be deleted"));
     }
     ++result.deleted;
+    if (!checkpoint()) return fail("commit failed");
   }
 
   if (!rs.Open(u"Song", db::kCmdTable)) return fail(LastError(rs, "the Song table cannot be opened"));
@@ -144,6 +167,7 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
     if (!records::AddSongRow(rs, RowOf(entry, ++next))) return fail(LastError(rs, "a row cannot be added"));
     known.insert(entry.FilePath);
     ++result.added;
+    if (!checkpoint()) return fail("commit failed");
   }
   rs.Close();
 

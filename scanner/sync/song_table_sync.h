@@ -2,8 +2,9 @@
 // songs whose file under the scanned folder is known to be missing are deleted (a file in a
 // folder that cannot be read is not), and every scanned file that the table does not know yet
 // gets a row with the next self-added song number. Stored paths are compared with scanned ones
-// as the files they name (Windows paths mapped, letter case as on the disk). All of it is one
-// transaction: a failure leaves the table as it was.
+// as the files they name (Windows paths mapped, letter case as on the disk). It is committed in
+// short batches, so that the other programs' writes get in during a long sync: a failure undoes
+// the batch in hand, and a sync run again finishes the work.
 #pragma once
 
 #include <string>
@@ -15,7 +16,8 @@
 namespace zr::scanner {
 
 struct SongTableSyncResult {
-  bool ok = false;                  ///< false: refused, or a statement failed; nothing was changed
+  bool ok = false;                  ///< false: refused, or a statement failed (deleted and added
+                                    ///< then count the rows kept from earlier batches)
   bool refused = false;             ///< no successful scan to synchronise with
   bool numbersExhausted = false;    ///< some files got no row: no six-digit number was left
   int deleted = 0;

@@ -3,14 +3,22 @@
 #include "platform/system/rename_no_replace.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace zr::container {
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
 
 CContainerFile::~CContainerFile() { Close(); }
 
@@ -53,6 +61,12 @@ bool CContainerFile::OpenReadWrite(const std::filesystem::path& path) {
 bool CContainerFile::Create(const std::filesystem::path& path) {
   Close();
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return fd_ >= 0;
+}
+
+bool CContainerFile::OpenOrCreate(const std::filesystem::path& path) {
+  Close();
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   return fd_ >= 0;
 }
 
@@ -120,15 +134,33 @@ CAtomicOutput::CAtomicOutput(std::filesystem::path target) : target_(std::move(t
 
 CAtomicOutput::~CAtomicOutput() {
   if (committed_) return;
-  const bool created = file_.IsOpen();
-  file_.Close();
-  if (created) {
+  // Removed while still locked, so that it is this writer's file that goes.
+  if (file_.IsOpen()) {
     std::error_code ignored;
     std::filesystem::remove(temporary_, ignored);
   }
+  file_.Close();
 }
 
-bool CAtomicOutput::Create() { return file_.Create(temporary_); }
+bool CAtomicOutput::Create() {
+  // Locked while it is written, so that a page cleaning up a killed run's part files leaves it
+  // alone; a part file removed before it was locked is made again. Another writer of the same
+  // target holds its part file for as long as it writes: this one then fails rather than spoil
+  // that file. A cleaner holds one only for a moment.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!file_.OpenOrCreate(temporary_)) return false;
+    struct stat held {};
+    struct stat named {};
+    if (::flock(file_.Descriptor(), LOCK_EX | LOCK_NB) == 0 && ::fstat(file_.Descriptor(), &held) == 0 &&
+        ::lstat(temporary_.c_str(), &named) == 0 && SameFile(held, named) && S_ISREG(held.st_mode) &&
+        file_.Resize(0)) {
+      return true;
+    }
+    file_.Close();
+  }
+  return false;
+}
 
 bool CAtomicOutput::Commit() {
   commitError_.clear();
@@ -136,7 +168,7 @@ bool CAtomicOutput::Commit() {
     commitError_ = std::make_error_code(std::errc::io_error);
     return false;
   }
-  file_.Close();
+  // Renamed while still locked: the part file is never free for a cleaner before it has its name.
   std::error_code error;
   if (noReplace_) {
     system::RenameNoReplace(temporary_, target_, error);
@@ -146,10 +178,33 @@ bool CAtomicOutput::Commit() {
   if (error) {
     commitError_ = error;
     std::filesystem::remove(temporary_, error);
+    file_.Close();
     return false;
   }
+  file_.Close();
   committed_ = true;
   return true;
+}
+
+std::size_t RemoveAbandonedPartFiles(const std::filesystem::path& folder, std::string_view extension) {
+  const std::string suffix = std::string(extension) + ".part";
+  std::size_t removed = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+    const int fd = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A writer holds its lock until the file has its real name; only a killed run's file is free.
+    struct stat held {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::lstat(it->path().c_str(), &named) == 0 && SameFile(held, named) && ::unlink(it->path().c_str()) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  return removed;
 }
 
 }  // namespace zr::container

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <system_error>
 
 namespace zr::container {
@@ -30,8 +31,12 @@ class CContainerFile {
   bool OpenReadWrite(const std::filesystem::path& path);
   /// Creates (or empties) a file for reading and writing.
   bool Create(const std::filesystem::path& path);
+  /// Opens a file for reading and writing, created when missing, its content kept.
+  bool OpenOrCreate(const std::filesystem::path& path);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  /// The open file's descriptor, -1 when none.
+  int Descriptor() const { return fd_; }
   /// A second handle on the same open file (dup), for another thread. It reads the file this one
   /// opened even after the path has been renamed over or removed. Closed when nothing is open.
   CContainerFile Duplicate() const;
@@ -66,12 +71,14 @@ class CAtomicOutput {
   CAtomicOutput(const CAtomicOutput&) = delete;
   CAtomicOutput& operator=(const CAtomicOutput&) = delete;
 
-  /// Creates the temporary file; false when it cannot be created.
+  /// Creates the temporary file "<target>.part", or takes over the one a killed run left, and
+  /// holds a lock on it until Commit or the end; false when it cannot be created or another
+  /// writer holds it.
   bool Create();
   CContainerFile& File() { return file_; }
   /// Makes Commit refuse to replace a file that already has the target's name.
   void SetNoReplace(bool on) { noReplace_ = on; }
-  /// Flushes, closes and renames the temporary file to the target.
+  /// Flushes the temporary file, renames it over the target and closes it.
   bool Commit();
   /// Why the last Commit failed (std::errc::file_exists: the name was taken, with SetNoReplace).
   std::error_code CommitError() const { return commitError_; }
@@ -84,5 +91,9 @@ class CAtomicOutput {
   bool noReplace_ = false;
   std::error_code commitError_;
 };
+
+/// Removes the part files of `extension`'s targets ("<name><extension>.part") in `folder` that
+/// no writer holds: those a killed run left. The number removed.
+std::size_t RemoveAbandonedPartFiles(const std::filesystem::path& folder, std::string_view extension);
 
 }  // namespace zr::container

@@ -77,6 +77,10 @@ std::string CAdoConnection::LastError() const {
   return connection_->LastError();
 }
 
+void CAdoConnection::SetBusyTimeout(int milliseconds) {
+  if (connection_) connection_->SetBusyTimeout(milliseconds);
+}
+
 db::OpenFailure CAdoConnection::LastFailure() const {
   return connection_ ? connection_->LastFailure() : db::OpenFailure::kCannotOpen;
 }

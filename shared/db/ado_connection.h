@@ -45,6 +45,9 @@ class CAdoConnection {
   /// cause (a full disk); empty for a refused change (db::Connection::LastStorageError).
   std::error_code LastStorageError() const;
 
+  /// How long statements wait for another program's lock on the file from now on.
+  void SetBusyTimeout(int milliseconds);
+
   /// The last non-empty connection string given to Open.
   const std::u16string& ConnectionText() const { return connection_text_; }
   /// The connection object the recordsets run on; null after Release.

@@ -29,6 +29,7 @@ class CAdoRecordset {
 
   /// The connection Open runs on (not owned; it must outlive the recordset).
   void SetConnection(CAdoConnection* connection) { connection_ = connection; }
+  CAdoConnection* GetConnection() const { return connection_; }
 
   /// Runs SQL text (options 1) or opens a table (options 2); an empty `source` reruns the last
   /// one. An open recordset is closed first (dropping a pending edit). A statement without rows

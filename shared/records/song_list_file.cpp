@@ -103,7 +103,8 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
     result.status = SongListStatus::kCannotOpen;
     return result;
   }
-  CTransaction transaction(connection);
+  // Short transactions: the other programs' writes get in during a long import.
+  CBatchedTransaction transaction(connection);
   CAdoRecordset rows;
   rows.SetConnection(&connection);
   // An empty snapshot of the table is enough to add rows; opening the table would copy it first.
@@ -115,6 +116,7 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
   const auto text = [&](std::string_view name) { return text::GbkToUtf16(table.GetRawField(name).value_or(std::string())); };
   const auto number = [&](std::string_view name) { return LeadingNumber(table.GetRawField(name).value_or(std::string())); };
   const long count = table.GetRecordCount();
+  int batch_imported = 0;
   for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
     SongRow song;
     song.SongID = text("SONGID");
@@ -132,16 +134,28 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
     song.WavSpeed = number("WAVSPEED");
     song.FileName = text("FILENAME");
     if (AddSongRow(rows, song)) {
-      ++result.imported;
+      ++batch_imported;
     } else if (const std::error_code error = connection.LastStorageError()) {
-      // Not this record's fault: every further one would fail the same way.
-      return {SongListStatus::kCannotRead, 0, {}, error};
+      // Not this record's fault: every further one would fail the same way. The batch in hand
+      // is undone; what earlier batches stored stays and is counted.
+      return {SongListStatus::kCannotRead, result.imported, {}, error};
     } else {
       result.refused.push_back(song.SongID);
     }
+    const CBatchedTransaction::Step step = transaction.Checkpoint();
+    if (step == CBatchedTransaction::Step::kSameBatch) continue;
+    if (step == CBatchedTransaction::Step::kFailed) {
+      if (const std::error_code error = transaction.CommitError()) {
+        return {SongListStatus::kCannotRead, result.imported, {}, error};
+      }
+      result.status = SongListStatus::kCannotRead;
+    }
+    if (step == CBatchedTransaction::Step::kNewBatch) result.imported += batch_imported;
+    batch_imported = 0;
   }
   rows.Close();
-  if (!transaction.Commit()) return {SongListStatus::kCannotRead, 0, {}, transaction.CommitError()};
+  if (!transaction.Commit()) return {SongListStatus::kCannotRead, result.imported, {}, transaction.CommitError()};
+  result.imported += batch_imported;
   return result;
 }
 

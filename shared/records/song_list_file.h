@@ -64,10 +64,12 @@ struct SongListImportResult {
   std::error_code error;               ///< with kCannotRead: the storage's cause (a full disk)
 };
 
-/// Adds the records of a song-list file to table Song in one transaction. The file is opened
-/// read-only; every record is imported whatever its flag byte (" " ours, "x" the scanner's,
-/// "*" deleted). A record the table refuses (a number in use) is left out and named; a record
-/// the storage cannot take (a full disk) ends the import with nothing imported and its cause.
+/// Adds the records of a song-list file to table Song, committed in short batches so that the
+/// other programs' writes get in meanwhile (a batch that cannot be committed is undone and the
+/// status says kCannotRead; `imported` counts the rows kept). The file is opened read-only; every
+/// record is imported whatever its flag byte (" " ours, "x" the scanner's, "*" deleted). A record
+/// the table refuses (a number in use) is left out and named; a record the storage cannot take (a
+/// full disk) ends the import with its cause, keeping only what earlier batches stored.
 SongListImportResult ImportSongList(CAdoConnection& connection, const std::filesystem::path& file);
 
 }  // namespace zr::records

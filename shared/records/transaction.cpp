@@ -1,5 +1,7 @@
 #include "shared/records/transaction.h"
 
+#include <thread>
+
 namespace zr::records {
 
 CTransaction::CTransaction(CAdoConnection& connection) : connection_(connection) {
@@ -20,6 +22,38 @@ bool CTransaction::Commit() {
   commit_error_ = connection_.LastStorageError();  // before the rollback's statement
   statement_.Open(u"rollback");
   active_ = false;
+  return false;
+}
+
+CBatchedTransaction::CBatchedTransaction(CAdoConnection& connection) : connection_(connection) {
+  statement_.SetConnection(&connection);
+  Begin();
+}
+
+CBatchedTransaction::~CBatchedTransaction() {
+  if (active_) statement_.Open(u"rollback");
+}
+
+bool CBatchedTransaction::Begin() {
+  active_ = statement_.Open(u"begin immediate") == 1;
+  began_ = std::chrono::steady_clock::now();
+  return active_;
+}
+
+CBatchedTransaction::Step CBatchedTransaction::Checkpoint() {
+  if (std::chrono::steady_clock::now() - began_ < kBatchTime) return Step::kSameBatch;
+  const bool kept = Commit();
+  std::this_thread::sleep_for(kPause);
+  Begin();
+  return kept ? Step::kNewBatch : Step::kFailed;
+}
+
+bool CBatchedTransaction::Commit() {
+  if (!active_) return true;
+  active_ = false;
+  if (statement_.Open(u"commit") == 1) return true;
+  commit_error_ = connection_.LastStorageError();  // before the rollback's statement
+  statement_.Open(u"rollback");
   return false;
 }
 

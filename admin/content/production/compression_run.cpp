@@ -8,6 +8,7 @@
 #include "admin/content/production/encoder_process.h"
 #include "platform/system/rename_no_replace.h"
 #include "platform/system/text_codec.h"
+#include "shared/container/container_file.h"
 #include "shared/container/zrv_writer.h"
 
 namespace zr::production {
@@ -18,7 +19,6 @@ namespace {
 
 const std::u16string kRowError = u"压缩错误";
 const std::u16string kPathRefused = u"错误:路径含有不能写入脚本的字符!";
-const std::u16string kTargetExists = u"错误:目标文件已存在!";
 
 QString PathArgument(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.string())); }
 
@@ -70,7 +70,8 @@ fs::path CompressionRun::FolderFile(const std::u16string& name) const {
 }
 
 void CompressionRun::Log(const std::u16string& line) {
-  if (errorLog_) errorLog_->Append(zr::text::Utf16ToLeBytes(line));
+  // In the system code page, like the page's other job files.
+  if (errorLog_) errorLog_->Append(zr::text::Utf16ToGbk(line));
 }
 
 bool CompressionRun::LoadList() {
@@ -194,13 +195,9 @@ void CompressionRun::CompressRow(int row) {
     return;
   }
 
+  // A container made again replaces the older one once it is written whole.
   const fs::path target = hooks_.targetPath(source);
   std::error_code error;
-  if (fs::exists(target, error)) {
-    hooks_.setStatus(row, kTargetExists);
-    Log(zr::text::FileNameToUtf16(target.string()) + u"\r\n");
-    return;
-  }
   zr::container::ZrvWriteOptions options;
   options.status = [&](std::u16string_view status) { hooks_.setStatus(row, std::u16string(status)); };
   if (zr::container::WriteZrvContainer(target, zrt, nullptr, nullptr, options) != 1) return;
@@ -251,6 +248,7 @@ bool CompressionRun::Begin() {
     listFailed_ = true;
     return false;
   }
+  zr::container::RemoveAbandonedPartFiles(settings_.targetFolder, ".zrv");  // left by a killed run
   errorLog_ = std::make_unique<JobFile>(settings_.targetFolder / "error.txt");
   if (settings_.mp3Mode) {
     mp3List_ = std::make_unique<JobFile>(settings_.targetFolder / "Mp3.txt");

@@ -1,10 +1,10 @@
 #include "admin/content/production/merge_job.h"
 
 #include <array>
-#include <system_error>
 
 #include "admin/content/production/scramble_job.h"
 #include "platform/system/program_folder.h"
+#include "shared/container/container_file.h"
 
 namespace zr::admin {
 
@@ -19,11 +19,11 @@ std::filesystem::path TrackWavPath(const std::filesystem::path& avi, int track) 
 
 CMergeJob::CMergeJob(std::filesystem::path targetFolder, container::ZrvWriteOptions writer)
     : targetFolder_(std::move(targetFolder)), writer_(std::move(writer)) {
-  writer_.noReplace = true;
   writer_.requireVideo = true;
 }
 
 bool CMergeJob::Begin(CProductionWorker& /*worker*/) {
+  container::RemoveAbandonedPartFiles(targetFolder_, ".zrv");  // left by a killed run
   log_.Open(targetFolder_ / "error.txt");
   return true;
 }
@@ -32,13 +32,8 @@ void CMergeJob::ProcessRow(CProductionWorker& worker, int row) {
   const std::filesystem::path& avi = worker.Rows()[std::size_t(row)].path;
   const std::filesystem::path wav1 = TrackWavPath(avi, 1);
   const std::filesystem::path wav2 = TrackWavPath(avi, 2);
+  // A container made again replaces the older one once it is written whole.
   const std::filesystem::path target = MakeTargetPath(worker.Database(), avi, targetFolder_, u".zrv");
-  std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
-    worker.SetStatus(row, u"错误:目标文件已存在!");
-    log_.Append(u"目标文件已存在：" + LogPathText(avi) + u"\r\n");
-    return;
-  }
   std::array<std::uint32_t, 4> lengths{};
   std::u16string lastStatus;
   container::ZrvWriteOptions options = writer_;

@@ -15,7 +15,9 @@ int CProductionListModel::columnCount(const QModelIndex& parent) const { return 
 QVariant CProductionListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= list_.Count()) return {};
   if (role == Qt::BackgroundRole) return QColor::fromRgb(kListColor);
-  if (role != Qt::DisplayRole) return {};
+  // A text wider than its column shows whole as the cell's tooltip.
+  if (role == Qt::ToolTipRole && index.column() == 0) return {};
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   const ProductionRow& row = list_.Row(index.row());
   switch (index.column()) {
     case 0: return QString::number(index.row() + 1);

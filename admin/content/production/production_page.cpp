@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/system/message_box.h"
@@ -51,6 +52,9 @@ void CProductionPage::SetUpProduction(QTableView* view, const std::array<int, 4>
   palette.setColor(QPalette::Base, QColor::fromRgb(CProductionListModel::kListColor));
   view_->setPalette(palette);
   view_->installEventFilter(this);
+  widths_ = widths;
+  connect(model_.get(), &QAbstractItemModel::modelReset, this, [this] { FitColumns(true); });
+  connect(model_.get(), &QAbstractItemModel::dataChanged, this, [this] { FitColumns(false); });
   if (start_) start_->setText(run_->ButtonText());
   UpdateRunState();
 }
@@ -106,6 +110,17 @@ void CProductionPage::Warn(const char16_t* text) {
 
 QString CProductionPage::PickFolder(const QString& title, const QString& start) {
   return QFileDialog::getExistingDirectory(this, title, start, QFileDialog::ShowDirsOnly);
+}
+
+void CProductionPage::FitColumns(bool refilled) {
+  if (!view_) return;
+  // The file name, song name and status columns widen to their longest text shown, never below
+  // their own width; they narrow again only when the list is refilled.
+  for (int column = 1; column < 4; ++column) {
+    const int own = widths_[std::size_t(column)];
+    const int wanted = std::max(refilled ? own : view_->columnWidth(column), static_cast<const QAbstractItemView*>(view_)->sizeHintForColumn(column));
+    if (view_->columnWidth(column) != wanted) view_->setColumnWidth(column, wanted);
+  }
 }
 
 void CProductionPage::UpdateRunState() {

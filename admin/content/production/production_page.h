@@ -61,6 +61,7 @@ class CProductionPage : public CSetupPage {
 
  private:
   void UpdateRunState();
+  void FitColumns(bool refilled);
 
   CProductionFileList list_;
   std::unique_ptr<CProductionRun> run_;
@@ -69,6 +70,7 @@ class CProductionPage : public CSetupPage {
   QPushButton* start_ = nullptr;
   QLabel* info_ = nullptr;
   std::vector<QWidget*> locked_;
+  std::array<int, 4> widths_{};
 };
 
 }  // namespace zr::admin

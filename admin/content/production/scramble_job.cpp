@@ -4,6 +4,7 @@
 
 #include "platform/system/rename_no_replace.h"
 #include "platform/system/text_codec.h"
+#include "shared/container/container_file.h"
 #include "shared/container/zrv_repair.h"
 
 namespace zr::admin {
@@ -20,11 +21,10 @@ std::u16string LogPathText(const std::filesystem::path& path) {
 }
 
 CScrambleJob::CScrambleJob(std::filesystem::path targetFolder, container::ZrdWriteOptions writer)
-    : targetFolder_(std::move(targetFolder)), writer_(std::move(writer)) {
-  writer_.noReplace = true;
-}
+    : targetFolder_(std::move(targetFolder)), writer_(std::move(writer)) {}
 
 bool CScrambleJob::Begin(CProductionWorker& /*worker*/) {
+  container::RemoveAbandonedPartFiles(targetFolder_, ".zrd");  // left by a killed run
   log_.Open(targetFolder_ / "error.txt");
   return true;
 }
@@ -32,14 +32,8 @@ bool CScrambleJob::Begin(CProductionWorker& /*worker*/) {
 void CScrambleJob::ProcessRow(CProductionWorker& worker, int row) {
   const std::filesystem::path& source = worker.Rows()[std::size_t(row)].path;
   worker.SetStatus(row, u"加密...");
+  // A container made again replaces the older one once it is written whole.
   const std::filesystem::path target = MakeTargetPath(worker.Database(), source, targetFolder_, u".zrd");
-  std::error_code error;
-  // Two sources of one title (its .mp2 and its .vob) would otherwise leave one container.
-  if (std::filesystem::exists(std::filesystem::symlink_status(target, error))) {
-    worker.SetStatus(row, u"错误:目标文件已存在!");
-    log_.Append(u"目标文件已存在：" + LogPathText(source) + u"\r\n");
-    return;
-  }
   const container::ZrdWriteResult result = container::WriteZrdFile(source, target, writer_);
   worker.SetStatus(row, result.status);
   if (!result.logLine.empty()) log_.Append(result.logLine);

@@ -14,7 +14,8 @@ class CScrambleJob : public CProductionJob {
  public:
   CScrambleJob(std::filesystem::path targetFolder, container::ZrdWriteOptions writer = {});
 
-  /// Opens error.txt in the target folder (the run goes on without it when it cannot).
+  /// Removes the .zrd part files a killed run left in the target folder and opens error.txt
+  /// there (the run goes on without it when it cannot).
   bool Begin(CProductionWorker& worker) override;
   /// Scrambles one source; a source written whole is renamed with the prefix "BD_".
   void ProcessRow(CProductionWorker& worker, int row) override;

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 #include "admin/app/setup_base.h"
 #include "admin/content/all_song_page.h"
@@ -16,6 +17,7 @@
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
 #include "shared/dbf/dbf_file.h"
+#include "tests/shared/fixtures/concurrent_writes.h"
 
 namespace zr::admin {
 namespace {
@@ -141,6 +143,82 @@ TEST_F(AllSongImportTest, RankingSetsCountsOfKnownCodesTheLaterRecordWinning) {
   EXPECT_EQ(result.failed, 0);
   EXPECT_EQ(venue_.Column(u"select SongID||':'||DBCount as v from AllSong order by SongID", u"v"),
             (Texts{"100000:20", "100001:0", "100002:30", "100003:1"}));
+}
+
+// A dBase header may claim far more records than its file holds: the import ends at the first
+// record it cannot read, and the counts stay those of the records read.
+TEST_F(AllSongImportTest, AHeaderClaimingMoreRecordsThanTheFileHoldsEndsAtTheLastOne) {
+  const fs::path ranking = venue_.Base() / "rank.dbf";
+  WriteDbf(ranking, kRankingFields, {{{{"CODE", "C1"}, {"KCX", "3"}}}});
+  ASSERT_TRUE(ImportSongLibrary(rows_, library_).opened);
+  for (const fs::path& file : {library_, ranking}) {
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(4);  // the record count, little-endian
+    const std::uint32_t claimed = 2147483652u;
+    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((claimed >> (8 * i)) & 0xFF));
+  }
+  struct Case {
+    const char* what;
+    std::function<AllSongImportResult(const ImportProgress&)> import;
+    int processed, imported;
+  } cases[] = {
+      {"library", [&](const ImportProgress& p) { return ImportSongLibrary(rows_, library_, p); }, 5, 4},
+      {"ranking", [&](const ImportProgress& p) { return ImportRanking(rows_, ranking, p); }, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int last = 0;
+    const ImportProgress progress = [&](int processed) {
+      last = processed;
+      // Past the records the file holds: stop the walk here rather than let it run for an hour.
+      if (processed > c.processed) throw std::runtime_error("records past the end of the file");
+    };
+    AllSongImportResult result;
+    EXPECT_NO_THROW(result = c.import(progress));
+    EXPECT_EQ(last, c.processed);
+    EXPECT_EQ(result.processed, c.processed);
+    EXPECT_EQ(result.imported, c.imported);
+  }
+}
+
+// A player counts a song every few milliseconds while an import runs: every count gets in, none
+// waits out its busy timeout. The imports are slowed down so that each holds the database far
+// longer than the player waits.
+TEST_F(AllSongImportTest, APlayersWritesGetInWhileAnImportRuns) {
+  constexpr int kRecords = 300;
+  constexpr int kPauseMs = 5;          // per row: 1.5 s in all
+  constexpr int kPlayerWaitMs = 1000;  // the player's wait for the lock, well below that
+  std::vector<DbfRecord> library;
+  std::vector<DbfRecord> ranking;
+  for (int i = 0; i < kRecords; ++i) {
+    const std::string code = "L" + std::to_string(i);
+    library.push_back({{{"CODE", code}, {"LANGUAGE", "国语"}, {"NAME", "歌" + std::to_string(i)}}});
+    ranking.push_back({{{"CODE", code}, {"KCX", std::to_string(i)}}});
+  }
+  WriteDbf(library_, kLibraryFields, library);
+  const fs::path rank = venue_.Base() / "rank.dbf";
+  WriteDbf(rank, kRankingFields, ranking);
+  ASSERT_TRUE(venue_.Run(u"insert into Song (SongID,Name,DBCount) values ('000001','点',0)"));
+  ASSERT_TRUE(fixtures::SlowDownRowWrites(rows_.Connection(), u"AllSong", false, kPauseMs));
+  ASSERT_TRUE(fixtures::SlowDownRowWrites(rows_.Connection(), u"AllSong", true, kPauseMs));
+
+  int counted = 0;
+  for (const bool library_import : {true, false}) {
+    SCOPED_TRACE(library_import ? "library" : "ranking");
+    fixtures::CConcurrentWriter player(venue_.Folder(), u"update Song set DBCount=DBCount+1 where SongID='000001'",
+                                       kPlayerWaitMs);
+    ASSERT_TRUE(player.Opened());
+    const AllSongImportResult result = library_import ? ImportSongLibrary(rows_, library_) : ImportRanking(rows_, rank);
+    player.Stop();
+    EXPECT_EQ(result.processed, kRecords);
+    EXPECT_EQ(result.imported, kRecords);
+    EXPECT_EQ(player.Failed(), 0);
+    EXPECT_GT(player.Ran(), 0);
+    counted += player.Ran();
+    EXPECT_EQ(venue_.Number(u"select DBCount from Song where SongID='000001'", u"DBCount"), counted);
+  }
+  EXPECT_EQ(venue_.Number(u"select count(*) as n from AllSong", u"n"), kRecords);
+  EXPECT_EQ(venue_.Number(u"select sum(DBCount) as n from AllSong", u"n"), kRecords * (kRecords - 1) / 2);
 }
 
 class ImportPage : public CAllSongPage {

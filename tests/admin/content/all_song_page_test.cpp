@@ -24,6 +24,7 @@
 #include "platform/media/test_probes.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
+#include "platform/widgets/video_widget.h"
 #include "tests/shared/fixtures/media_fixtures.h"
 
 namespace zr::admin {
@@ -265,6 +266,16 @@ TEST_F(AllSongPageTest, DeleteTakesOnlyTheSelectedKeysAndAsksFirst) {
   EXPECT_EQ(Messages().back(), "错误:以下歌曲删除失败:\r\n100001");
 }
 
+TEST_F(AllSongPageTest, DeleteWithoutASelectionAsksAndThenDoesNothing) {
+  ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,Name) values ('100000','一')"));
+  page_->OnRefresh();
+  List().UnselectAllRows();
+  Key(Qt::Key_Delete);
+  EXPECT_EQ(Messages(), Texts{"提问:此操作将会删除选定的歌曲,是否继续?"});
+  EXPECT_EQ(List().RowCount(), 1);
+  EXPECT_EQ(venue_.Column(u"select SongID from AllSong", u"SongID"), Texts{"100000"});
+}
+
 TEST_F(AllSongPageTest, SortFindKeysAndMenu) {
   ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,SrcCode,Name,Type,DBCount) values ('100000','xa1','b',90,1),"
                          u"('100001','B2','a',95,9),('100002','A12','c',9,5),('100003','Z','d',99,0)"));
@@ -360,6 +371,36 @@ TEST_F(AllSongPagePreviewTest, PlaysTheSelectedSongsContainerFoundWithoutCase) {
   List().UnselectAllRows();
   EXPECT_EQ(LabelText(1172), "编号:");
   EXPECT_EQ(LabelText(1180), "音轨:");
+}
+
+// The page in a sheet larger than its design (a maximised window): the video plays in box 1166
+// where the controls were laid out, not at the template's place over the list, and follows the
+// box when the page changes size again.
+TEST_F(AllSongPagePreviewTest, TheVideoSitsInItsBoxInALargerPageAndFollowsIt) {
+  page_.reset();
+  page_ = std::make_unique<TestAllSongPage>(sheet_.get());
+  page_->resize(1340, 690);
+  page_->show();
+  page_->Init();
+  QCoreApplication::processEvents();
+  auto* box = Child<QWidget>(*page_, "group1166");
+  QWidget* video = page_->Preview().Video();
+  ASSERT_NE(video, nullptr);
+  EXPECT_GT(box->x(), 780 - 200) << "the box is anchored to the right edge";
+  EXPECT_EQ(video->geometry(), box->geometry());
+  // The list's top rows stay uncovered.
+  EXPECT_FALSE(video->geometry().intersects(List().geometry()));
+
+  media::ToneMeter meter;
+  page_->Preview().Player().SetRenderers(media::HeadlessWith(meter));
+  Child<QCheckBox>(*page_, "check1214")->setChecked(true);
+  Select({0});
+  ASSERT_TRUE(Child<QPushButton>(*page_, "button1168")->isEnabled());
+  for (const QSize size : {QSize(1000, 640), QSize(1366, 700), QSize(780, 560)}) {
+    page_->resize(size);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(video->geometry(), box->geometry()) << size.width() << "x" << size.height();
+  }
 }
 
 }  // namespace

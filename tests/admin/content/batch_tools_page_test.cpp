@@ -150,16 +150,10 @@ TEST_F(BatchToolsPageTest, ToolsReportTheirCountsAndCaptions) {
   EXPECT_EQ(boxes_.Requests().back().style, system::kMbYesNo | system::kMbIconQuestion | system::kMbDefButton2);
 }
 
-TEST_F(BatchToolsPageTest, ResetDatesAsksFirst) {
+TEST_F(BatchToolsPageTest, ResetDatesRunsWithoutAQuestionOrAMessage) {
   ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,SrcCode,AddDate) values ('000001','ABCD0001','2020-05-06 07:08:09')"));
-  boxes_.SetAnswer(system::kIdNo);
   Click(1161);
-  ASSERT_EQ(boxes_.Requests().size(), 1u);
-  EXPECT_EQ(boxes_.Requests()[0].caption, u"提问");
-  EXPECT_EQ(venue_.Column(u"select * from AllSong", u"AddDate"), Texts{"2020-05-06 07:08:09"});
-  boxes_.SetAnswer(system::kIdYes);
-  Click(1161);
-  EXPECT_EQ(boxes_.Requests().size(), 2u);  // no message after the reset
+  EXPECT_TRUE(boxes_.Requests().empty());
   EXPECT_EQ(venue_.Column(u"select * from AllSong", u"AddDate"), Texts{"2004-01-01 10:00:00"});
 }
 

@@ -318,24 +318,27 @@ TEST_F(BatchToolsTest, PictureSizesTryEveryOffset) {
   EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {2, 4}, {2, 5}, {2, 7}, {3, 8}}));
 }
 
-TEST_F(BatchToolsTest, MissingSingersUseNotExistsAndListDuetsWithAMissingName) {
-  for (const char* singer : {"('甲')", "('乙')", "(NULL)", "('丙/丁')"}) {
+// Every song whose singer text is no singer's name: a duet's "A/B" is a name of its own, a song
+// without a singer is not listed.
+TEST_F(BatchToolsTest, MissingSingersListSongsWhoseSingerTextNamesNoSinger) {
+  for (const char* singer : {"('甲')", "('乙')", "('丙/丁')"}) {
     ASSERT_TRUE(venue_.Run(u"insert into Singer (Name) values " + text::Utf8ToUtf16(singer)));
   }
-  AddSongs({{"000006", "C6", "六", "甲/乙"},       // both known
-            {"000005", "C5", "五", "甲/戊"},       // one missing
-            {"000004", "C4", "四,声", "己,庚"},    // missing, commas
+  AddSongs({{"000006", "C6", "六", "甲/乙"},       // both known, the pair is not
+            {"000005", "C5", "五", "甲/戊"},
+            {"000004", "C4", "四,声", "己,庚"},    // commas
             {"000003", "C3", "三", "甲"},
             {"000002", "C2", "二", nullptr},
             {"000001", "C1", "一", "丙/丁"},       // the pair is a singer row of its own
             {"000007", "C7", "七", "乙/"}});
   const fs::path output = venue_.Base() / "ErrSong.txt";
-  EXPECT_EQ(tools_.ListMissingSingers(output), 3);
-  EXPECT_EQ(Utf16File(output), "000002,,二\r\n000004,己，庚,四，声\r\n000005,甲/戊,五\r\n");
+  const std::string expected = "000004,己，庚,四，声\r\n000005,甲/戊,五\r\n000006,甲/乙,六\r\n000007,乙/,七\r\n";
+  EXPECT_EQ(tools_.ListMissingSingers(output), 4);
+  EXPECT_EQ(Utf16File(output), expected);
   // Appended to; an output that cannot be opened still reports the count.
-  EXPECT_EQ(tools_.ListMissingSingers(output), 3);
-  EXPECT_EQ(Utf16File(output).size(), 2 * std::string("000002,,二\r\n000004,己，庚,四，声\r\n000005,甲/戊,五\r\n").size());
-  EXPECT_EQ(tools_.ListMissingSingers(venue_.Base() / "missing" / "x.txt"), 3);
+  EXPECT_EQ(tools_.ListMissingSingers(output), 4);
+  EXPECT_EQ(Utf16File(output), expected + expected);
+  EXPECT_EQ(tools_.ListMissingSingers(venue_.Base() / "missing" / "x.txt"), 4);
 }
 
 // A workbook of (name, value) rows under a header row, written with python3-xlwt.

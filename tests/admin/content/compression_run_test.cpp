@@ -13,6 +13,7 @@
 #include "compression_test_support.h"
 #include "platform/encoder/encoder_script.h"
 #include "platform/system/text_codec.h"
+#include "tests/shared/fixtures/avi_builder.h"
 #include "tests/shared/fixtures/media_fixtures.h"
 
 namespace {
@@ -23,7 +24,8 @@ using zr::production::CompressionRun;
 using zr::production::CompressionRunSettings;
 using zr::test::TestRows;
 
-std::string Utf16Le(std::u16string_view text) { return zr::text::Utf16ToLeBytes(text); }
+// The job files are in the system code page.
+std::string Gbk(std::u16string_view text) { return zr::text::Utf16ToGbk(text); }
 
 class CompressionRunTest : public ::testing::Test {
  protected:
@@ -122,7 +124,7 @@ TEST_F(CompressionRunTest, Mp3ModeSavesEachTrackAndListsTheKind) {
 TEST_F(CompressionRunTest, MissingFfmpegFailsTheRowWithItsName) {
   const auto& media = zr::test::CompressionMedia();
   if (!media.ok) GTEST_SKIP() << "ffmpeg cannot make the sources";
-  TestRows rows({AddSource(media.twoTracks, "song.mpg")}, target_);
+  TestRows rows({AddSource(media.twoTracks, "歌曲.mpg")}, target_);
   ::setenv("ZR_FFMPEG", (scratch_.Path() / "no-such-ffmpeg").c_str(), 1);
   CompressionRun run(Settings(), rows.Hooks(), Running());
   run.Run(0);
@@ -130,8 +132,8 @@ TEST_F(CompressionRunTest, MissingFfmpegFailsTheRowWithItsName) {
   EXPECT_EQ(rows.status[0], u"压缩音轨2失败! ffmpeg not found: " +
                                 zr::text::Utf8ToUtf16((scratch_.Path() / "no-such-ffmpeg").string()));
   EXPECT_FALSE(rows.done[0]);
-  EXPECT_TRUE(fs::exists(source_ / "song.mpg"));
-  EXPECT_EQ(zr::test::FileText(target_ / "error.txt"), Utf16Le(u"song.wav\r\n"));
+  EXPECT_TRUE(fs::exists(source_ / "歌曲.mpg"));
+  EXPECT_EQ(zr::test::FileText(target_ / "error.txt"), Gbk(u"歌曲.wav\r\n"));
 }
 
 // Stand-in encoders: each is a shell script given the page's arguments.
@@ -172,8 +174,8 @@ TEST_F(CompressionRunTest, FailingEncodersEndTheRowAndTheRunGoesOn) {
     EXPECT_FALSE(fs::exists(target_ / "x.zrv"));
     // Each row's failure is logged once, the later row's too.
     const std::string log = zr::test::FileText(target_ / "error.txt");
-    EXPECT_EQ(log.substr(0, Utf16Le(c.log).size()), Utf16Le(c.log));
-    EXPECT_NE(log.find(Utf16Le(u"y.")), std::string::npos) << "the next row was run";
+    EXPECT_EQ(log.substr(0, Gbk(c.log).size()), Gbk(c.log));
+    EXPECT_NE(log.find(Gbk(u"y.")), std::string::npos) << "the next row was run";
   }
 }
 
@@ -231,19 +233,33 @@ TEST_F(CompressionRunTest, RefusedRowsAndAnUnreadableList) {
   EXPECT_EQ(listed.messages[0], u"打开文件:" + zr::text::Utf8ToUtf16(settings.listPath.string()) + u"\n产生错误!");
 }
 
-TEST_F(CompressionRunTest, TakenContainerNameFailsTheRow) {
+// A container made again replaces the older one, and a container a killed run left half written
+// is removed when the next run begins.
+TEST_F(CompressionRunTest, ATakenContainerNameIsReplacedAndAKilledRunsPartFileGoes) {
   const fs::path encoder = scratch_.Path() / "encoder.sh";
-  zr::test::WriteScript(encoder, "echo 'AUDIO_STREAMS 1'\ngrep -q SaveAVI \"${1#/s}\" && : > \"$T/t.zrt\"\nexit 0\n");
+  zr::test::WriteScript(encoder, "echo 'AUDIO_STREAMS 1'\ngrep -q SaveAVI \"${1#/s}\" && cp \"$AVI\" \"$T/t.zrt\"\nexit 0\n");
+  const zr::fixtures::BuiltAvi avi = zr::fixtures::BuildAvi({{"00dc", std::vector<std::uint8_t>(64, 1)}});
+  const fs::path made = scratch_.Path() / "made.avi";
+  zr::fixtures::WriteFileBytes(made, avi.bytes);
   ::setenv("T", target_.c_str(), 1);
+  ::setenv("AVI", made.c_str(), 1);
   std::ofstream(source_ / "t.mpg") << "t";
-  std::ofstream(target_ / "t.zrv") << "kept";
+  std::ofstream(target_ / "t.zrv") << "old";
+  std::ofstream(target_ / "killed.zrv.part") << "half";
+  std::ofstream(target_ / "notes.txt.part") << "not ours";
   TestRows rows({source_ / "t.mpg"}, target_);
   CompressionRun run(Settings(encoder), rows.Hooks(), Running());
   run.Run(0);
   ::unsetenv("T");
-  EXPECT_EQ(rows.status[0], u"错误:目标文件已存在!");
-  EXPECT_EQ(zr::test::FileText(target_ / "t.zrv"), "kept");
-  EXPECT_TRUE(fs::exists(source_ / "t.mpg"));
+  ::unsetenv("AVI");
+  EXPECT_EQ(rows.status[0], u"压歌成功");
+  EXPECT_TRUE(rows.done[0]);
+  EXPECT_NE(zr::test::FileText(target_ / "t.zrv"), "old");
+  EXPECT_EQ(zr::test::FileText(target_ / "t.zrv").substr(0, 6), "ZRV001");
+  EXPECT_TRUE(fs::exists(source_ / "AQ_t.mpg"));
+  EXPECT_FALSE(fs::exists(target_ / "killed.zrv.part"));
+  EXPECT_FALSE(fs::exists(target_ / "t.zrv.part"));
+  EXPECT_TRUE(fs::exists(target_ / "notes.txt.part"));
 }
 
 }  // namespace

@@ -314,15 +314,11 @@ TEST_F(MenuPageTest, FindKeepsRowsWhoseNameOrGroupIdHoldsTheTextAndRefreshClears
   EXPECT_EQ(Cells(1).size(), 3u);
 }
 
-TEST_F(MenuPageTest, ScalingAsksThenConvertsMenuOnlyInOneTransaction) {
+TEST_F(MenuPageTest, ScalingConvertsMenuOnlyInOneTransactionWithoutAQuestion) {
   ASSERT_TRUE(venue_.Run(u"update Menu set Left10=30, Bottom5=20 where MenuID=2"));
-  boxes_.SetAnswer(system::kIdNo);
-  Click(1004);
-  EXPECT_EQ(Stored(u"Menu", u"Left1")[0], "10");
-
-  boxes_.SetAnswer(system::kIdYes);
   page_->TableCombo()->setCurrentIndex(1);  // the big menu shown: still Menu is scaled
   Click(1004);
+  EXPECT_EQ(Messages(), Texts{});
   EXPECT_EQ(Stored(u"Menu", u"Left1"), (Texts{"6", "0", "0"}));
   EXPECT_EQ(Stored(u"Menu", u"Right1")[0], "13");
   EXPECT_EQ(Stored(u"Menu", u"Top1")[0], "19");
@@ -335,8 +331,7 @@ TEST_F(MenuPageTest, ScalingAsksThenConvertsMenuOnlyInOneTransaction) {
   ASSERT_TRUE(venue_.Run(u"create trigger refuse before update on Menu when old.MenuID=3 begin select raise(abort, 'no'); end"));
   page_->ScaleSmallMenu();
   EXPECT_EQ(Stored(u"Menu", u"Left1")[0], "6");
-  EXPECT_EQ(Messages().back(), "错误:转换小菜单失败！");
-  EXPECT_EQ(Messages().front(), "提问:此操作将把小菜单的全部区域按0.65缩小,是否继续?");
+  EXPECT_EQ(Messages(), Texts{"错误:转换小菜单失败！"});
 }
 
 TEST_F(MenuPageTest, KeysAndThePopupMenu) {

@@ -181,7 +181,7 @@ TEST_F(MenuSkinTest, ScalingTwiceLeavesAboutAQuarterAndMenuBAsItWas) {
   page_->TableCombo()->setCurrentIndex(1);
   page_->ScaleSmallMenu();
   page_->ScaleSmallMenu();
-  EXPECT_EQ(boxes_.Requests().size(), 2u);  // the two questions, no failure
+  EXPECT_TRUE(boxes_.Requests().empty());  // no question, no failure
 
   const Values scaled = Rectangles(u"Menu");
   ASSERT_EQ(scaled.size(), small.size());

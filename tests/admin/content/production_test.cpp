@@ -372,6 +372,39 @@ TEST_F(ProductionTest, DeleteKeyRemovesTheSelectedRowsAfterAsking) {
   for (const char* name : {"a.mp2", "b.mp2", "c.mp2", "d.vob"}) EXPECT_TRUE(fs::exists(source_ / name)) << name;
 }
 
+// A status or a path longer than its column: the column grows to show it whole (never below its
+// own width), and the cell's tooltip gives the whole text too.
+TEST_F(ProductionTest, StatusAndFileNameColumnsShowTheirWholeTexts) {
+  const std::string longName = std::string(60, 'n') + "歌曲.mp2";
+  Touch(source_ / longName);
+  Touch(source_ / "S001.mp2");
+  TestScramblePage page(sheet_.get());
+  page.show();
+  page.Init();
+  page.folder = Q(source_);
+  page.OnBrowseSource();
+  ASSERT_EQ(page.List().Count(), 2);
+  const QString status = QString::fromUtf16(u"错误:写入目标ZRD文件错误!");
+  page.List().SetStatus(0, status.toStdU16String());
+  page.Model().RowChanged(0);
+  QTableView* table = page.ListView();
+  const QAbstractItemView* view = table;
+  const int widths[] = {40, 150, 110, 95};
+  for (int column = 1; column < 4; ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_GE(table->columnWidth(column), view->sizeHintForColumn(column));
+    EXPECT_GE(table->columnWidth(column), widths[column]);
+    for (int row = 0; row < 2; ++row) {
+      const QModelIndex cell = view->model()->index(row, column);
+      EXPECT_EQ(cell.data(Qt::ToolTipRole), cell.data(Qt::DisplayRole)) << row;
+    }
+  }
+  EXPECT_EQ(view->model()->index(0, 3).data(Qt::ToolTipRole).toString(), status);
+  EXPECT_GT(table->columnWidth(3), 95);
+  EXPECT_GT(table->columnWidth(1), 150);
+  EXPECT_EQ(table->columnWidth(0), 40);
+}
+
 TEST_F(ProductionTest, PagesStretchTheirListAndKeepTheirControlsAtTheRight) {
   TestScramblePage scramble(sheet_.get());
   TestMergePage merge(sheet_.get());
@@ -417,9 +450,13 @@ class ScrambleMedia : public ProductionTest {
 TEST_F(ScrambleMedia, AFolderOfMpegFilesBecomesContainersNamedByTheMasterTable) {
   const std::vector<std::uint8_t> mpeg = ReadFileBytes(media_->mpeg2);
   const std::vector<std::uint8_t> small = fixtures::FakeProgramStream(70000, 3);
+  const std::vector<std::uint8_t> other = fixtures::FakeProgramStream(90000, 4);
   WriteFileBytes(source_ / "S001.mp2", mpeg);
   WriteFileBytes(source_ / "Unknown.Mp2", small);
-  WriteFileBytes(source_ / "s001.VOB", small);  // the same title: its container is taken
+  WriteFileBytes(source_ / "s001.VOB", other);  // the same title: it makes the container again
+  Touch(target_ / "Unknown.zrd", 3);            // an older container, replaced
+  Touch(target_ / "killed.zrd.part", 5000);     // left by a killed run: removed at the next start
+  Touch(target_ / "other.zrv.part");            // not this page's
   TestScramblePage page(sheet_.get());
   page.show();
   page.Init();
@@ -435,30 +472,26 @@ TEST_F(ScrambleMedia, AFolderOfMpegFilesBecomesContainersNamedByTheMasterTable) 
   EXPECT_FALSE(page.ListView()->isEnabled());
   WaitForWorker(page);
 
-  EXPECT_EQ(U8(page.List().Row(0).status), "加密成功");
-  EXPECT_EQ(U8(page.List().Row(1).status), "加密成功");
-  EXPECT_EQ(U8(page.List().Row(2).status), "错误:目标文件已存在!");
-  EXPECT_EQ(page.List().Row(2).itemData, 0);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(U8(page.List().Row(row).status), "加密成功") << row;
+    EXPECT_EQ(page.List().Row(row).itemData, 1) << row;
+  }
   EXPECT_EQ(U8(page.Control<QPushButton>("button1192")->text()), "开 始");
   EXPECT_TRUE(page.Control<QPushButton>("button1192")->isEnabled());
   EXPECT_TRUE(page.Control<QPushButton>("button1196")->isEnabled());
   EXPECT_TRUE(page.Control<QLabel>("static1191")->text().startsWith(QString::fromUtf16(u"共3首,已加密3首!用时:0,0:")))
       << U8(page.Control<QLabel>("static1191")->text());
-  EXPECT_EQ(FileNames(source_), (std::vector<std::string>{"BD_S001.mp2", "BD_Unknown.Mp2", "s001.VOB"}));
-  EXPECT_EQ(FileNames(target_), (std::vector<std::string>{"100001.zrd", "Unknown.zrd", "error.txt"}));
-  EXPECT_EQ(ZrdData(target_ / "100001.zrd"), mpeg);
+  EXPECT_EQ(FileNames(source_), (std::vector<std::string>{"BD_S001.mp2", "BD_Unknown.Mp2", "BD_s001.VOB"}));
+  EXPECT_EQ(FileNames(target_), (std::vector<std::string>{"100001.zrd", "Unknown.zrd", "error.txt", "other.zrv.part"}));
+  EXPECT_EQ(ZrdData(target_ / "100001.zrd"), other);
   EXPECT_EQ(ZrdData(target_ / "Unknown.zrd"), small);
-  const std::vector<std::uint8_t> log = ReadFileBytes(target_ / "error.txt");
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_FALSE(log[0] == 0xFF && log[1] == 0xFE);  // no byte-order mark
-  EXPECT_EQ(LogLines(target_ / "error.txt"),
-            (std::vector<std::string>{"目标文件已存在：" + (source_ / "s001.VOB").string()}));
+  EXPECT_EQ(LogLines(target_ / "error.txt"), std::vector<std::string>{});
 
-  // A second start passes the finished rows over and tries the refused one again.
+  // A second start passes the finished rows over.
   page.OnStartStop();
   WaitForWorker(page);
-  EXPECT_EQ(LogLines(target_ / "error.txt").size(), 2u);
-  EXPECT_EQ(FileNames(source_), (std::vector<std::string>{"BD_S001.mp2", "BD_Unknown.Mp2", "s001.VOB"}));
+  EXPECT_EQ(LogLines(target_ / "error.txt"), std::vector<std::string>{});
+  EXPECT_EQ(FileNames(source_), (std::vector<std::string>{"BD_S001.mp2", "BD_Unknown.Mp2", "BD_s001.VOB"}));
 }
 
 TEST_F(ScrambleMedia, AStopFinishesTheFileInHandAndLeavesLaterRowsAlone) {
@@ -535,6 +568,8 @@ TEST_F(ScrambleMedia, MergePageWritesTheThreeStreamsAndNamesWhatIsMissing) {
   fs::copy_file(media_->avi, source_ / "Lone.AVI");
   Touch(source_ / "Broken.avi", 500);
   Touch(source_ / "Broken_1.wav", 5000);
+  Touch(target_ / "Lone.zrv", 3);           // an older container, replaced
+  Touch(target_ / "killed.zrv.part", 5000);  // left by a killed run: removed at the next start
   TestMergePage page(sheet_.get());
   page.show();
   page.Init();
@@ -554,6 +589,9 @@ TEST_F(ScrambleMedia, MergePageWritesTheThreeStreamsAndNamesWhatIsMissing) {
   EXPECT_EQ(FileNames(source_), (std::vector<std::string>{"BQ_Lone.AVI", "BQ_S002.avi", "BQ_S002_1.WAV",
                                                           "BQ_S002_2.wav", "Broken.avi", "Broken_1.wav"}));
   EXPECT_EQ(FileNames(target_), (std::vector<std::string>{"100002.zrv", "Lone.zrv", "error.txt"}));
+  const std::vector<std::uint8_t> log = ReadFileBytes(target_ / "error.txt");
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_FALSE(log[0] == 0xFF && log[1] == 0xFE);  // no byte-order mark
   EXPECT_EQ(LogLines(target_ / "error.txt"),
             (std::vector<std::string>{"NoFound " + (source_ / "Broken.avi").string(),
                                       "NoFound " + (source_ / "Lone_1.wav").string(),

@@ -18,6 +18,7 @@
 #include "shared/dbf/dbf_file.h"
 #include "shared/records/song_list_file.h"
 #include "shared/records/song_table.h"
+#include "tests/shared/fixtures/concurrent_writes.h"
 
 namespace zr::admin {
 namespace {
@@ -314,6 +315,37 @@ TEST_F(SongListFiles, ImportOnAFullDiskStoresNothingAndNamesTheCause) {
   }
   // With room again the same file imports whole.
   EXPECT_EQ(records::ImportSongList(venue_.Database(), file).imported, 2000);
+}
+
+// A player counts a song while a long song list is imported: every count gets in. The import is
+// slowed down so that it holds the database far longer than the player waits for it.
+TEST_F(SongListFiles, APlayersWritesGetInWhileASongListIsImported) {
+  constexpr int kRecords = 300;
+  constexpr int kPauseMs = 5;
+  constexpr int kPlayerWaitMs = 1000;
+  Add(Song("000001", "点"));
+  const fs::path file = File("long.zrs");
+  {
+    CDbfFile table;
+    ASSERT_EQ(table.Create(file, records::kSongListFields), 1);
+    for (int i = 0; i < kRecords; ++i) {
+      table.BlankRecord();
+      table.PutField(std::to_string(900001 + i), "SONGID");
+      table.PutField("A" + std::to_string(i), "NAME");
+      ASSERT_EQ(table.AppendRecord(), 1);
+    }
+  }
+  ASSERT_TRUE(fixtures::SlowDownRowWrites(venue_.Database(), u"Song", false, kPauseMs));
+  fixtures::CConcurrentWriter player(venue_.Folder(), u"update Song set DBCount=DBCount+1 where SongID='000001'",
+                                     kPlayerWaitMs);
+  ASSERT_TRUE(player.Opened());
+  const records::SongListImportResult imported = records::ImportSongList(venue_.Database(), file);
+  player.Stop();
+  EXPECT_EQ(imported.status, records::SongListStatus::kDone);
+  EXPECT_EQ(imported.imported, kRecords);
+  EXPECT_EQ(player.Failed(), 0);
+  EXPECT_GT(player.Ran(), 0);
+  EXPECT_EQ(venue_.Number(u"select DBCount from Song where SongID='000001'", u"DBCount"), player.Ran());
 }
 
 class SongListExport : public SongListFiles {

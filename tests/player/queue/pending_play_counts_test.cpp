@@ -57,4 +57,34 @@ TEST(PendingPlayCountsTest, FivePicksThenAFlushCountEveryPickInOrder) {
   EXPECT_EQ(counts.Flush(rs), 0u);
 }
 
+// Another program holds the database longer than the player waits (an import): the counts that
+// could not be written wait for the next flush instead of being lost, and a flush that meets the
+// lock stops there rather than waiting once more for each statement behind it.
+TEST(PendingPlayCountsTest, CountsThatMeetALockedDatabaseWaitForTheNextFlush) {
+  player_test::TempVenue venue("locked");
+  ASSERT_TRUE(venue.MakeDatabase());
+  ASSERT_TRUE(venue.Run(u"insert into Song (SongID, Name, DBCount, DTDB) values ('000001', 'a', 0, 0), "
+                        u"('000002', 'b', 0, 0)"));
+  venue.Db().SetBusyTimeout(50);
+  CAdoConnection other;
+  ASSERT_EQ(other.OpenAccess((venue.Folder() / "Tarvo.dat").u16string(), venue.Password()), 1);
+  CAdoRecordset lock;
+  lock.SetConnection(&other);
+  ASSERT_EQ(lock.Open(u"begin immediate"), 1);
+
+  PendingPlayCounts counts;
+  for (const char16_t* id : {u"000001", u"000002", u"000001"}) counts.Add(id);
+  CAdoRecordset rs;
+  rs.SetConnection(&venue.Db());
+  EXPECT_EQ(counts.Flush(rs), 0u);
+  EXPECT_EQ(counts.Count(), 3u);
+
+  ASSERT_EQ(lock.Open(u"commit"), 1);
+  counts.Add(u"000002");
+  EXPECT_EQ(counts.Flush(rs), 4u);
+  EXPECT_EQ(counts.Count(), 0u);
+  EXPECT_EQ(venue.Scalar(u"select DBCount from Song where SongID='000001'"), u"2");
+  EXPECT_EQ(venue.Scalar(u"select DBCount from Song where SongID='000002'"), u"2");
+}
+
 }  // namespace

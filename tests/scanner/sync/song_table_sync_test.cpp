@@ -7,6 +7,7 @@
 #include "shared/db/sql_text.h"
 #include "song_tree.h"
 #include "tests/platform/system/unprivileged_child.h"
+#include "tests/shared/fixtures/concurrent_writes.h"
 #include "venue_fixture.h"
 
 namespace fs = std::filesystem;
@@ -269,6 +270,30 @@ TEST_F(SongTableSyncTest, AFailingStatementLeavesTheTableAsItWas) {
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("refused"), std::string::npos) << result.error;
   EXPECT_EQ(Ids(), Texts{"900005"});
+}
+
+// A player counts a song while a sync adds a large folder: every count gets in. The sync is
+// slowed down so that it holds the database far longer than the player waits for it.
+TEST_F(SongTableSyncTest, APlayersWritesGetInWhileASyncRuns) {
+  constexpr int kFiles = 300;
+  constexpr int kPauseMs = 5;
+  constexpr int kPlayerWaitMs = 1000;
+  for (int i = 0; i < kFiles; ++i) tree_.File("Many/s" + std::to_string(i) + ".mpg");
+  AddRow("000001", "/other/disk/counted.mpg");
+  ASSERT_TRUE(zr::fixtures::SlowDownRowWrites(venue_.Database(), u"Song", false, kPauseMs));
+  CKTVDir scan(tree_.Root());
+  ASSERT_TRUE(scan.Scan());
+  zr::fixtures::CConcurrentWriter player(venue_.Folder(), u"update Song set DBCount=DBCount+1 where SongID='000001'",
+                                         kPlayerWaitMs);
+  ASSERT_TRUE(player.Opened());
+  const SongTableSyncResult result = CSongTableSync(venue_.Database()).Run(&scan);
+  player.Stop();
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_GE(result.added, kFiles);
+  EXPECT_EQ(player.Failed(), 0);
+  EXPECT_GT(player.Ran(), 0);
+  EXPECT_EQ(venue_.Number(u"select DBCount from Song where SongID='000001'", u"DBCount"), player.Ran());
+  EXPECT_EQ(venue_.Number(u"select count(*) as n from Song", u"n"), result.added + 1);
 }
 
 // The maintain button end to end: the installer's value, the venue's password, the messages.

@@ -2,6 +2,7 @@
 // and the lengths written for each stream kind.
 #include <gtest/gtest.h>
 
+#include "shared/container/container_file.h"
 #include "shared/container/zrd_writer.h"
 #include "shared/container/zrv_writer.h"
 #include "tests/shared/fixtures/avi_builder.h"
@@ -83,6 +84,39 @@ TEST(WriterCommit, KindLengthsAndTheVideoRequirement) {
     EXPECT_FALSE(fs::exists(folder / "b.zrv"));
   }
   EXPECT_TRUE(NoPartFiles(folder.Path()));
+}
+
+// The part files a killed run left go when the next run begins; the one a writer is still writing
+// (another page, or another program, on the same folder) stays and is committed whole.
+TEST(WriterCommit, AbandonedPartFilesGoAndOnesBeingWrittenStay) {
+  ScratchFolder folder("writer_abandoned");
+  const std::vector<std::uint8_t> half = {1, 2, 3};
+  for (const char* name : {"a.zrv.part", "c.zrd.part", "notes.part", "e.zrv.part"}) WriteFileBytes(folder / name, half);
+  fs::create_directories(folder / "dir.zrv.part");
+  CAtomicOutput writing(folder / "b.zrv");
+  ASSERT_TRUE(writing.Create());
+  ASSERT_TRUE(writing.File().WriteAt(0, "bb", 2));
+
+  EXPECT_EQ(RemoveAbandonedPartFiles(folder.Path(), ".zrv"), 2);
+  for (const auto& [name, kept] : std::vector<std::pair<const char*, bool>>{{"a.zrv.part", false},
+                                                                            {"e.zrv.part", false},
+                                                                            {"b.zrv.part", true},
+                                                                            {"c.zrd.part", true},
+                                                                            {"notes.part", true},
+                                                                            {"dir.zrv.part", true}}) {
+    EXPECT_EQ(fs::exists(folder / name), kept) << name;
+  }
+  ASSERT_TRUE(writing.Commit());
+  EXPECT_EQ(ReadFileBytes(folder / "b.zrv"), (std::vector<std::uint8_t>{'b', 'b'}));
+  EXPECT_FALSE(fs::exists(folder / "b.zrv.part"));
+
+  // A writer takes over the part file of its own target that a killed run left.
+  WriteFileBytes(folder / "f.zrv.part", std::vector<std::uint8_t>(100, 9));
+  CAtomicOutput again(folder / "f.zrv");
+  ASSERT_TRUE(again.Create());
+  ASSERT_TRUE(again.File().WriteAt(0, "f", 1));
+  ASSERT_TRUE(again.Commit());
+  EXPECT_EQ(ReadFileBytes(folder / "f.zrv"), (std::vector<std::uint8_t>{'f'}));
 }
 
 }  // namespace
