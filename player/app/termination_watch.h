@@ -16,8 +16,9 @@ class CTerminationWatch : public QObject {
   Q_OBJECT
 
  public:
-  /// How long the orderly end may take after the first signal.
-  static constexpr std::chrono::milliseconds kOrderlyEndLimit{4000};
+  /// How long the orderly end may take after the first signal (a song being started finishes
+  /// its start first, and the engine closes with a wait of its own).
+  static constexpr std::chrono::milliseconds kOrderlyEndLimit{8000};
   /// The exit code of an end that did not come in time: that of a process ended by SIGTERM.
   static constexpr int kForcedExitCode = 128 + 15;
 

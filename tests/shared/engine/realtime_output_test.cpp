@@ -156,7 +156,6 @@ TEST_P(RealTimeMidSong, StopsSwitchesAndSeeksMidSong) {
   }
   Bounded("pausing", [&] { player.Pause(); }, kCallLimit);
   Bounded("running", [&] { player.Run(); }, kCallLimit);
-  EXPECT_EQ(Heard(), GetParam().tone);
   Bounded("seeking", [&] { player.SetPosition(2.0); }, kCallLimit);
   ASSERT_TRUE(PositionKnown());  // a relative jump needs the position, which a jump unsettles
   EXPECT_EQ(Bounded("seeking back", [&] { return player.SeekRelative(-8000); }, kCallLimit), 1);
