@@ -40,13 +40,19 @@ Graph::Graph(Renderers renderers) : renderers_(std::move(renderers)) {
   EnsureGstreamer();
   pipeline_ = gst_pipeline_new(nullptr);
   gst_object_ref_sink(pipeline_);
+  // A sound device's clock stops when its sink pauses or shuts down, and an element waiting on it
+  // (the switcher's selector does) would then wait for ever. The system clock never stops; the
+  // audio sink follows it.
+  GstClock* clock = gst_system_clock_obtain();
+  gst_pipeline_use_clock(GST_PIPELINE(pipeline_), clock);
+  gst_object_unref(clock);
   GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
   gst_bus_set_sync_handler(bus, BusSync, this, nullptr);
   gst_object_unref(bus);
 }
 
 Graph::~Graph() {
-  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  Shutdown();
   GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
   gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
   gst_object_unref(bus);
@@ -57,6 +63,16 @@ Graph::~Graph() {
     parts_.clear();
   }
   gst_object_unref(pipeline_);
+}
+
+void Graph::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  stopped_ = true;
+  // Streaming threads held inside the switcher would keep its pads, and the splitters feeding
+  // it, from stopping: they are let go first.
+  if (AudioSwitcher* switcher = Switcher()) switcher->ReleaseStreams();
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
 }
 
 // ---- parts ----
@@ -384,11 +400,13 @@ HResult Graph::Preroll() {
 // ---- media control ----
 
 HResult Graph::Run() {
+  if (shutDown_) return kFail;
   stopped_ = false;
   return gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
 }
 
 HResult Graph::Pause() {
+  if (shutDown_) return kFail;
   stopped_ = false;
   return gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
 }

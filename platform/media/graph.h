@@ -174,6 +174,11 @@ class Graph : public IMediaControl,
   HResult SetWindowForeground() override;
   VideoWindowState State() const override;
 
+  /// Ends streaming for good (the destructor does it too): every streaming thread is let go and the
+  /// pipeline stopped, so that the parts and the streams they read can be taken away. Run and
+  /// Pause fail afterwards.
+  void Shutdown();
+
   /// The GStreamer pipeline (for parts and diagnostics).
   GstElement* Pipeline() const { return pipeline_; }
 
@@ -227,6 +232,7 @@ class Graph : public IMediaControl,
   VideoWindowState window_{0, 0, 0, 0, false, false, false};
   bool autoShow_ = true;
   std::atomic<bool> stopped_{false};
+  bool shutDown_ = false;
   std::atomic<bool> aborted_{false};  // an error was reported: no completion follows it
 };
 

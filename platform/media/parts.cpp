@@ -275,7 +275,8 @@ GstPadProbeReturn AudioSwitcher::WatchInput(GstPad* pad, GstPadProbeInfo* info, 
   // ended that position stands still, and an input that goes on (a video file's own audio, longer
   // than the song's tracks) would wait for ever, blocking its splitter and with it the video: the
   // song would never end. From the active input's end the others follow the clock instead, until
-  // a seek starts the inputs again.
+  // a seek starts the inputs again. (That clock is the system's, which never stops: a wait on a
+  // sound device's clock would last for ever once its sink shut down. See Graph's constructor.)
   constexpr int kSyncToActiveSegment = 0, kSyncToClock = 1;
   auto* self = static_cast<AudioSwitcher*>(data);
   GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
@@ -288,6 +289,20 @@ GstPadProbeReturn AudioSwitcher::WatchInput(GstPad* pad, GstPadProbeInfo* info, 
     g_object_set(self->selector_, "sync-mode", kSyncToActiveSegment, nullptr);
   }
   return GST_PAD_PROBE_OK;
+}
+
+void AudioSwitcher::ReleaseStreams() {
+  std::vector<GstPad*> pads;
+  {
+    std::lock_guard lock(mutex_);
+    for (const Input& input : inputs_) pads.push_back(GST_PAD(gst_object_ref(input.selectorPad)));
+  }
+  // A flush ends the selector's waits on each input: for the active one's position, for the
+  // clock, and the ended active input's wait for the others' end.
+  for (GstPad* pad : pads) {
+    gst_pad_send_event(pad, gst_event_new_flush_start());
+    gst_object_unref(pad);
+  }
 }
 
 long AudioSwitcher::IndexOf(const std::string& origin) {

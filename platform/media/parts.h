@@ -98,6 +98,9 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
   long GetNumberOfInputChannels() override;
   HResult SetTimeShift(ReferenceTime shift) override;
   ReferenceTime TimeShift();
+  /// Lets every streaming thread held in the switcher go (a flush of its inputs): called before
+  /// the graph stops streaming for good, so that taking the pads down never waits for one of them.
+  void ReleaseStreams();
 
  private:
   struct Input {

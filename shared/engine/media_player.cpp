@@ -375,6 +375,8 @@ void CMediaPlayer::Close() {
 void CMediaPlayer::ReleaseGraph() {
   if (m_playing) Stop();
   if (m_graph) {
+    // The streams stop before the sources go: a splitter still pushing would hold its source.
+    m_graph->Shutdown();
     for (auto* source : {m_videoSource.get(), m_audioSource.get(), m_zrdSource.get()})
       if (source) m_graph->RemovePart(*source);
   }

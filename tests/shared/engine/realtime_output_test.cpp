@@ -1,0 +1,174 @@
+// The engine on a real-time audio output, as a venue runs it: a private PulseAudio daemon's null
+// sink. A real sink's clock stops when the sink shuts down, which fake sinks never do, so every
+// call that changes the graph's state runs under a bound here: a teardown that waits for ever
+// fails the test instead of hanging it. Every kind of song the engine takes plays to its natural
+// end, and is stopped, switched and sought mid-song.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fixtures/bounded_call.h"
+#include "fixtures/media_fixtures.h"
+#include "fixtures/sound_server.h"
+#include "platform/media/test_probes.h"
+#include "shared/engine/media_player.h"
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using zr::fixtures::Bounded;
+
+namespace {
+
+// Building a graph and prerolling it, or taking it down, on a loaded machine.
+constexpr auto kCallLimit = 40s;
+
+struct SongKind {
+  const char* name;
+  std::function<fs::path()> file;
+  int tone;        // heard first (track 1, or the file's only audio)
+  int otherTone;   // heard after a track switch; 0 when the song has one version only
+};
+
+// Names the case in gtest's messages and test names.
+void PrintTo(const SongKind& kind, std::ostream* out) { *out << kind.name; }
+
+const zr::fixtures::MediaFixtureSet& Media() { return zr::fixtures::MediaFixtures(); }
+const zr::fixtures::EngineMediaSet& Extra() { return zr::fixtures::EngineMedia(); }
+
+// A DVD title: the program stream under the name a DVD gives it.
+fs::path Vob() {
+  const fs::path vob = Media().folder.parent_path() / (Media().folder.filename().string() + "-vob") / "VTS_01_1.VOB";
+  zr::fixtures::MakeFileOnce(vob, [](const fs::path& partial) {
+    std::error_code error;
+    return fs::copy_file(Media().mpeg2, partial, error);
+  });
+  return vob;
+}
+
+// Kinds the engine takes, with and without the video's own audio.
+const SongKind kOtherKinds[] = {
+    {"ZrvWithSilentVideo", [] { return Extra().zrvOneStereoTrack; }, zr::fixtures::kTrack1Tone,
+     zr::fixtures::kTrack2Tone},
+    {"ZrvAudioOnly", [] { return Extra().zrvAudioOnly; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone},
+    {"ZrvVideoOnly", [] { return Media().zrvVideoOnly; }, zr::fixtures::kVideoOwnTone, 0},
+    {"Zrd", [] { return Media().zrd; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone},
+    {"TwoStreamMpeg", [] { return Media().mpeg2; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone},
+    {"Avi", [] { return Media().avi; }, zr::fixtures::kVideoOwnTone, 0},
+    {"Vob", Vob, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone},
+};
+// The video's own audio (6 s) outlasts the tracks (3 s): the demo venue's background music.
+const SongKind kTracksEndFirst{"ZrvWhoseVideosOwnAudioOutlastsItsTracks", [] { return Media().zrv; },
+                               zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone};
+// The tracks (10 s) outlast the video and its own audio (6 s): room for the steps mid-song.
+const SongKind kVideoEndsFirst{"ZrvWithTheVideosOwnAudio", [] { return Extra().zrv; }, zr::fixtures::kTrack1Tone,
+                               zr::fixtures::kTrack2Tone};
+
+std::vector<SongKind> Kinds(std::initializer_list<SongKind> first) {
+  std::vector<SongKind> kinds(first);
+  kinds.insert(kinds.end(), std::begin(kOtherKinds), std::end(kOtherKinds));
+  return kinds;
+}
+
+
+// The factories of the sinks inside a graph's pipeline.
+std::set<std::string> SinkFactories(media::Graph& graph) {
+  std::set<std::string> names;
+  GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(graph.Pipeline()));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+    auto* element = GST_ELEMENT(g_value_get_object(&item));
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK))
+      names.insert(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(elements);
+  return names;
+}
+
+class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(zr::fixtures::HaveFfmpeg());
+    const auto& server = zr::fixtures::SharedSoundServer();
+    ASSERT_TRUE(server.Running()) << server.Failure();
+    ASSERT_TRUE(Media().ok && Extra().ok) << "the media fixtures could not be made";
+    media::Renderers renderers;  // the sound device; pictures to the owner, which has no window
+    renderers.audioTap = meter.Tap();
+    player.SetRenderers(renderers);
+    player.SetOwnerWindow(&owner);
+  }
+  void TearDown() override {
+    Bounded("closing the engine", [&] { player.Close(); }, kCallLimit);
+  }
+
+  int Play() {
+    const std::string path = GetParam().file().string();
+    return Bounded("Play " + path, [&] { return player.Play(path, 0, 0, 0, 10); }, kCallLimit);
+  }
+  bool PositionKnown() {
+    double seconds = -1;
+    return media::WaitUntil([&] { return player.GetPosition(&seconds) == 1 && seconds >= 0; }, 5s);
+  }
+  int Heard() {
+    meter.Reset();
+    return meter.Dominant(0);
+  }
+
+  media::ToneMeter meter;
+  media::RecordingOwner owner;
+  CMediaPlayer player;
+};
+
+class RealTimeEnd : public RealTimeOutput {};
+class RealTimeMidSong : public RealTimeOutput {};
+
+}  // namespace
+
+TEST_P(RealTimeEnd, PlaysToItsNaturalEndAndLetsGoOfTheGraph) {
+  ASSERT_EQ(Play(), 1);
+  ASSERT_NE(player.Graph(), nullptr);
+  EXPECT_EQ(SinkFactories(*player.Graph()).count("pulsesink"), 1u) << "not on the real-time output";
+  EXPECT_EQ(Heard(), GetParam().tone);
+  ASSERT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 40s));
+  EXPECT_FALSE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventErrorAbort, 0ms));
+  // What the main window does with the end: take the event, which releases the graph.
+  EXPECT_EQ(Bounded("taking the end of the song", [&] { return player.HandleGraphEvent(); }, kCallLimit),
+            media::kEventComplete);
+  EXPECT_EQ(player.Graph(), nullptr);
+  // The output is free for the next song.
+  ASSERT_EQ(Play(), 1);
+  EXPECT_EQ(Heard(), GetParam().tone);
+}
+
+TEST_P(RealTimeMidSong, StopsSwitchesAndSeeksMidSong) {
+  ASSERT_EQ(Play(), 1);
+  EXPECT_EQ(Heard(), GetParam().tone);
+  if (GetParam().otherTone) {
+    EXPECT_EQ(Bounded("switching the track", [&] { return player.SwitchTrack(0); }, kCallLimit), 2);
+    EXPECT_EQ(Heard(), GetParam().otherTone);
+    Bounded("switching back", [&] { player.SwitchTrack(1); }, kCallLimit);
+  }
+  Bounded("pausing", [&] { player.Pause(); }, kCallLimit);
+  Bounded("running", [&] { player.Run(); }, kCallLimit);
+  Bounded("seeking", [&] { player.SetPosition(2.0); }, kCallLimit);
+  ASSERT_TRUE(PositionKnown());  // a relative jump needs the position, which a jump unsettles
+  EXPECT_EQ(Bounded("seeking back", [&] { return player.SeekRelative(-8000); }, kCallLimit), 1);
+  EXPECT_EQ(Bounded("rewinding", [&] { return player.Rewind(); }, kCallLimit), 1);
+  // The next song while this one plays, then the stop key's close.
+  ASSERT_EQ(Play(), 1);
+  EXPECT_EQ(Heard(), GetParam().tone);
+  Bounded("stopping", [&] { player.Stop(); }, kCallLimit);
+  Bounded("closing", [&] { player.Close(); }, kCallLimit);
+  EXPECT_EQ(player.Graph(), nullptr);
+}
+
+const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeEnd, ::testing::ValuesIn(Kinds({kTracksEndFirst, kVideoEndsFirst})),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeMidSong, ::testing::ValuesIn(Kinds({kVideoEndsFirst})), kCaseName);
