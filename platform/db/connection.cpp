@@ -153,12 +153,17 @@ bool Connection::OpenFile(const std::filesystem::path& file, std::string_view pa
   // Installed read-only (no write bit, the read-only attribute): nobody changes it, so it is
   // read as unchanging, which touches no journal beside it. Not ours to write (another user's):
   // read-only, unless a file in WAL mode cannot have its shared-memory file beside it (a
-  // read-only folder); then as unchanging too.
+  // read-only folder); then as unchanging too. Either way only while no log lies beside it: a
+  // log holds the commits since the last checkpoint (a writer that was killed, or one still at
+  // work), which reading the file as unchanging would pass over without a word.
   const bool installed_read_only = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   bool read_only = installed_read_only || ::access(file.c_str(), W_OK) != 0;
+  std::error_code log_error;
+  const auto log_size = std::filesystem::file_size(name + "-wal", log_error);
+  const bool log_has_commits = !log_error && log_size > 0;
   for (const bool immutable : {false, true}) {
-    if (immutable && !read_only) break;
-    if (installed_read_only && !immutable) continue;
+    if (immutable && (!read_only || log_has_commits)) break;
+    if (installed_read_only && !immutable && !log_has_commits) continue;
     sqlite3* raw = nullptr;
     const std::string uri = FileUri(file, read_only, immutable);
     const int flags = (read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI;
@@ -185,6 +190,11 @@ bool Connection::OpenFile(const std::filesystem::path& file, std::string_view pa
     Adopt(handle.release());
     if (read_only) SetReadOnly();
     return true;
+  }
+  if (log_has_commits) {
+    return Fail(OpenFailure::kCannotOpen, "cannot read " + name +
+                                              ": its write-ahead log holds changes that cannot be read without "
+                                              "write access to its folder");
   }
   return Fail(OpenFailure::kCannotOpen, "cannot read " + name + ": its journal cannot be opened");
 }

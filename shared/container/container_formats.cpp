@@ -152,6 +152,11 @@ FileKind ClassifyMagic(std::span<const std::uint8_t> head) {
   return FileKind::kPlain;
 }
 
+bool WavHeadFitsTrack(const std::uint8_t* riff12, std::uint64_t trackLength) {
+  const std::uint32_t riffSize = LoadLe32(riff12 + 4);
+  return riffSize == 0xFFFFFFFFu || std::uint64_t(riffSize) + 8 <= trackLength;
+}
+
 void StoreMagic(std::uint8_t* out8, FileKind kind) {
   std::memset(out8, 0, 8);
   const std::uint8_t* magic = kind == FileKind::kZrv    ? kZrvMagic

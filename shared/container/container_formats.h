@@ -30,6 +30,11 @@ inline constexpr std::size_t kZrdPieceLastGroup = 63995; // last start position 
 /// bytes and the reader deciphers and serves exactly these bytes.
 inline constexpr std::size_t kAudioHeadLength = 4096;
 
+/// Whether a WAV track of `trackLength` bytes whose plain head begins with `riff12` ("RIFF" size
+/// "WAVE") holds the whole file its RIFF header describes. A size of 0xFFFFFFFF is the placeholder
+/// of a writer that could not go back to fill it in and says nothing about the length.
+bool WavHeadFitsTrack(const std::uint8_t* riff12, std::uint64_t trackLength);
+
 /// Bytes the DvdFlag sniff looks at in a plain file and after a .zrd head.
 inline constexpr std::size_t kDvdSniffLength = 384000;
 

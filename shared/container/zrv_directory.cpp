@@ -15,11 +15,13 @@ const char* DescribeZrvError(ZrvError error) {
     case ZrvError::kCipher: return "stream table cannot be deciphered";
     case ZrvError::kWrongKey: return "stream table does not decipher with this container key";
     case ZrvError::kBadTable: return "stream table does not describe the streams of the file";
+    case ZrvError::kTrailingBytes: return "bytes follow the last stream of the table";
     case ZrvError::kNoStream: return "stream table lists no stream";
     case ZrvError::kBadAviHeader: return "video block header is damaged";
     case ZrvError::kBadHead: return "AVI head is damaged";
     case ZrvError::kBadIndex: return "AVI index is damaged";
     case ZrvError::kBadAudioHead: return "audio stream is not a WAV file";
+    case ZrvError::kShortAudio: return "audio stream is shorter than its WAV header says";
   }
   return "unknown";
 }
@@ -50,11 +52,13 @@ bool IsIndexChunk(const std::vector<std::uint8_t>& index) {
   return index.size() >= 8 && Is(&index[0], "idx1") && std::uint64_t(LoadLe32(&index[4])) + 8 == index.size();
 }
 
-// The first two blocks of the enciphered head: "RIFF" size "WAVE".
-bool IsWavStream(const CContainerFile& file, const ContainerKeyBytes& key, const ZrvStream& stream) {
+// The first two blocks of the enciphered head: "RIFF" size "WAVE", the size within the stream.
+ZrvError CheckWavStream(const CContainerFile& file, const ContainerKeyBytes& key, const ZrvStream& stream) {
   std::uint8_t head[16];
-  return stream.length >= sizeof head && file.ReadAt(stream.offset, head, sizeof head) == std::int64_t(sizeof head) &&
-         DecipherBlocks(key, head, sizeof head, head) && Is(head, "RIFF") && Is(head + 8, "WAVE");
+  if (stream.length < sizeof head || file.ReadAt(stream.offset, head, sizeof head) != std::int64_t(sizeof head) ||
+      !DecipherBlocks(key, head, sizeof head, head) || !Is(head, "RIFF") || !Is(head + 8, "WAVE"))
+    return ZrvError::kBadAudioHead;
+  return WavHeadFitsTrack(head, stream.length) ? ZrvError::kNone : ZrvError::kShortAudio;
 }
 
 // Bytes 3, 28-31 and 36-39 of every table are zero.
@@ -76,7 +80,8 @@ ZrvError ReadZrvDirectory(const CContainerFile& file, const ContainerKeyBytes& k
   out.table = ZrvStreamTable::Parse(table);
 
   // The streams follow each other from byte 48 without gaps or overlaps (an empty one shares its
-  // offset with the next) and end inside the file.
+  // offset with the next) and the last one ends where the file ends: the writer never leaves
+  // bytes after it, so any there mean a stream was cut short in the table.
   const std::int64_t fileSize = file.Size();
   std::uint64_t next = kZrvHeaderSize;
   for (int i = 0; i < 3; ++i) {
@@ -84,6 +89,7 @@ ZrvError ReadZrvDirectory(const CContainerFile& file, const ContainerKeyBytes& k
     next += out.table.lengths[i];
   }
   if (fileSize < 0 || next > std::uint64_t(fileSize)) return ZrvError::kBadTable;
+  if (next < std::uint64_t(fileSize)) return ZrvError::kTrailingBytes;
   for (int i = 0; i < 3; ++i) {
     const std::uint32_t length = out.table.lengths[i];
     if (length == 0) continue;
@@ -96,8 +102,10 @@ ZrvError ReadZrvDirectory(const CContainerFile& file, const ContainerKeyBytes& k
     *stream = ZrvStream{true, out.table.offsets[i], length};
   }
   if (!out.video.present && !out.tracks[0].present && !out.tracks[1].present) return ZrvError::kNoStream;
-  for (const ZrvStream& track : out.tracks)
-    if (track.present && !IsWavStream(file, key, track)) return ZrvError::kBadAudioHead;
+  for (const ZrvStream& track : out.tracks) {
+    if (!track.present) continue;
+    if (const ZrvError error = CheckWavStream(file, key, track); error != ZrvError::kNone) return error;
+  }
   if (!out.video.present) return ZrvError::kNone;
 
   std::uint8_t block[kAviBlockHeaderSize];

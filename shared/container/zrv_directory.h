@@ -37,11 +37,13 @@ enum class ZrvError {
   kWrongKey,       // the table's zero fields are not zero: deciphered with another key
   kBadTable,       // the streams do not follow each other from byte 48 inside the file, or a
                    // kind is unknown or repeated
+  kTrailingBytes,  // bytes follow the last stream: the table was cut or the file was joined to more
   kNoStream,       // every length is 0
   kBadAviHeader,   // block header short, or its sizes disagree with each other or the stream
   kBadHead,        // packed head not unpacking to the head size, or not an AVI head up to "movi"
   kBadIndex,       // packed index not unpacking to an idx1 chunk of the index chunk size
   kBadAudioHead,   // an audio stream that does not begin as a RIFF WAVE file
+  kShortAudio,     // an audio stream shorter than the WAV file its RIFF header describes
 };
 
 const char* DescribeZrvError(ZrvError error);

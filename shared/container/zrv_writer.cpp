@@ -155,6 +155,8 @@ StreamWrite WriteWavStream(const std::filesystem::path& wav, CContainerFile& tar
   if (source.ReadAt(0, head.data(), head.size()) != std::int64_t(head.size())) return {};
   const std::int64_t size = source.Size();
   if (size < 0 || offset + std::uint64_t(size) > kMaxContainer) return {};
+  // A WAV cut short of what its header describes would make a container every reader refuses.
+  if (!WavHeadFitsTrack(head.data(), std::uint64_t(size))) return {};
   if (!EncipherBlocks(key, head.data(), head.size(), head.data())) return {};
   StreamWrite failed{0, true};
   if (!target.WriteAt(offset, head.data(), head.size())) return failed;

@@ -62,7 +62,7 @@ StreamWrite WriteAviStream(const CContainerFile& source, CContainerFile& target,
                            CLzoCodec& codec);
 
 /// Appends the WAV stream of `wav` at `offset`: its first kAudioHeadLength bytes enciphered, the
-/// rest as it is. A file shorter than that contributes nothing.
+/// rest as it is. A file shorter than that, or than its RIFF header says, contributes nothing.
 StreamWrite WriteWavStream(const std::filesystem::path& wav, CContainerFile& target,
                            std::uint64_t offset, const ContainerKeyBytes& key);
 

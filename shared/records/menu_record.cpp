@@ -5,6 +5,7 @@
 
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_recordset.h"
+#include "shared/records/record_bytes.h"
 
 namespace zr::records {
 namespace {
@@ -30,12 +31,7 @@ std::int32_t Number(CAdoRecordset& rs, std::u16string_view name) {
 std::u16string Text(CAdoRecordset& rs, std::u16string_view name, std::size_t units) {
   std::u16string text;
   rs.GetText(name, text);
-  if (text.size() >= units) text.resize(units - 1);
-  return text;
-}
-
-std::u16string Cut(std::u16string_view text, std::size_t units) {
-  return std::u16string(text.substr(0, units - 1));
+  return FitText(text, units);
 }
 
 std::u16string RowStatement(std::u16string_view table, std::int32_t menuId) {
@@ -98,12 +94,12 @@ int WriteMenuRow(CAdoRecordset& rs, std::u16string_view table, MenuRecord& recor
     rs.Close();
     return 0;
   }
-  bool put = rs.PutString(u"Name", Cut(record.Name, MenuRecord::kNameUnits)) == 1 &&
-             rs.PutString(u"GroupID", Cut(record.GroupID, MenuRecord::kGroupIdUnits)) == 1 &&
+  bool put = rs.PutString(u"Name", FitText(record.Name, MenuRecord::kNameUnits)) == 1 &&
+             rs.PutString(u"GroupID", FitText(record.GroupID, MenuRecord::kGroupIdUnits)) == 1 &&
              rs.PutLong(u"Key", record.Key) == 1 && rs.PutLong(u"IsEnd", record.IsEnd) == 1 &&
              rs.PutLong(u"EndType", record.EndType) == 1 &&
              rs.PutLong(u"IsFull", record.IsFull) == 1 &&
-             rs.PutString(u"SQL", Cut(record.SQL, MenuRecord::kSqlUnits)) == 1;
+             rs.PutString(u"SQL", FitText(record.SQL, MenuRecord::kSqlUnits)) == 1;
   for (int n = 1; put && n <= static_cast<int>(MenuRecord::kRectCount); ++n) {
     const MenuRect& r = record.Rect[n - 1];
     put = rs.PutLong(Column(u"Left", n), r.X) == 1 && rs.PutLong(Column(u"Right", n), r.Y) == 1 &&

@@ -41,6 +41,13 @@ void PutText(std::span<std::uint8_t> record, std::size_t offset, std::size_t uni
   }
 }
 
+std::u16string FitText(std::u16string_view text, std::size_t units) {
+  if (text.size() < units) return std::u16string(text);
+  std::size_t keep = units == 0 ? 0 : units - 1;
+  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+  return std::u16string(text.substr(0, keep));
+}
+
 std::u16string GetText(std::span<const std::uint8_t> record, std::size_t offset, std::size_t units) {
   Check(record.size(), offset, 2 * units);
   std::u16string text;

@@ -19,6 +19,9 @@ std::int32_t GetInt32(std::span<const std::uint8_t> record, std::size_t offset);
 /// of text, then zeros to the end of the buffer.
 void PutText(std::span<std::uint8_t> record, std::size_t offset, std::size_t units,
              std::u16string_view text);
+/// `text` as it fits a buffer of `units` UTF-16 units with its terminator: cut to units - 1, or one
+/// unit shorter when that would end on the first half of a surrogate pair.
+std::u16string FitText(std::u16string_view text, std::size_t units);
 /// Reads the text of the buffer of `units` UTF-16 units at `offset`, up to its terminator
 /// (or the whole buffer when it has none).
 std::u16string GetText(std::span<const std::uint8_t> record, std::size_t offset, std::size_t units);

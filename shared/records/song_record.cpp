@@ -8,15 +8,6 @@
 namespace zr::records {
 namespace {
 
-// `text` cut to a buffer of `units` (terminator included), never between a surrogate pair.
-std::u16string Fit(std::u16string text, std::size_t units) {
-  if (text.size() < units) return text;
-  std::size_t keep = units - 1;
-  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
-  text.resize(keep);
-  return text;
-}
-
 std::u16string TextField(CAdoRecordset& rs, std::u16string_view name) {
   std::u16string text;
   rs.GetText(name, text);
@@ -33,10 +24,10 @@ std::int32_t NumberField(CAdoRecordset& rs, std::u16string_view name) {
 
 std::array<std::uint8_t, SongRecord::kSize> SongRecord::ToBytes() const {
   std::array<std::uint8_t, kSize> bytes{};
-  PutText(bytes, kSongIdOffset, kSongIdUnits, Fit(SongID, kSongIdUnits));
-  PutText(bytes, kNameOffset, kNameUnits, Fit(Name, kNameUnits));
-  PutText(bytes, kSingerOffset, kSingerUnits, Fit(Singer, kSingerUnits));
-  PutText(bytes, kFileNameOffset, kFileNameUnits, Fit(FileName, kFileNameUnits));
+  PutText(bytes, kSongIdOffset, kSongIdUnits, FitText(SongID, kSongIdUnits));
+  PutText(bytes, kNameOffset, kNameUnits, FitText(Name, kNameUnits));
+  PutText(bytes, kSingerOffset, kSingerUnits, FitText(Singer, kSingerUnits));
+  PutText(bytes, kFileNameOffset, kFileNameUnits, FitText(FileName, kFileNameUnits));
   PutInt32(bytes, kWavCountOffset, WavCount);
   PutInt32(bytes, kWavTypeOffset, WavType);
   PutInt32(bytes, kWavSpeedOffset, WavSpeed);
@@ -60,9 +51,9 @@ SongRecord SongRecord::FromBytes(std::span<const std::uint8_t> bytes) {
 
 SongRecord ReadSongRecord(CAdoRecordset& rs) {
   SongRecord record;
-  record.SongID = Fit(TextField(rs, u"SongID"), SongRecord::kSongIdUnits);
-  record.Name = Fit(TextField(rs, u"Name"), SongRecord::kNameUnits);
-  record.Singer = Fit(TextField(rs, u"Singer"), SongRecord::kSingerUnits);
+  record.SongID = FitText(TextField(rs, u"SongID"), SongRecord::kSongIdUnits);
+  record.Name = FitText(TextField(rs, u"Name"), SongRecord::kNameUnits);
+  record.Singer = FitText(TextField(rs, u"Singer"), SongRecord::kSingerUnits);
   record.FileName = TextField(rs, u"FileName");
   record.WavCount = NumberField(rs, u"WavCount");
   record.WavType = NumberField(rs, u"WavType");

@@ -22,11 +22,13 @@
 #include "platform/encoder/encoder_report.h"
 #include "platform/encoder/encoder_script.h"
 #include "platform/encoder/ffmpeg_commands.h"
-#include "platform/encoder/program/child_process.h"
+#include "platform/system/child_process.h"
 
 namespace {
 
 using namespace zr::encoder;
+using zr::system::ChildResult;
+using zr::system::RunChild;
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 #include "platform/excel/workbook.h"
+#include "platform/excel/workbook_loader.h"
 #include "platform/system/text_codec.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +86,110 @@ TEST(Workbook, AFileThatIsNotAWorkbookDoesNotLoad) {
   EXPECT_FALSE(connection.IsOpen());
   EXPECT_FALSE(excel::LoadWorkbook(file.string() + ".missing", connection));
   fs::remove(file);
+}
+
+// Lines as the reader program prints them, each checked: any that does not fit fails the whole.
+TEST(WorkbookLines, OnlyWholeWellFormedLinesLoad) {
+  const std::string name = excel::ToHex("Vol");
+  const std::vector<std::string> good = {
+      "zrworkbook 1", "book 2",
+      "sheet 3 2 " + name, "kinds 13", "row\t" + excel::EncodeCell({excel::CellKind::kText, 0, "Name"}) + "\t",
+      "row\tn80.5\t" + excel::EncodeCell({excel::CellKind::kText, 0, "a"}), "row\t\t",
+      "sheet 0 0 " + excel::ToHex("Empty"), "kinds ", "end"};
+  const struct {
+    const char* name;
+    std::size_t at;           // the line replaced (or, with `insert`, put before)
+    std::string line;
+    bool insert = false;
+  } spoilt[] = {
+      {"another version", 0, "zrworkbook 2"},
+      {"sheet count past the sheets", 1, "book 3"},
+      {"sheet count short of them", 1, "book 1"},
+      {"a row short of a cell", 5, "row\tn80.5"},
+      {"a row with a cell too many", 5, "row\tn80.5\t\t"},
+      {"a number that is not one", 5, "row\tn80.5x\t"},
+      {"a cell of an unknown kind", 5, "row\tq1\t"},
+      {"text of odd hex", 5, "row\ttabc\t"},
+      {"text not hex", 5, "row\ttzz\t"},
+      {"more rows than said", 7, "row\t\t", true},
+      {"kinds for another width", 3, "kinds 1"},
+      {"a kind out of range", 3, "kinds 14"},
+      {"rows past the bound", 2, "sheet 99999999 2 " + name},
+      {"a sheet name holding a zero byte", 2, "sheet 3 2 " + excel::ToHex(std::string("V\0l", 3))},
+      {"a line after the end", 10, "row", true},
+      {"two sheets of one name", 7, "sheet 0 0 " + name},
+  };
+  auto load = [](const std::vector<std::string>& lines, db::Connection& connection) {
+    EXPECT_TRUE(connection.OpenMemory());
+    excel::WorkbookLineLoader loader(connection.Handle());
+    for (const std::string& line : lines) loader.Line(line);
+    return loader.Complete();
+  };
+  db::Connection connection;
+  ASSERT_TRUE(load(good, connection));
+  db::Recordset rs;
+  ASSERT_TRUE(rs.Open(connection, u"SELECT * FROM [Vol$]", db::kCmdText, db::kOpenStatic, db::kLockReadOnly));
+  ASSERT_EQ(rs.FieldCount(), 2);
+  EXPECT_EQ(rs.Info(0)->name, u"Name");
+  EXPECT_EQ(rs.Info(1)->name, u"F2");
+  EXPECT_EQ(rs.RecordCount(), 2);
+  EXPECT_EQ(rs.Value(0)->Real(), 80.5);
+  EXPECT_EQ(rs.Value(1)->Text(), u"a");
+  ASSERT_TRUE(rs.Open(connection, u"[Empty$]", db::kCmdTable, db::kOpenStatic, db::kLockReadOnly));
+  EXPECT_EQ(rs.FieldCount(), 1);
+  for (const auto& c : spoilt) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = good;
+    if (c.insert) {
+      lines.insert(lines.begin() + std::ptrdiff_t(c.at), c.line);
+    } else {
+      lines[c.at] = c.line;
+    }
+    EXPECT_FALSE(load(lines, connection));
+  }
+  std::vector<std::string> cut = good;
+  cut.pop_back();
+  EXPECT_FALSE(load(cut, connection));
+}
+
+// Stand-ins for the reader program that go wrong the ways a hostile file can make it: whatever it
+// does, the workbook is unreadable, and the next one loads as before.
+TEST(WorkbookReader, AReaderThatCrashesHangsOrLiesMakesTheWorkbookUnreadable) {
+  ASSERT_FALSE(excel::WorkbookReaderProgram().empty()) << "zr-workbook-reader is built beside the tests' libraries";
+  const fs::path folder = fs::temp_directory_path() / ("zr_workbook_reader_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path workbook = folder / "w.xls";
+  const std::string command = "/usr/bin/python3 '" ZR_TEST_SOURCE_DIR "/tests/platform/excel/make_workbook.py' '" +
+                              workbook.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string whole = "printf 'zrworkbook 1\\nbook 1\\nsheet 0 0 41\\nkinds \\nend\\n'";
+  const struct {
+    const char* name;
+    std::string script;
+  } readers[] = {
+      {"as a reader that works", whole},
+      {"crashing", "kill -SEGV $$"},
+      {"crashing after its lines", whole + "; kill -SEGV $$"},
+      {"failing after its lines", whole + "; exit 1"},
+      {"hanging", "exec sleep 30"},
+      {"printing what is not its lines", "head -c 100000 /dev/urandom"},
+      {"printing one endless line", "exec tr -d '\\n' < /dev/zero"},
+  };
+  for (const auto& r : readers) {
+    SCOPED_TRACE(r.name);
+    const fs::path program = folder / "reader";
+    fs::remove(program);
+    std::ofstream(program) << "#!/bin/sh\n" << r.script << "\n";
+    fs::permissions(program, fs::perms::owner_all);
+    db::Connection connection;
+    const bool loaded = excel::LoadWorkbook(workbook, connection, {program, std::chrono::milliseconds(2000)});
+    EXPECT_EQ(loaded, r.script == whole);
+    EXPECT_EQ(connection.IsOpen(), loaded);
+    ASSERT_TRUE(excel::LoadWorkbook(workbook, connection));
+  }
+  db::Connection connection;
+  EXPECT_FALSE(excel::LoadWorkbook(workbook, connection, {folder / "missing", std::chrono::milliseconds(2000)}));
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The maintenance tool end to end: packing and scrambling, then extracting what was packed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "shared/container/container_cipher.h"
+#include "shared/container/container_formats.h"
 #include "shared/container/song_file_reader.h"
 #include "shared/settings/venue_settings.h"
 #include "tests/shared/fixtures/avi_builder.h"
@@ -96,4 +99,42 @@ TEST(ZrcontainerTool, AnotherKeyFailsAndIsNamedAsTheLikelyCause) {
       EXPECT_TRUE(RunCapturing(line + " --key RightKey").first);
     }
   }
+}
+
+// A container whose last track the table cuts short (its RIFF header says more, and the rest of it
+// follows the chain) is damage: neither info nor extract may pass it, and extract writes nothing.
+TEST(ZrcontainerTool, RefusesATrackCutShortInTheTable) {
+  if (!fs::exists(Tool())) GTEST_SKIP() << "the tool is not built";
+  using namespace zr::container;
+  ScratchFolder folder("zrcontainer_cut");
+  WriteFileBytes(folder / "a.avi", BuildAvi({{"00dc", Pattern(5000, 1), 0}}).bytes);
+  WriteFileBytes(folder / "t1.wav", FakeWav(9000, 3));
+  WriteFileBytes(folder / "t2.wav", FakeWav(44178, 4));
+  const std::string tool = Tool().string();
+  const fs::path zrv = folder / "s.zrv";
+  ASSERT_TRUE(RunProgram({tool, "pack-zrv", zrv.string(), (folder / "a.avi").string(), (folder / "t1.wav").string(),
+                          (folder / "t2.wav").string(), "--key", "RightKey"}));
+  std::vector<std::uint8_t> bytes = ReadFileBytes(zrv);
+  const ContainerKeyBytes key = zr::settings::CipherKeyFromText("RightKey");
+  std::uint8_t plain[kZrvTableSize];
+  ASSERT_TRUE(DecipherBlocks(key, bytes.data() + kZrvTableOffset, kZrvTableSize, plain));
+  ZrvStreamTable table = ZrvStreamTable::Parse(plain);
+  int last = 0;
+  for (int i = 1; i < 3; ++i)
+    if (table.offsets[i] + table.lengths[i] > table.offsets[last] + table.lengths[last]) last = i;
+  table.lengths[last] = std::min<std::uint32_t>(table.lengths[last], kAudioHeadLength + 1);
+  table.Serialize(plain);
+  ASSERT_TRUE(EncipherBlocks(key, plain, kZrvTableSize, bytes.data() + kZrvTableOffset));
+  WriteFileBytes(zrv, bytes);
+
+  for (const char* command : {"info", "extract"}) {
+    SCOPED_TRACE(command);
+    std::string line = "'" + tool + "' " + command + " '" + zrv.string() + "'";
+    if (std::string(command) == "extract") line += " '" + (folder / "out").string() + "'";
+    const auto [ok, output] = RunCapturing(line + " --key RightKey");
+    EXPECT_FALSE(ok);
+    EXPECT_NE(output.find("bytes follow the last stream"), std::string::npos) << output;
+  }
+  EXPECT_FALSE(fs::exists(folder / "out/track1.wav"));
+  EXPECT_FALSE(fs::exists(folder / "out/track2.wav"));
 }

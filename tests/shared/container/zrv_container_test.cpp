@@ -159,8 +159,13 @@ TEST(ZrvContainer, MissingOrShortTracksGetLengthZero) {
   auto s = MakeSources("zrv_short", MixedChunks());
   const fs::path shortWav = s->folder / "short.wav";
   WriteFileBytes(shortWav, FakeWav(kAudioHeadLength - 1, 5));
+  // A WAV cut short of what its RIFF header says is no track either: stored, it would be refused.
+  const fs::path cutWav = s->folder / "cut.wav";
+  std::vector<std::uint8_t> cut = FakeWav(9000, 6);
+  cut.resize(8999);
+  WriteFileBytes(cutWav, cut);
   const fs::path zrv = s->folder / "v.zrv";
-  ASSERT_EQ(WriteZrvContainer(zrv, s->aviPath, &shortWav, nullptr, Options(4)), 1);
+  ASSERT_EQ(WriteZrvContainer(zrv, s->aviPath, &shortWav, &cutWav, Options(4)), 1);
   CContainerFile file;
   ASSERT_TRUE(file.OpenRead(zrv));
   ZrvDirectory dir;
@@ -273,6 +278,7 @@ struct ZrvParts {
   std::vector<std::uint8_t> head, movie, index, wav1, wav2;
   std::uint8_t kinds[3] = {kKindVideo, kKindTrack1, kKindTrack2};
   bool videoAndTrack1Exchanged = false;  // each stored where the other's kind is listed
+  std::size_t bytesAfterLastStream = 0;
   std::function<void(ZrvAviBlockHeader&)> block = [](ZrvAviBlockHeader&) {};
   std::function<void(ZrvStreamTable&)> table = [](ZrvStreamTable&) {};
 
@@ -317,6 +323,7 @@ struct ZrvParts {
       file.insert(file.end(), byKind[kinds[i]].begin(), byKind[kinds[i]].end());
     }
     table(t);
+    file.resize(file.size() + bytesAfterLastStream, 0x5A);
     std::uint8_t plain[kZrvTableSize];
     t.Serialize(plain);
     EXPECT_TRUE(EncipherBlocks(kKey, plain, kZrvTableSize, file.data() + kZrvTableOffset));
@@ -379,6 +386,15 @@ TEST(ZrvContainer, DirectoryChecksRefuseContainersThatDoNotHoldTogether) {
       {"audio not a WAV", [](ZrvParts& p) { std::memcpy(&p.wav1[8], "AVI ", 4); }, ZrvError::kBadAudioHead},
       {"video and audio under each other's kind", [](ZrvParts& p) { p.videoAndTrack1Exchanged = true; },
        ZrvError::kBadAudioHead},
+      {"bytes after the last stream", [](ZrvParts& p) { p.bytesAfterLastStream = 1; }, ZrvError::kTrailingBytes},
+      // The last track cut short in the table, the rest of it left after the chain.
+      {"last track cut in the table", [](ZrvParts& p) {
+         p.table = [](ZrvStreamTable& t) { t.lengths[2] = kAudioHeadLength + 1; };
+       }, ZrvError::kTrailingBytes},
+      {"track shorter than its RIFF header", [](ZrvParts& p) { p.wav1.resize(p.wav1.size() - 1); },
+       ZrvError::kShortAudio},
+      {"track longer than its RIFF header", [](ZrvParts& p) { p.wav2.push_back(0); }, ZrvError::kNone},
+      {"RIFF size left as a placeholder", [](ZrvParts& p) { std::memset(&p.wav2[4], 0xFF, 4); }, ZrvError::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

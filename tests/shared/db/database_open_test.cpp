@@ -150,6 +150,72 @@ TEST_F(DatabaseOpenTest, AReadOnlyFileOpensReadOnlyAndIsLeftAsItIs) {
   }
 }
 
+// A database whose last writer was killed keeps its newest commits in the log beside it. Made
+// read-only afterwards, it must show them (or refuse), never the older state of the file alone.
+TEST_F(DatabaseOpenTest, AReadOnlyFileShowsTheCommitsInItsLog) {
+  const fs::path written = folder_ / "written" / "Tarvo.dat";
+  fs::create_directories(written.parent_path());
+  ASSERT_TRUE(records::CreateVenueDatabase(written, "pw", records::PlayerSettings()));
+  auto count = [](CAdoConnection& connection) {
+    CAdoRecordset rs;
+    rs.SetConnection(&connection);
+    std::int32_t n = -1;
+    if (rs.Open(u"select count(*) as n from Setup") == 1) rs.GetLong(u"n", n);
+    return n;
+  };
+  // The files a killed writer leaves: its commits only in the log, never checkpointed.
+  std::int32_t committed = -1;
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(written.c_str(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_key(writer, "pw", 2), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(writer,
+                         "pragma wal_autocheckpoint=0; insert into Setup (Key) values ('a'); "
+                         "insert into Setup (Key) values ('b'); select count(*) from Setup",
+                         [](void* out, int, char** values, char**) {
+                           *static_cast<std::int32_t*>(out) = std::atoi(values[0]);
+                           return 0;
+                         },
+                         &committed, nullptr),
+            SQLITE_OK);
+  ASSERT_GT(fs::file_size(written.string() + "-wal"), 0u);
+  const struct {
+    const char* name;
+    bool withSharedMemory;
+  } cases[] = {{"log and shared memory beside it", true}, {"log alone", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder_ / (c.withSharedMemory ? "with-shm" : "log-only") / "Tarvo.dat";
+    fs::create_directories(file.parent_path());
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      if (std::string(suffix) == "-shm" && !c.withSharedMemory) continue;
+      fs::copy_file(written.string() + suffix, file.string() + suffix);
+    }
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const std::string before = Bytes(file);
+    {
+      CAdoConnection connection;
+      ASSERT_EQ(connection.OpenAccess(Text(file), "pw"), 1) << connection.LastError();
+      EXPECT_EQ(count(connection), committed);
+      EXPECT_FALSE(Writes(connection));
+    }
+    EXPECT_EQ(Bytes(file), before);
+
+    // In a folder nobody may write, the shared memory may not be makeable: shown whole, or refused.
+    fs::remove(file.string() + "-shm");
+    fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    if (::access(file.parent_path().c_str(), W_OK) != 0) {
+      CAdoConnection connection;
+      if (connection.OpenAccess(Text(file), "pw") == 1) {
+        EXPECT_EQ(count(connection), committed);
+      } else {
+        EXPECT_NE(connection.LastError().find("log"), std::string::npos) << connection.LastError();
+      }
+    }
+    fs::permissions(file.parent_path(), fs::perms::owner_all);
+  }
+  sqlite3_close(writer);
+}
+
 TEST(ConnectionPassword, TextFormGivesBackTheBytes) {
   const std::string cases[] = {"", "plain", text::Utf16ToUtf8(u"密码"), text::Utf16ToGbk(u"密码"),
                                std::string("a\0b", 3), "\x80", "\xEF\xBB\xBF"};

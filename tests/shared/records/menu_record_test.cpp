@@ -147,6 +147,38 @@ TEST_F(MenuRecordTest, StoredValuesWiderThanTheRecordAreCut) {
   EXPECT_EQ(read.Key, 0x41);  // into 16 bits
 }
 
+// A buffer that ends inside a character ends before it: neither reading a longer stored value nor
+// writing a longer text may leave half a surrogate pair (saved, it would turn into U+FFFD).
+TEST_F(MenuRecordTest, TextsAreCutBeforeAWholeCharacter) {
+  const std::u16string pair = u"\U0001F3A4";  // a microphone, two UTF-16 units
+  auto at = [&](std::size_t units, char16_t fill) { return std::u16string(units - 2, fill) + pair + u"x"; };
+  const std::u16string name = at(MenuRecord::kNameUnits, u'n'), group = at(MenuRecord::kGroupIdUnits, u'g'),
+                       sql = at(MenuRecord::kSqlUnits, u's');
+  auto cut = [&](const std::u16string& text) { return text.substr(0, text.size() - 3); };
+  ASSERT_EQ(rs_.Open(u"insert into Menu (Name, GroupID, SQL) values ('" + name + u"', '" + group + u"', '" + sql +
+                     u"')"),
+            1);
+  const std::int32_t id = std::stoi(text::Utf16ToUtf8(Scalar(u"select MenuID from Menu")));
+  MenuRecord read;
+  ASSERT_EQ(ReadMenuRow(rs_, u"Menu", id, read), 1);
+  EXPECT_EQ(read.Name, cut(name));
+  EXPECT_EQ(read.GroupID, cut(group));
+  EXPECT_EQ(read.SQL, cut(sql));
+  // Saved unchanged, the row keeps what was read.
+  ASSERT_EQ(WriteMenuRow(rs_, u"Menu", read, false), 1);
+  EXPECT_EQ(Scalar(u"select Name || '|' || GroupID || '|' || SQL from Menu"),
+            cut(name) + u"|" + cut(group) + u"|" + cut(sql));
+
+  // Texts longer than their buffers, given to a write.
+  MenuRecord added;
+  added.Name = name;
+  added.GroupID = group;
+  added.SQL = sql;
+  ASSERT_EQ(WriteMenuRow(rs_, u"MenuB", added, true), 1);
+  EXPECT_EQ(Scalar(u"select Name || '|' || GroupID || '|' || SQL from MenuB"),
+            cut(name) + u"|" + cut(group) + u"|" + cut(sql));
+}
+
 TEST(MenuEndTypeTest, EditorTextsByCode) {
   const auto names = MenuEndTypeNames();
   ASSERT_EQ(names.size(), 19u);

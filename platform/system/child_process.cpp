@@ -1,4 +1,4 @@
-#include "platform/encoder/program/child_process.h"
+#include "platform/system/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace zr::encoder {
+namespace zr::system {
 namespace {
 
 // A file descriptor closed with its owner.
@@ -69,7 +69,7 @@ struct SpawnSetup {
 }  // namespace
 
 ChildResult RunChild(const std::vector<std::string>& argv, int stopFd,
-                     const std::function<void(std::string_view)>& onLine) {
+                     const std::function<void(std::string_view)>& onLine, std::size_t maxLineLength) {
   ChildResult result;
   Fd outRead, outWrite, errRead, errWrite;
   if (argv.empty() || !MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite)) {
@@ -124,10 +124,16 @@ ChildResult RunChild(const std::vector<std::string>& argv, int stopFd,
         outOpen = false;
       } else {
         pending.append(buffer.data(), static_cast<std::size_t>(n));
-        std::size_t newline;
-        while ((newline = pending.find('\n')) != std::string::npos) {
-          onLine(std::string_view(pending).substr(0, newline));
-          pending.erase(0, newline + 1);
+        // Every whole line first, then what is left moved to the front once.
+        std::size_t start = 0, newline;
+        while ((newline = pending.find('\n', start)) != std::string::npos) {
+          onLine(std::string_view(pending).substr(start, newline - start));
+          start = newline + 1;
+        }
+        pending.erase(0, start);
+        if (pending.size() > maxLineLength) {
+          result.stopped = true;
+          break;
         }
       }
     }
@@ -146,4 +152,4 @@ ChildResult RunChild(const std::vector<std::string>& argv, int stopFd,
   return result;
 }
 
-}  // namespace zr::encoder
+}  // namespace zr::system

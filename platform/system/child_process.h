@@ -1,16 +1,19 @@
-// One child program of zr-encoder (ffprobe or ffmpeg), started without a shell, its standard
-// output read line by line and its standard error kept, ended early when a stop is asked for.
+// One child program (ffprobe or ffmpeg for zr-encoder, the workbook reader for the programs),
+// started without a shell, its standard output read line by line and its standard error kept,
+// ended early when a stop is asked for.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace zr::encoder {
+namespace zr::system {
 
 /// How a child's run ended.
 struct ChildResult {
@@ -22,8 +25,10 @@ struct ChildResult {
 
 /// Runs `argv` (argv[0] a path) to its end. Each line of its standard output goes to `onLine`.
 /// When `stopFd` becomes readable (a signalfd), the child gets SIGTERM, is waited for, and the
-/// result says stopped.
+/// result says stopped (a timerfd makes that a time limit). A line longer than `maxLineLength`
+/// ends the child the same way, so that a child that runs wild cannot fill the memory.
 ChildResult RunChild(const std::vector<std::string>& argv, int stopFd,
-                     const std::function<void(std::string_view)>& onLine);
+                     const std::function<void(std::string_view)>& onLine,
+                     std::size_t maxLineLength = std::numeric_limits<std::size_t>::max());
 
-}  // namespace zr::encoder
+}  // namespace zr::system
