@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,9 +144,18 @@ int RunProgram(std::vector<std::string> argv) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+double ChildrenCpuMs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Its CPU time is the child's: the "child_cpu_ms" counter.
 void FfmpegBitmaps(benchmark::State& state) {
   Animation();  // made once, outside the timing
   const auto folder = SplitFolder("framecut-bench-ffmpeg-");
+  const double cpuBefore = ChildrenCpuMs();
   for (auto _ : state) {
     if (RunProgram({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-threads", "1", "-i",
                     Animation().string(), "-filter_threads", "1", "-threads", "1", "-pix_fmt", "bgr24",
@@ -158,6 +168,7 @@ void FfmpegBitmaps(benchmark::State& state) {
     std::filesystem::create_directories(folder);
     state.ResumeTiming();
   }
+  state.counters["child_cpu_ms"] = benchmark::Counter(ChildrenCpuMs() - cpuBefore, benchmark::Counter::kAvgIterations);
   std::filesystem::remove_all(folder);
 }
 
