@@ -7,6 +7,7 @@
 
 #include "framecut/app/ini.h"
 #include "framecut/compose/bmp.h"
+#include "platform/system/replace_file.h"
 
 namespace zr::framecut {
 
@@ -66,6 +67,36 @@ std::string GetGreeting(int month, int day) {
   return {};
 }
 
+namespace {
+
+std::string SizeInWords(std::uint64_t bytes) {
+  char text[32];
+  if (bytes >= (std::uint64_t{1} << 30)) {
+    std::snprintf(text, sizeof text, "%.1fGB", static_cast<double>(bytes) / (1 << 30));
+  } else {
+    std::snprintf(text, sizeof text, "%.1fMB", static_cast<double>(bytes) / (1 << 20));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> SplitOutputRefusal(int frames, int screen_width, int screen_height,
+                                              std::uint64_t image_pixels) {
+  const std::uint64_t screen = static_cast<std::uint64_t>(std::max(screen_width, 0)) *
+                               static_cast<std::uint64_t>(std::max(screen_height, 0));
+  const std::uint64_t count = static_cast<std::uint64_t>(std::max(frames, 1));
+  // Within 64-bit range: the screen is at most 2^32 pixels and the frames fewer than 2^31.
+  const std::uint64_t output = count * screen;
+  const std::uint64_t per_image_pixel = (output + kSplitPixelsPerImagePixel - 1) / kSplitPixelsPerImagePixel;
+  if (output <= kFreeSplitPixels || per_image_pixel <= image_pixels) return std::nullopt;
+  const std::uint64_t bitmap_bytes = 54 + static_cast<std::uint64_t>(AlignRow4(screen_width)) * screen_height;
+  return "Gif动画要写出的位图过大: " + std::to_string(frames) + "帧, 每帧" + std::to_string(screen_width) + " x " +
+         std::to_string(screen_height) + "像素, 共" + SizeInWords(count * bitmap_bytes) + ", 而其图像在屏幕上只有" +
+         std::to_string(image_pixels) + "像素 (最多写出图像像素的" + std::to_string(kSplitPixelsPerImagePixel) +
+         "倍, 至少" + std::to_string(kFreeSplitPixels) + "像素)";
+}
+
 bool WriteFramesList(std::string_view output_folder, std::string_view file, int count) {
   clsINI ini;
   ini.SetINIFile(file);
@@ -86,6 +117,22 @@ bool WriteFramesList(std::string_view output_folder, std::string_view file, int 
 SplitOutcome SplitFrames(cGIF& reader, const SplitSettings& settings,
                          const std::function<void(int)>& on_frame) {
   SplitOutcome outcome;
+  // Counted from the first block, whatever an earlier split or description left behind, and
+  // before the canvases are made: the count decides whether the split may go on.
+  reader.MoveFirst();
+  try {
+    reader.MoveLast();
+  } catch (const SplitterError&) {
+    // The images met before the damage are counted.
+  }
+  outcome.frame_count = std::max(reader.FrameIndex() + 1, 0);
+  if (auto refusal = SplitOutputRefusal(outcome.frame_count, reader.ScreenWidth(), reader.ScreenHeight(),
+                                        reader.ScreenPixelsMet())) {
+    outcome.error = SplitterError(kErrSplitTooLarge, std::move(*refusal));
+    outcome.error->PrependSource("modMain", "SplitFrames", __LINE__);
+    return outcome;
+  }
+
   cBMP compositor;
   compositor.UseSingleColor = settings.use_single_color;
   compositor.TransparentColor = settings.use_single_color ? settings.transparent_color : 0;
@@ -96,15 +143,6 @@ SplitOutcome SplitFrames(cGIF& reader, const SplitSettings& settings,
     return outcome;
   }
 
-  // Counted from the first block, whatever an earlier split or description left behind.
-  reader.MoveFirst();
-  try {
-    reader.MoveLast();
-  } catch (const SplitterError&) {
-    // The images met before the damage are counted.
-  }
-  outcome.frame_count = std::max(reader.FrameIndex() + 1, 0);
-
   bool complete = true;
   if (compositor.MoveFirst()) {
     for (int i = 1; i <= outcome.frame_count; ++i) {
@@ -114,9 +152,11 @@ SplitOutcome SplitFrames(cGIF& reader, const SplitSettings& settings,
           complete = false;  // the file ended before the counted frames
           break;
         }
-        const int index = reader.FrameIndex();
-        if (!compositor.Image().SaveAsBitmap(settings.output_folder + FrameFileName(index))) {
-          Raise(kErrFileIo, "路径/文件访问错误", "modMain", "SplitFrames");
+        const std::string file = settings.output_folder + FrameFileName(reader.FrameIndex());
+        std::error_code cause;
+        if (!compositor.Image().SaveAsBitmap(file, &cause)) {
+          Raise(kErrFileIo, "路径/文件访问错误: " + file + ": " + system::DescribeWriteError(cause), "modMain",
+                "SplitFrames");
         }
       } catch (SplitterError& error) {
         outcome.error = std::move(error);
@@ -128,8 +168,12 @@ SplitOutcome SplitFrames(cGIF& reader, const SplitSettings& settings,
   }
 
   const int listed = complete ? outcome.frame_count : outcome.frames_saved;
-  const bool written = WriteFramesList(settings.output_folder,
-                                       settings.output_folder + std::string(kFramesListName), listed);
+  const std::string list = settings.output_folder + std::string(kFramesListName);
+  const bool written = WriteFramesList(settings.output_folder, list, listed);
+  if (!written && !outcome.error) {
+    outcome.error = SplitterError(kErrFileIo, "路径/文件访问错误: " + list);
+    outcome.error->PrependSource("modMain", "SplitFrames", __LINE__);
+  }
   outcome.ok = written && complete;
   return outcome;
 }

@@ -35,6 +35,21 @@ void MakeDir(std::string_view path);
 /// The greeting of the day ("mm-dd"), or an empty text.
 std::string GetGreeting(int month, int day);
 
+// A split writes every frame as a whole screen, however little of it the frame's image covers:
+// a tiny file with a large screen and many 1 x 1 images would write gigabytes. So a split writes
+// at most kSplitPixelsPerImagePixel pixels for each pixel its images put on the screen, or
+// kFreeSplitPixels whatever they cover (768 MiB of bitmaps: any ordinary animation, also one that
+// changes a few pixels a frame). Animations that update part of the screen a frame stay far
+// within the ratio; a frame's canvases (three screens) count as one frame even without images.
+inline constexpr std::uint64_t kFreeSplitPixels = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kSplitPixelsPerImagePixel = 256;
+
+/// Empty when splitting `frames` frames of a `screen_width` x `screen_height` screen whose images
+/// cover `image_pixels` pixels of it (cGIF::ScreenPixelsMet) stays within the bound above; else
+/// the text that refuses it.
+std::optional<std::string> SplitOutputRefusal(int frames, int screen_width, int screen_height,
+                                              std::uint64_t image_pixels);
+
 struct SplitSettings {
   bool use_single_color = true;
   RgbColor transparent_color = 0;
@@ -50,7 +65,10 @@ struct SplitOutcome {
 
 /// Splits the animation open in `reader` into output_folder + "IMG00000.bmp" ... and writes the
 /// frames list. `on_frame` is called with 1, 2 ... before each frame. A frame that cannot be
-/// decoded or saved stops the split; the frames list then names the frames saved before it.
+/// decoded or saved stops the split; the frames list then names the frames saved before it, and
+/// a bitmap that could not be saved whole is not left (the error, kErrFileIo, names the cause).
+/// A split beyond SplitOutputRefusal's bound is refused (kErrSplitTooLarge) before anything is
+/// written or the canvases are made.
 SplitOutcome SplitFrames(cGIF& reader, const SplitSettings& settings,
                          const std::function<void(int)>& on_frame = {});
 

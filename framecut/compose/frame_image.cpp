@@ -1,6 +1,8 @@
 #include "framecut/compose/frame_image.h"
 
-#include <fstream>
+#include <span>
+
+#include "platform/system/replace_file.h"
 
 namespace zr::framecut {
 namespace {
@@ -30,7 +32,7 @@ std::uint32_t cFrameImage::PixelAt(int x, int y) const {
   return pixels_[at + 2] | (pixels_[at + 1] << 8) | (static_cast<std::uint32_t>(pixels_[at]) << 16);
 }
 
-bool cFrameImage::SaveAsBitmap(const std::filesystem::path& file) const {
+bool cFrameImage::SaveAsBitmap(const std::filesystem::path& file, std::error_code* error) const {
   const std::uint32_t stride = static_cast<std::uint32_t>(Stride());
   const std::uint32_t image_size = stride * static_cast<std::uint32_t>(height_);
   std::vector<std::uint8_t> head;
@@ -54,15 +56,14 @@ bool cFrameImage::SaveAsBitmap(const std::filesystem::path& file) const {
   PutU32(head, 0);  // colours used
   PutU32(head, 0);  // important colours
 
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
-  for (int y = height_ - 1; y >= 0; --y) {
-    out.write(reinterpret_cast<const char*>(pixels_.data() + static_cast<std::size_t>(y) * stride),
-              stride);
-  }
-  out.flush();
-  return static_cast<bool>(out);
+  // The head, then the rows bottom-up, gathered straight from the picture: one system call up to
+  // 1,023 rows (a call per row made the kernel's work most of a split's time).
+  std::vector<std::span<const std::uint8_t>> parts;
+  parts.reserve(static_cast<std::size_t>(height_) + 1);
+  parts.emplace_back(head);
+  for (int y = height_ - 1; y >= 0; --y) parts.emplace_back(pixels_.data() + static_cast<std::size_t>(y) * stride, stride);
+  std::error_code ignored;
+  return system::WriteFileReplacing(file, parts, error ? *error : ignored);
 }
 
 }  // namespace zr::framecut

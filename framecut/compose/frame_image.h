@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace zr::framecut {
@@ -26,8 +27,9 @@ class cFrameImage {
   std::uint32_t PixelAt(int x, int y) const;
 
   /// Writes the picture as a 24-bit uncompressed bitmap file, replacing a file of that name.
-  /// Returns false when the file cannot be written.
-  bool SaveAsBitmap(const std::filesystem::path& file) const;
+  /// Returns false when the file cannot be written (`error`, when given, says why); no part of
+  /// it is then left, and an older file of that name is kept.
+  bool SaveAsBitmap(const std::filesystem::path& file, std::error_code* error = nullptr) const;
 
  private:
   int width_ = 0;

@@ -22,6 +22,7 @@ inline constexpr std::uint32_t kErrStackOverflow = 0x80040002u;
 inline constexpr std::uint32_t kErrBadLzwCode = 0x80040003u;
 inline constexpr std::uint32_t kErrPastEndOfFile = 0x80040004u;
 inline constexpr std::uint32_t kErrImageTooLarge = 0x80040005u;  // a size beyond the limits of gif.h
+inline constexpr std::uint32_t kErrSplitTooLarge = 0x80040006u;  // a split beyond SplitOutputRefusal's bound
 
 class SplitterError : public std::runtime_error {
  public:

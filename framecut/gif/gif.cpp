@@ -41,6 +41,7 @@ bool cGIF::Init(const std::filesystem::path& file_name) {
   file_name_ = file_name.string();
   ClearImageValues();
   frame_index_ = -1;
+  screen_pixels_met_ = 0;
   eof_ = false;
   std::error_code ec;
   const auto status = std::filesystem::status(file_name, ec);
@@ -83,6 +84,7 @@ bool cGIF::MoveFirst() {
   if (!input_.IsOpen()) return false;
   input_.Seek(first_block_);
   frame_index_ = -1;
+  screen_pixels_met_ = 0;
   eof_ = false;
   // Every pass from the first block sees the same graphic control values as the first pass.
   ClearImageValues();
@@ -112,6 +114,11 @@ void cGIF::ReadImageHead() {
   ++frame_index_;
   input_.ReadBuffer(descriptor_);
   CheckImageSize();
+  const auto on_screen = [](int start, int length, int screen) {
+    return static_cast<std::uint64_t>(std::max(0, std::min(start + length, screen) - start));
+  };
+  screen_pixels_met_ += on_screen(ImageLeft(), ImageWidth(), ScreenWidth()) *
+                        on_screen(ImageTop(), ImageHeight(), ScreenHeight());
   if (HasLocalLut()) {
     input_.ReadBuffer(std::span(current_lut_).first(3 * static_cast<std::size_t>(LocalLutSize())));
   } else {

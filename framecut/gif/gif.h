@@ -92,6 +92,9 @@ class cGIF {
   const ColorTable& Lut() const { return current_lut_; }
 
   int FrameIndex() const { return frame_index_; }
+  /// The pixels of the images met since the first block (by MoveNext or MoveLast), each image's
+  /// area cut to the logical screen: what the images themselves put on the screen.
+  std::uint64_t ScreenPixelsMet() const { return screen_pixels_met_; }
   // (EOF itself is a macro of the C library.)
   bool Eof() const { return eof_; }
   const std::string& FileName() const { return file_name_; }
@@ -119,6 +122,7 @@ class cGIF {
   std::uint64_t first_block_ = 0;
   bool eof_ = false;
   int frame_index_ = -1;
+  std::uint64_t screen_pixels_met_ = 0;
   std::array<std::uint8_t, 13> header_{};
   std::array<std::uint8_t, 9> descriptor_{};
   std::array<std::uint8_t, 6> control_{};

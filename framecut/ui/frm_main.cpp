@@ -14,6 +14,7 @@
 
 #include "framecut/app/splitter.h"
 #include "platform/system/message_box.h"
+#include "platform/system/text_codec.h"
 #include "ui_frm_main.h"
 
 namespace zr::framecut {
@@ -199,12 +200,19 @@ void frmMain::OnSplit() {
   settings.use_single_color = ui_->chkSingleBkColor->isChecked();
   settings.transparent_color = BackgroundColor();
   settings.output_folder = output_folder_;
-  SplitFrames(reader_, settings, [this](int frame) {
+  const SplitOutcome outcome = SplitFrames(reader_, settings, [this](int frame) {
     QCoreApplication::processEvents();
     ui_->lblState->setText("帧     " + QString::number(frame));
   });
   ui_->lblState->setText("就绪  ");
   SetInputsEnabled(true);
+  // Decoding errors stay unshown, as the window always had it; a refused split and a file that
+  // could not be written (a full disk) are told, or the user would take the folder for complete.
+  if (outcome.error &&
+      (outcome.error->Number() == kErrSplitTooLarge || outcome.error->Number() == kErrFileIo)) {
+    system::ShowMessageBox(text::Utf8ToUtf16(outcome.error->Description()), u"注意         ",
+                           system::kMbIconWarning);
+  }
   splitting_ = false;
   if (close_after_split_) close();
 }

@@ -1,10 +1,12 @@
 #include "platform/system/profile_ini.h"
 
+#include "platform/system/replace_file.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <span>
 #include <unordered_map>
 
 namespace zr::system {
@@ -94,31 +96,20 @@ std::vector<std::string> CProfileIni::ReadLines() const {
 }
 
 bool CProfileIni::WriteLines(const std::vector<std::string>& lines) const {
-  std::ostringstream text;
+  std::string text;
   // A file that began with a byte-order mark keeps it.
   {
     std::ifstream in(file_, std::ios::binary);
     std::string head(kUtf8Bom.size(), '\0');
-    if (in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kUtf8Bom) text << kUtf8Bom;
+    if (in.read(head.data(), static_cast<std::streamsize>(head.size())) && head == kUtf8Bom) text += kUtf8Bom;
   }
-  for (const auto& line : lines) text << line << "\r\n";
-  // Written beside the file and renamed over it, so a failed write never leaves half a file.
-  std::filesystem::path temp = file_;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text.str();
-    out.flush();
-    if (!out) return false;
+  for (const auto& line : lines) {
+    text += line;
+    text += "\r\n";
   }
-  std::error_code ec;
-  std::filesystem::rename(temp, file_, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::error_code ignored;
+  return WriteFileReplacing(file_, std::span(&bytes, 1), ignored);
 }
 
 std::optional<std::string> CProfileIni::Find(std::string_view section, std::string_view key) const {

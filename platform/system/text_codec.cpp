@@ -311,6 +311,9 @@ std::u16string FileNameToDisplayText(std::string_view name) {
 std::string FileNameToGbk(std::string_view name) {
   // A part that is no UTF-8 is taken to be GBK already.
   return ByPart<std::string>(name, [](std::string_view part) {
+    // ASCII is the same in both (and needs no converter, which costs more than a scanned name).
+    if (std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      return std::string(part);
     return IsValidUtf8(part) ? Utf16ToGbk(Utf8ToUtf16(part)) : std::string(part);
   });
 }

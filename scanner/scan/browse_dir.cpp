@@ -26,17 +26,18 @@ bool Matches(std::string_view pattern, const std::string& name) {
 
 enum class Kind { kFile, kFolder, kOther };
 
+// Only regular files are files: a link could lead back into the tree or out of it, and a pipe,
+// a socket or a device named like a video is no song (opening a pipe waits for a writer).
 Kind KindOf(DIR* dir, const dirent* entry) {
   unsigned char type = entry->d_type;
   if (type == DT_UNKNOWN) {
     struct stat status {};
     if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return Kind::kOther;
     if (S_ISDIR(status.st_mode)) return Kind::kFolder;
-    return S_ISLNK(status.st_mode) ? Kind::kOther : Kind::kFile;
+    return S_ISREG(status.st_mode) ? Kind::kFile : Kind::kOther;
   }
   if (type == DT_DIR) return Kind::kFolder;
-  // A link is neither: following links could lead back into the tree, or out of it.
-  return type == DT_LNK ? Kind::kOther : Kind::kFile;
+  return type == DT_REG ? Kind::kFile : Kind::kOther;
 }
 
 }  // namespace

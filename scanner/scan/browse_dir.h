@@ -18,8 +18,9 @@ class CBrowseDir {
 
   /// Walks the tree below `folder` (a path ending in '/'): first the files of the folder whose
   /// names match `pattern` ("*.*" matches every name, as on Windows), then each sub-folder,
-  /// announced by OnFolderFound and walked in turn. Names come in byte order. Symbolic links
-  /// are neither taken as files nor followed. A folder that cannot be listed whole is walked
+  /// announced by OnFolderFound and walked in turn. Names come in byte order. Only regular
+  /// files are files: symbolic links are neither taken nor followed, and pipes, sockets and
+  /// devices are passed over. A folder that cannot be listed whole is walked
   /// no further and noted in UnreadableFolders. False as soon as a handler or a deeper walk
   /// returns false.
   bool WalkFolder(const std::string& folder, std::string_view pattern);

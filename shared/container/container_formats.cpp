@@ -1,6 +1,7 @@
 #include "shared/container/container_formats.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -27,14 +28,50 @@ std::size_t GroupPositions(std::size_t length) {
   return std::min(length - 3, kZrdPieceLastGroup + 1);
 }
 
-bool IsEither(const std::uint8_t* group, std::uint32_t a, std::uint32_t b) {
-  const std::uint32_t value = LoadLe32(group);
-  return value == a || value == b;
+// The two exchanges of one rule: a group equal to `from1` becomes `to1`, then a group equal to
+// `from2` becomes `to2`.
+struct Exchange {
+  std::uint32_t from1, to1, from2, to2;
+};
+
+// The rule at one start position, in place; true when it changed a byte.
+inline bool ExchangeAt(std::uint8_t* group, const Exchange& rule) {
+  bool changed = false;
+  if (LoadLe32(group) == rule.from1) {
+    StoreLe32(group, rule.to1);
+    changed = true;
+  }
+  if (LoadLe32(group) == rule.from2) {
+    StoreLe32(group, rule.to2);
+    changed = true;
+  }
+  return changed;
 }
 
-#if defined(__x86_64__)
-// The byte offset (0 to 2) of the 16-bit window of `code` with the fewest 0x00 and 0xFF bytes.
-// Program streams are full of those two, so that window occurs least in the data.
+// The positions [i, end) of a block, given those that may hold a code (bit k: position i + k;
+// every position where a code stands is among them). The rule is sequential: a group exchanged at
+// one position is what the next three positions see, so those are looked at too.
+void ExchangeCandidates(std::uint8_t* piece, std::size_t i, std::size_t end, std::uint64_t candidates,
+                        const Exchange& rule) {
+  std::size_t next = i;        // the first position not yet looked at
+  std::size_t changedEnd = i;  // positions before this may see bytes an exchange wrote
+  auto at = [&](std::size_t p) {
+    if (ExchangeAt(piece + p, rule)) changedEnd = std::max(changedEnd, p + 4);
+  };
+  while (candidates != 0) {
+    const std::size_t p = i + std::size_t(__builtin_ctzll(candidates));
+    candidates &= candidates - 1;
+    for (; next < p && next < changedEnd; ++next) at(next);
+    at(p);
+    next = p + 1;
+  }
+  // Positions past the block's end are the next block's, which is read after these writes.
+  for (; next < end && next < changedEnd; ++next) at(next);
+}
+
+// The byte offset (0 to 2) of the two-byte window of `code` with the fewest 0x00 and 0xFF bytes.
+// Program streams are full of those two, so that window occurs least in the data; a code can
+// stand only where its window does.
 int RareWindow(std::uint32_t code) {
   int best = 2, bestCommon = 3;
   for (int j = 2; j >= 0; --j) {
@@ -45,101 +82,106 @@ int RareWindow(std::uint32_t code) {
   return best;
 }
 
-// Skips 64 positions at a time while none holds `a` or `b` (processors with AVX-512). A code can
-// stand only where its rarest 16-bit window does, so four compares of 16-bit lanes pass over
-// almost every block, and only a block where a window stands is compared as whole 32-bit groups.
-// That is 1.6 times the speed of the 32-bit compares alone; a window standing in every block
-// costs both steps, two thirds of their speed: no code makes it fall as a byte search does.
-__attribute__((target("avx512f,avx512bw"))) std::size_t SkipWithoutGroupAvx512(const std::uint8_t* data, std::size_t i,
-                                                                                std::size_t positions, std::uint32_t a,
-                                                                                std::uint32_t b) {
-  const int ja = RareWindow(a), jb = RareWindow(b);
-  const __m512i windowA = _mm512_set1_epi16(short(a >> (8 * ja)));
-  const __m512i windowB = _mm512_set1_epi16(short(b >> (8 * jb)));
-  const __m512i wantA = _mm512_set1_epi32(int(a));
-  const __m512i wantB = _mm512_set1_epi32(int(b));
-  // The loads read up to byte i + 66, which the block's last group (i + 63) reaches too.
-  for (; i + 64 <= positions; i += 64) {
-    const std::uint8_t* block = data + i;
-    // 16-bit lanes of the even positions, then of the odd ones.
-    const __mmask32 maybe = _mm512_cmpeq_epi16_mask(_mm512_loadu_si512(block + ja), windowA) |
-                            _mm512_cmpeq_epi16_mask(_mm512_loadu_si512(block + ja + 1), windowA) |
-                            _mm512_cmpeq_epi16_mask(_mm512_loadu_si512(block + jb), windowB) |
-                            _mm512_cmpeq_epi16_mask(_mm512_loadu_si512(block + jb + 1), windowB);
-    if (maybe == 0) continue;
-    __mmask16 hit = 0;
-    for (int k = 0; k < 4; ++k) {
-      // Lanes start at i + k, i + k + 4, ... i + k + 60: the four loads cover 64 positions.
-      const __m512i v = _mm512_loadu_si512(block + k);
-      hit |= _mm512_cmpeq_epi32_mask(v, wantA) | _mm512_cmpeq_epi32_mask(v, wantB);
-    }
-    if (hit != 0) break;
+// What the vector loops need of a rule: each code's rare window (offset and its two bytes).
+struct Windows {
+  int offsetA, offsetB;
+  std::uint8_t a0, a1, b0, b1;
+  explicit Windows(const Exchange& rule)
+      : offsetA(RareWindow(rule.from1)), offsetB(RareWindow(rule.from2)),
+        a0(std::uint8_t(rule.from1 >> (8 * offsetA))), a1(std::uint8_t(rule.from1 >> (8 * offsetA + 8))),
+        b0(std::uint8_t(rule.from2 >> (8 * offsetB))), b1(std::uint8_t(rule.from2 >> (8 * offsetB + 8))) {}
+};
+
+// The vector loops below take the positions [i, limit) a block at a time and return where they
+// stopped (fewer than a block left). Per block: the positions where either code's window stands
+// (two byte compares per code), the rule at those (almost never any), then, when `out` is given,
+// the block's bytes as they now are copied to it (byte `outFrom` of the piece to out[0]), so that
+// the bytes are read once for both. A
+// block's loads reach 2 bytes past it, which the last group of the block reaches too.
+#if defined(__x86_64__)
+__attribute__((target("avx512f,avx512bw"))) std::size_t ExchangeBlocksAvx512(std::uint8_t* piece, std::size_t i,
+                                                                              std::size_t limit, std::uint8_t* out,
+                                                                              std::size_t outFrom,
+                                                                              const Exchange& rule) {
+  const Windows w(rule);
+  const __m512i a0 = _mm512_set1_epi8(char(w.a0)), a1 = _mm512_set1_epi8(char(w.a1));
+  const __m512i b0 = _mm512_set1_epi8(char(w.b0)), b1 = _mm512_set1_epi8(char(w.b1));
+  for (; i + 64 <= limit; i += 64) {
+    const std::uint8_t* block = piece + i;
+    const std::uint64_t candidates =
+        (_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(block + w.offsetA), a0) &
+         _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(block + w.offsetA + 1), a1)) |
+        (_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(block + w.offsetB), b0) &
+         _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(block + w.offsetB + 1), b1));
+    if (candidates != 0) ExchangeCandidates(piece, i, i + 64, candidates, rule);
+    if (out) _mm512_storeu_si512(out + (i - outFrom), _mm512_loadu_si512(block));
   }
   return i;
 }
 
-// Skips 32 positions at a time while none holds `a` or `b` (processors with AVX2); gives the
-// first position of the block that may hold one, or where fewer than 32 are left.
-__attribute__((target("avx2"))) std::size_t SkipWithoutGroupAvx2(const std::uint8_t* data, std::size_t i,
-                                                                   std::size_t positions, std::uint32_t a,
-                                                                   std::uint32_t b) {
-  const __m256i wantA = _mm256_set1_epi32(int(a));
-  const __m256i wantB = _mm256_set1_epi32(int(b));
-  for (; i + 32 <= positions; i += 32) {
-    __m256i hit = _mm256_setzero_si256();
-    for (int k = 0; k < 4; ++k) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + k));
-      // Lanes start at i + k, i + k + 4, ... i + k + 28: the four loads cover 32 positions.
-      hit = _mm256_or_si256(hit, _mm256_or_si256(_mm256_cmpeq_epi32(v, wantA), _mm256_cmpeq_epi32(v, wantB)));
-    }
-    if (_mm256_movemask_epi8(hit) != 0) break;
+__attribute__((target("avx2"))) inline __m256i Load256(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) std::size_t ExchangeBlocksAvx2(std::uint8_t* piece, std::size_t i, std::size_t limit,
+                                                                 std::uint8_t* out, std::size_t outFrom,
+                                                                 const Exchange& rule) {
+  const Windows w(rule);
+  const __m256i a0 = _mm256_set1_epi8(char(w.a0)), a1 = _mm256_set1_epi8(char(w.a1));
+  const __m256i b0 = _mm256_set1_epi8(char(w.b0)), b1 = _mm256_set1_epi8(char(w.b1));
+  for (; i + 32 <= limit; i += 32) {
+    const std::uint8_t* block = piece + i;
+    const __m256i a = _mm256_and_si256(_mm256_cmpeq_epi8(Load256(block + w.offsetA), a0),
+                                       _mm256_cmpeq_epi8(Load256(block + w.offsetA + 1), a1));
+    const __m256i b = _mm256_and_si256(_mm256_cmpeq_epi8(Load256(block + w.offsetB), b0),
+                                       _mm256_cmpeq_epi8(Load256(block + w.offsetB + 1), b1));
+    const std::uint32_t candidates = std::uint32_t(_mm256_movemask_epi8(_mm256_or_si256(a, b)));
+    if (candidates != 0) ExchangeCandidates(piece, i, i + 32, candidates, rule);
+    if (out) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (i - outFrom)), Load256(block));
   }
   return i;
 }
 #endif
 
-// The first start position in [from, positions) whose group equals `a` or `b`, else `positions`.
-// Whole blocks of positions are compared at a time as 32-bit lanes of four loads (AVX-512 filters
-// them first, see above), so no code value makes the search fall to a position at a time.
-std::size_t FindGroup(const std::uint8_t* data, std::size_t from, std::size_t positions, std::uint32_t a,
-                      std::uint32_t b) {
+#if defined(__SSE2__)
+inline __m128i Load128(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+std::size_t ExchangeBlocksSse2(std::uint8_t* piece, std::size_t i, std::size_t limit, std::uint8_t* out,
+                               std::size_t outFrom, const Exchange& rule) {
+  const Windows w(rule);
+  const __m128i a0 = _mm_set1_epi8(char(w.a0)), a1 = _mm_set1_epi8(char(w.a1));
+  const __m128i b0 = _mm_set1_epi8(char(w.b0)), b1 = _mm_set1_epi8(char(w.b1));
+  for (; i + 16 <= limit; i += 16) {
+    const std::uint8_t* block = piece + i;
+    const __m128i a = _mm_and_si128(_mm_cmpeq_epi8(Load128(block + w.offsetA), a0), _mm_cmpeq_epi8(Load128(block + w.offsetA + 1), a1));
+    const __m128i b = _mm_and_si128(_mm_cmpeq_epi8(Load128(block + w.offsetB), b0), _mm_cmpeq_epi8(Load128(block + w.offsetB + 1), b1));
+    const std::uint32_t candidates = std::uint32_t(_mm_movemask_epi8(_mm_or_si128(a, b)));
+    if (candidates != 0) ExchangeCandidates(piece, i, i + 16, candidates, rule);
+    if (out) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - outFrom)), Load128(block));
+  }
+  return i;
+}
+#endif
+
+// The rule over the positions [from, to) of a piece of `length` bytes whose positions before
+// `from` are done; with `out`, the bytes [from, to) as they then are go to out[0, to - from).
+void ExchangeRange(std::uint8_t* piece, std::size_t length, std::size_t from, std::size_t to, std::uint8_t* out,
+                   const Exchange& rule, CodeSearch search) {
+  const std::size_t limit = std::max(from, std::min(to, GroupPositions(length)));
   std::size_t i = from;
+  switch (search) {
 #if defined(__x86_64__)
-  static const bool haveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  static const bool haveAvx2 = __builtin_cpu_supports("avx2");
-  if (haveAvx512) i = SkipWithoutGroupAvx512(data, i, positions, a, b);
-  if (haveAvx2) i = SkipWithoutGroupAvx2(data, i, positions, a, b);
+    case CodeSearch::kAvx512: i = ExchangeBlocksAvx512(piece, i, limit, out, from, rule); [[fallthrough]];
+    case CodeSearch::kAvx2: i = ExchangeBlocksAvx2(piece, i, limit, out, from, rule); [[fallthrough]];
 #endif
 #if defined(__SSE2__)
-  const __m128i wantA = _mm_set1_epi32(int(a));
-  const __m128i wantB = _mm_set1_epi32(int(b));
-  // The loads read up to byte i + 18, which the last group of the block (i + 15) reaches too.
-  for (; i + 16 <= positions; i += 16) {
-    __m128i hit = _mm_setzero_si128();
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + k));
-      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi32(v, wantA), _mm_cmpeq_epi32(v, wantB)));
-    }
-    if (_mm_movemask_epi8(hit) != 0) break;  // the block holds one: find it below
-  }
+    case CodeSearch::kSse2: i = ExchangeBlocksSse2(piece, i, limit, out, from, rule); [[fallthrough]];
 #endif
-  for (; i < positions; ++i)
-    if (IsEither(data + i, a, b)) return i;
-  return positions;
-}
-
-// Sequential in place, as the rules are written: a group exchanged at one position is what the
-// next three positions see, so the search goes on from the next position over the bytes as they
-// are now.
-void Exchange(std::uint8_t* piece, std::size_t length, std::uint32_t from1, std::uint32_t to1,
-              std::uint32_t from2, std::uint32_t to2) {
-  const std::size_t positions = GroupPositions(length);
-  for (std::size_t i = FindGroup(piece, 0, positions, from1, from2); i < positions;
-       i = FindGroup(piece, i + 1, positions, from1, from2)) {
-    std::uint8_t* g = piece + i;
-    if (LoadLe32(g) == from1) StoreLe32(g, to1);
-    if (LoadLe32(g) == from2) StoreLe32(g, to2);
+    default: break;
   }
+  const std::size_t copied = i;
+  for (; i < limit; ++i) ExchangeAt(piece + i, rule);
+  if (out && to > copied) std::memcpy(out + (copied - from), piece + copied, to - copied);
 }
 
 }  // namespace
@@ -217,12 +259,55 @@ void ZrdCodes::Serialize(std::uint8_t* out) const {
   StoreLe32(out + 8, code2);
 }
 
-void ReplaceStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes) {
-  Exchange(piece, length, kPackStart, codes.code1, kSequenceStart, codes.code2);
+bool CodeSearchAvailable(CodeSearch search) {
+  switch (search) {
+    case CodeSearch::kScalar: return true;
+#if defined(__SSE2__)
+    case CodeSearch::kSse2: return true;
+#endif
+#if defined(__x86_64__)
+    case CodeSearch::kAvx2: return __builtin_cpu_supports("avx2");
+    case CodeSearch::kAvx512: return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+    default: return false;
+  }
 }
 
-void RestoreStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes) {
-  Exchange(piece, length, codes.code1, kPackStart, codes.code2, kSequenceStart);
+const char* CodeSearchName(CodeSearch search) {
+  switch (search) {
+    case CodeSearch::kScalar: return "scalar";
+    case CodeSearch::kSse2: return "sse2";
+    case CodeSearch::kAvx2: return "avx2";
+    case CodeSearch::kAvx512: return "avx512";
+  }
+  return "?";
+}
+
+CodeSearch DefaultCodeSearch() {
+  static const CodeSearch chosen = [] {
+    CodeSearch best = CodeSearch::kScalar;
+    for (CodeSearch s : {CodeSearch::kSse2, CodeSearch::kAvx2, CodeSearch::kAvx512})
+      if (CodeSearchAvailable(s)) best = s;
+    if (const char* named = std::getenv("ZR_START_CODE_SEARCH")) {
+      for (CodeSearch s : {CodeSearch::kScalar, CodeSearch::kSse2, CodeSearch::kAvx2, CodeSearch::kAvx512})
+        if (std::strcmp(named, CodeSearchName(s)) == 0 && CodeSearchAvailable(s)) return s;
+    }
+    return best;
+  }();
+  return chosen;
+}
+
+void ReplaceStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes, CodeSearch search) {
+  ExchangeRange(piece, length, 0, length, nullptr, {kPackStart, codes.code1, kSequenceStart, codes.code2}, search);
+}
+
+void RestoreStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes, CodeSearch search) {
+  RestoreStartCodesCopy(piece, length, 0, length, nullptr, codes, search);
+}
+
+void RestoreStartCodesCopy(std::uint8_t* piece, std::size_t length, std::size_t from, std::size_t to,
+                           std::uint8_t* out, const ZrdCodes& codes, CodeSearch search) {
+  ExchangeRange(piece, length, from, to, out, {codes.code1, kPackStart, codes.code2, kSequenceStart}, search);
 }
 
 std::uint8_t ZrdMask(const ZrdCodes& codes) {

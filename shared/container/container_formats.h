@@ -96,11 +96,30 @@ struct ZrdCodes {
   void Serialize(std::uint8_t* out24) const;  // 24 bytes: three whole cipher blocks
 };
 
+/// The instructions the start-code rules search with; every one gives the same bytes.
+enum class CodeSearch { kScalar, kSse2, kAvx2, kAvx512 };
+/// Whether this processor (and build) has `search`.
+bool CodeSearchAvailable(CodeSearch search);
+/// "scalar", "sse2", "avx2" or "avx512".
+const char* CodeSearchName(CodeSearch search);
+/// The search the rules use unless told otherwise: the widest the processor has, or a narrower one
+/// it has that the environment names in ZR_START_CODE_SEARCH (by CodeSearchName), so that a
+/// machine can measure what a processor without the wider one does. Chosen once.
+CodeSearch DefaultCodeSearch();
+
 /// ZRD001 writer step on one grid piece: 00 00 01 BA -> code 1, then 00 00 01 B3 -> code 2, at each
 /// start position 0..63,995 whose group lies inside the piece.
-void ReplaceStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes);
+void ReplaceStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes,
+                       CodeSearch search = DefaultCodeSearch());
 /// ZRD001 reader step on one grid piece: the inverse replacement over the same positions.
-void RestoreStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes);
+void RestoreStartCodes(std::uint8_t* piece, std::size_t length, const ZrdCodes& codes,
+                       CodeSearch search = DefaultCodeSearch());
+/// The reader step over the bytes [from, to) of a piece of `length` bytes, restoring in place the
+/// positions in that range (those before `from` must be done: calls over consecutive ranges do
+/// what one call over the whole piece does) and, when `out` is given, copying the bytes [from, to)
+/// as restored to out[0, to - from) in the same pass over them.
+void RestoreStartCodesCopy(std::uint8_t* piece, std::size_t length, std::size_t from, std::size_t to,
+                           std::uint8_t* out, const ZrdCodes& codes, CodeSearch search = DefaultCodeSearch());
 /// ZRD002 byte mask: low byte of code 1 xor low byte of code 2.
 std::uint8_t ZrdMask(const ZrdCodes& codes);
 void ApplyMask(std::uint8_t* data, std::size_t length, std::uint8_t mask);

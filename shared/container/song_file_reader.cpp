@@ -233,13 +233,14 @@ std::int64_t CSongFileReader::ReadStored(StreamId id, int track, const CContaine
     const std::uint64_t p = position + done;
     const std::uint64_t piece = pieceOf(p);
     const std::uint64_t pieceStart = pieceStartOf(piece);
-    if (p == pieceStart && end - p <= count - done) {
+    const bool cached = piece >= cache.piece && piece < cache.piece + cache.pieces;
+    if (!cached && p == pieceStart && end - p <= count - done) {
       // The range runs to the end of the data: read and restore it in place.
       const std::int64_t n = readPieces(p, out + done, count - done);
       if (n < 0) return -1;  // a read error fails the whole range, not only its rest
       return std::int64_t(done) + n;
     }
-    const std::size_t wholePieces = p == pieceStart ? (count - done) / kZrdPieceSize : 0;
+    const std::size_t wholePieces = !cached && p == pieceStart ? (count - done) / kZrdPieceSize : 0;
     if (wholePieces > 0) {
       // Whole pieces wanted: read and restore them in place.
       const std::size_t length = wholePieces * kZrdPieceSize;
@@ -249,15 +250,18 @@ std::int64_t CSongFileReader::ReadStored(StreamId id, int track, const CContaine
       if (std::size_t(n) < length) return std::int64_t(done);
       continue;
     }
-    if (piece < cache.piece || piece >= cache.piece + cache.pieces) {
-      // A run of pieces from this one, so that the reads that follow find theirs here too.
+    if (!cached) {
+      // A run of pieces from this one, so that the reads that follow find theirs here too. They
+      // are kept as stored and restored as far as reads reach into them.
       cache.pieces = 0;
       cache.piece = piece;
       const std::size_t length = std::size_t(std::min<std::uint64_t>(cache.bytes.size(), end - pieceStart));
-      const std::int64_t n = readPieces(pieceStart, cache.bytes.data(), length);
+      const std::int64_t n = file.ReadAt(kZrdHeaderSize + pieceStart, cache.bytes.data(), length);
       if (n < 0) return -1;
       if (std::size_t(n) < length) {
         // The file is shorter than it was: serve what was read and keep nothing.
+        for (std::size_t at = 0; at < std::size_t(n); at += kZrdPieceSize)
+          RestoreStartCodes(cache.bytes.data() + at, std::min(kZrdPieceSize, std::size_t(n) - at), codes_);
         const std::size_t have = std::size_t(n) > p - pieceStart ? std::size_t(n) - std::size_t(p - pieceStart) : 0;
         const std::size_t take = std::min(have, count - done);
         std::memcpy(out + done, cache.bytes.data() + (p - pieceStart), take);
@@ -265,11 +269,27 @@ std::int64_t CSongFileReader::ReadStored(StreamId id, int track, const CContaine
       }
       cache.pieces = (length + kZrdPieceSize - 1) / kZrdPieceSize;
       cache.end = pieceStart + length;
+      cache.restored.fill(0);
     }
-    const std::size_t offset = std::size_t(p - pieceStartOf(cache.piece));
-    const std::size_t take = std::size_t(std::min<std::uint64_t>(cache.end - p, count - done));
-    std::memcpy(out + done, cache.bytes.data() + offset, take);
-    done += take;
+    // Within one piece: what is restored already is copied, the rest restored while it is copied.
+    const std::size_t k = std::size_t(piece - cache.piece);
+    std::uint8_t* const bytes = cache.bytes.data() + k * kZrdPieceSize;
+    const std::size_t pieceLength = std::size_t(std::min<std::uint64_t>(kZrdPieceSize, cache.end - pieceStart));
+    const std::size_t from = std::size_t(p - pieceStart);
+    const std::size_t to = std::min(pieceLength, from + (count - done));
+    std::size_t& restored = cache.restored[k];
+    std::size_t at = from;
+    if (at < restored) {
+      const std::size_t n = std::min(to, restored) - at;
+      std::memcpy(out + done, bytes + at, n);
+      at += n;
+    }
+    if (at < to) {
+      if (restored < at) RestoreStartCodesCopy(bytes, pieceLength, restored, at, nullptr, codes_);
+      RestoreStartCodesCopy(bytes, pieceLength, at, to, out + done + (at - from), codes_);
+      restored = to;
+    }
+    done += to - from;
   }
   return std::int64_t(done);
 }

@@ -4,6 +4,7 @@
 // in direct mode the file is read on demand instead.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -121,11 +122,13 @@ class CSongFileReader {
 
   // What a thread or a direct read needs to map stream positions to file bytes.
   struct PieceCache {
-    static constexpr std::size_t kSize = 4 * zr::container::kZrdPieceSize;
-    std::vector<std::uint8_t> bytes;  // restored 64,000-byte grid pieces of a ZRD001, kSize bytes
+    static constexpr std::size_t kPieces = 4;
+    static constexpr std::size_t kSize = kPieces * zr::container::kZrdPieceSize;
+    std::vector<std::uint8_t> bytes;  // 64,000-byte grid pieces of a ZRD001 as stored, kSize bytes
     std::uint64_t piece = 0;          // the first of them
     std::uint64_t pieces = 0;         // how many are held (0: none)
     std::uint64_t end = 0;            // the stream position after the last byte held
+    std::array<std::size_t, kPieces> restored{};  // per piece: its bytes before this are restored
   };
 
   int OpenZrv();

@@ -43,10 +43,15 @@ constexpr int kRepeats = 3;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// Writes a source and flushes it to the disk: sources still being written back when a run begins
+// made the first run of a series the slow one. The writers end with an fsync, and on ext4 (data
+// ordered) that waits for the other files' dirty data given blocks in the same journal
+// transaction, so the first run paid for writing its sources as well.
 bool WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  ok = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0 && ok;
   return std::fclose(out) == 0 && ok;
 }
 

@@ -203,6 +203,33 @@ TEST(SplitterWindow, AChosenFolderReplacesTheDerivedOne) {
   EXPECT_TRUE(boxes.Requests().empty());
 }
 
+// A split refused for its size says why; a damaged frame, as ever, does not.
+TEST(SplitterWindow, TellsWhyASplitWasRefused) {
+  test::TempFolder dir("window-refused");
+  GifBuilder huge(8000, 8000, test::Palette(2));
+  for (int i = 0; i < 12; ++i) huge.AddImage({.width = 1, .height = 1, .indexes = {1}});
+  huge.Trailer();
+  Window w;
+  w.files->file = huge.Write(dir / "tiny.gif").string();
+  w.Click("cmdGifAni");
+  w.Click("chkAutoDir");
+  system::RecordingMessageBoxes boxes;
+  w.Click("cmdSplit");
+  ASSERT_EQ(boxes.Requests().size(), 1u);
+  EXPECT_EQ(boxes.Requests()[0].text.find(u"Gif动画要写出的位图过大"), 0u);
+  EXPECT_EQ(boxes.Requests()[0].style, system::kMbIconWarning);
+  EXPECT_TRUE(fs::is_empty(w.form->OutputFolder()));
+  EXPECT_EQ(w.Get<QLabel>("lblState")->text(), "就绪  ");
+  EXPECT_TRUE(w.Get<QPushButton>("cmdSplit")->isEnabled());
+
+  GifBuilder damaged(6, 4, test::Palette(4));
+  damaged.AddImageData(0, 0, 6, 4, 2, test::PackCodes({{4, 3}, {1, 3}, {7, 3}})).Trailer();
+  w.files->file = damaged.Write(dir / "damaged.gif").string();
+  w.Click("cmdGifAni");
+  w.Click("cmdSplit");
+  EXPECT_EQ(boxes.Requests().size(), 1u);
+}
+
 TEST(SplitterWindow, EveryInputIsOffDuringASplitAndBackAfter) {
   test::TempFolder dir("window-inputs");
   Window w;

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <iterator>
 
 #include "framecut/app/ini.h"
@@ -10,6 +14,7 @@
 #include "framecut/compose/bmp.h"
 #include "platform/system/text_codec.h"
 #include "support/gif_builder.h"
+#include "tests/platform/system/file_size_limit.h"
 
 namespace zr::framecut {
 namespace {
@@ -147,6 +152,94 @@ TEST(Splitter, AFolderThatCannotBeWrittenStopsTheSplit) {
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->Number(), kErrFileIo);
   EXPECT_EQ(outcome.frames_saved, 0);
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A bitmap that cannot be written whole (here a file size limit, as a full disk) is not left
+// half-written, an older bitmap of its name stays as it was, and the error names the file and why.
+TEST(Splitter, ABitmapThatCannotBeWrittenWholeIsNotLeft) {
+  test::TempFolder dir("split-full");
+  GifBuilder gif(64, 64, test::Palette(4));
+  for (int i = 0; i < 3; ++i) gif.AddImage({.width = 64, .height = 64, .indexes = std::vector<std::uint8_t>(4096, 1)});
+  gif.Trailer();
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(gif.Write(dir / "big.gif")));
+  const std::string out = Folder(dir, "out");
+  std::ofstream(out + "IMG00000.bmp") << "older";
+  SplitOutcome outcome;
+  {
+    // A bitmap of this screen is 12,342 bytes; the frames list is far smaller.
+    testing::FileSizeLimit full(8192);
+    ASSERT_TRUE(full.Active());
+    outcome = SplitFrames(reader, {.output_folder = out});
+  }
+  EXPECT_FALSE(outcome.ok);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->Number(), kErrFileIo);
+  EXPECT_NE(outcome.error->Description().find(out + "IMG00000.bmp"), std::string::npos) << outcome.error->Description();
+  EXPECT_NE(outcome.error->Description().find(std::strerror(EFBIG)), std::string::npos) << outcome.error->Description();
+  EXPECT_EQ(outcome.frames_saved, 0);
+  EXPECT_EQ(NamesIn(out), (std::vector<std::string>{"IMG00000.bmp", "frameslist.fcf"}));
+  EXPECT_EQ(ReadAll(out + "IMG00000.bmp"), "older");
+  clsINI ini;
+  ini.SetINIFile(out + "frameslist.fcf");
+  EXPECT_EQ(ini.GetSetting("Header", "Count"), "0");
+}
+
+// Every frame is written as a whole screen: a 200-byte file with an 8000 x 8000 screen and twelve
+// 1 x 1 images would write 2.3 GB. It is refused before anything is written.
+TEST(Splitter, ASplitFarBeyondWhatItsImagesHoldIsRefused) {
+  test::TempFolder dir("split-amplified");
+  GifBuilder gif(8000, 8000, test::Palette(2));
+  for (int i = 0; i < 12; ++i) gif.AddImage({.left = i, .width = 1, .height = 1, .indexes = {1}});
+  gif.Trailer();
+  ASSERT_LE(gif.bytes().size(), 200u);
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(gif.Write(dir / "tiny.gif")));
+  const std::string out = Folder(dir, "out");
+  // Should the split begin anyway, it stops before its first bitmap.
+  const SplitOutcome outcome =
+      SplitFrames(reader, {.output_folder = out}, [](int) { throw std::runtime_error("the split began"); });
+  EXPECT_FALSE(outcome.ok);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->Number(), kErrSplitTooLarge);
+  EXPECT_NE(outcome.error->Description().find("12帧"), std::string::npos) << outcome.error->Description();
+  EXPECT_NE(outcome.error->Description().find("8000 x 8000"), std::string::npos);
+  EXPECT_NE(outcome.error->Description().find("2.1GB"), std::string::npos);
+  EXPECT_EQ(outcome.error->Source().rfind("modMain.SplitFrames(", 0), 0u);
+  EXPECT_EQ(outcome.frame_count, 12);
+  EXPECT_TRUE(NamesIn(out).empty());
+}
+
+TEST(Splitter, TheSplitBoundGrowsWithWhatTheImagesCover) {
+  struct Case {
+    int frames, width, height;
+    std::uint64_t image_pixels;
+    bool refused;
+  } cases[] = {
+      {12, 8000, 8000, 12, true},                 // the amplifying file above
+      {4, 8000, 8000, 4, false},                  // within the free allowance (256 Mi pixels)
+      {5, 8000, 8000, 5, true},
+      {200, 640, 480, 200 * 640 * 480, false},    // whole frames
+      {2000, 640, 480, 307200 + 1999 * 100, true},  // 614 Mi pixels from a 10 x 10 change a frame
+      {2000, 640, 480, 307200 + 1999 * 1200, false},  // a 35 x 35 change a frame
+      {300, 1920, 1080, 2073600 + 299 * 20000, false},  // a screen recording: 1% a frame
+      {1000, 16384, 4096, 262144000, false},      // 62.5 Gi pixels, exactly 256 times the images'
+      {1000, 16384, 4096, 262144000 - 1, true},
+      {0, 16384, 4096, 0, false},                 // the canvases of one frame stay free
+      {0, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const auto refusal = SplitOutputRefusal(c.frames, c.width, c.height, c.image_pixels);
+    EXPECT_EQ(refusal.has_value(), c.refused) << c.frames << " x " << c.width << " x " << c.height << ", "
+                                              << c.image_pixels << ": " << refusal.value_or("");
+  }
 }
 
 TEST(Splitter, TheBackgroundChoiceReachesTheBitmaps) {

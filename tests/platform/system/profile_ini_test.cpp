@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/system/profile_ini.h"
+#include "tests/platform/system/file_size_limit.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +29,27 @@ TEST(ProfileIni, AByteOrderMarkNeitherHidesTheFirstSectionNorIsLostOnWriting) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   EXPECT_EQ(bytes.str(), "\xEF\xBB\xBF[Cipher]\r\nDbPassword=EF01\r\n");
+  fs::remove_all(dir);
+}
+
+// A write that fails part-way (a full disk) leaves the file as it was and nothing beside it.
+TEST(ProfileIni, AFailedWriteLeavesTheOldFileAndNoPart) {
+  const fs::path dir = fs::temp_directory_path() / ("zr_profile_full_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "ZR.ini";
+  std::ofstream(file, std::ios::binary) << "[S]\r\nk=old\r\n";
+  bool written = true;
+  {
+    zr::testing::FileSizeLimit full(4096);
+    ASSERT_TRUE(full.Active());
+    written = zr::system::CProfileIni(file).WriteString("S", "k", std::string(8192, 'x'));
+  }
+  EXPECT_FALSE(written);
+  EXPECT_EQ(zr::system::CProfileIni(file).GetString("S", "k"), "old");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"ZR.ini"});
   fs::remove_all(dir);
 }
 

@@ -1,6 +1,12 @@
 #include "scanner/scan/ktv_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "song_tree.h"
 #include "tests/platform/system/unprivileged_child.h"
@@ -139,6 +145,28 @@ TEST(KTVDir, FoldersThatCannotBeListedAreNoted) {
   std::filesystem::permissions(tree.Path() / "Shut", std::filesystem::perms::owner_all);
   ASSERT_TRUE(seen) << "the child could not run without privileges";
   EXPECT_EQ(*seen, "2 1 " + tree.Root() + "Shut/");
+}
+
+// Only regular files are songs: a pipe or a socket named like a video is no song file (opening a
+// pipe to look at it would wait for a writer), and the scan goes past it.
+TEST(KTVDir, TakesOnlyRegularFiles) {
+  SongTree tree("special");
+  tree.File("Singer/Real.mpg");
+  const std::filesystem::path pipe = tree.Path() / "Singer/Pipe.mpg";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0) << std::strerror(errno);
+  const std::filesystem::path socketPath = tree.Path() / "Singer/Socket.avi";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  CKTVDir scan(tree.Root());
+  ASSERT_TRUE(scan.Scan());
+  ::close(fd);
+  ASSERT_EQ(scan.SongCount(), 1);
+  EXPECT_EQ(scan.Entries()[0].FilePath, tree.Root() + "Singer/Real.mpg");
 }
 
 TEST(KTVDir, SongExtensionsAreExactNames) {

@@ -11,7 +11,14 @@
 // One round warms the page cache; of nine measured rounds the median is printed, since the
 // machine may be busy with other work. Each file is read from start to end in 32 KB requests
 // through CSongFileReader with read-ahead threads (streaming on), in direct mode, and with pread.
+// Then what playing costs: one .zrd and the .zrv read at a song's pace (10 Mbit/s, a request
+// every 26 ms) for a few seconds in each mode, as CPU time and context switches of the whole
+// process per second of song.
+//
+// The start-code search is printed; ZR_START_CODE_SEARCH=avx2 (or sse2, scalar) makes a processor
+// with AVX-512 measure what one without it does.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shared/container/container_cipher.h"
@@ -180,6 +188,62 @@ void Report(const std::string& what, const Figures& f, bool goals) {
     std::printf("%-22s Open %.3f ms\n", "", Median(f.open));
 }
 
+// CPU time and context switches of the whole process (every thread) so far.
+struct Usage {
+  double cpuMs = 0;
+  long switches = 0;
+  static Usage Now() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return {ms(u.ru_utime) + ms(u.ru_stime), u.ru_nvcsw + u.ru_nivcsw};
+  }
+};
+
+constexpr double kSongBytesPerSecond = 10e6 / 8;
+constexpr double kPacedSeconds = 4;
+
+// Reads from the start at a song's pace for kPacedSeconds; CPU ms and switches per song second.
+template <typename Read>
+Usage Paced(Read read) {
+  std::vector<std::uint8_t> buffer(kRequest);
+  const auto interval = std::chrono::duration<double>(kRequest / kSongBytesPerSecond);
+  const Usage before = Usage::Now();
+  const auto start = Clock::now();
+  std::uint64_t p = 0;
+  for (int i = 0; Clock::now() - start < std::chrono::duration<double>(kPacedSeconds); ++i, p += kRequest) {
+    if (!read(p, buffer.data())) break;
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(interval * (i + 1)));
+  }
+  const Usage after = Usage::Now();
+  return {(after.cpuMs - before.cpuMs) / kPacedSeconds, long(double(after.switches - before.switches) / kPacedSeconds)};
+}
+
+void ReportPlaying(const std::string& what, const fs::path& file, bool zrd) {
+  CSongFileReader reader;
+  reader.SetContainerKey(kKey);
+  auto mode = [&](bool threaded) {
+    reader.SetThreaded(threaded);
+    if (reader.Open(file.string(), 0, 0, nullptr) != (zrd ? 2 : 1)) return Usage{-1, -1};
+    reader.SetStreaming(true);
+    const Usage u = Paced([&](std::uint64_t p, std::uint8_t* out) {
+      std::uint32_t got = 0;
+      return (zrd ? reader.GetZrdData(p, kRequest, out, &got) : reader.GetAviData(p, kRequest, out, &got)) == 1;
+    });
+    reader.Close();
+    return u;
+  };
+  const Usage threaded = mode(true), direct = mode(false);
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  const Usage plain = Paced([&](std::uint64_t p, std::uint8_t* out) {
+    return ::pread(fd, out, kRequest, off_t(p)) >= 0;
+  });
+  ::close(fd);
+  std::printf("%-22s per second of song: threaded %.2f ms CPU, %ld switches; direct %.2f ms, %ld; pread %.2f ms, %ld\n",
+              what.c_str(), threaded.cpuMs, threaded.switches, direct.cpuMs, direct.switches, plain.cpuMs,
+              plain.switches);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +285,8 @@ int main(int argc, char** argv) {
     if (WriteZrvContainer(zrv, avi, nullptr, nullptr, zrvOptions) != 1) return 1;
   }
 
+  std::printf("start-code search: %s (widest here: %s)\n", CodeSearchName(DefaultCodeSearch()),
+              CodeSearchAvailable(CodeSearch::kAvx512) ? "avx512" : CodeSearchAvailable(CodeSearch::kAvx2) ? "avx2" : "sse2");
   std::printf("median of %d rounds (ratios: median of each round's figure over its own pread), 32 KB requests, "
               "warm page cache\n", kRounds);
   for (std::size_t i = 0; i < std::size(zrds); ++i) {
@@ -237,6 +303,8 @@ int main(int argc, char** argv) {
     if (round == 0) f = Figures{};
   }
   Report(".zrv", f, false);
+  ReportPlaying(".zrd, drawn codes", zrdFile(std::size(zrds) - 1), true);
+  ReportPlaying(".zrv", zrv, false);
   if (argc <= 1) fs::remove_all(folder);
   return 0;
 }

@@ -165,6 +165,8 @@ TEST(LzoCodec, PacksAndUnpacksWithinTheCapacity) {
   EXPECT_EQ(codec.Decompress(damaged.data(), damaged.size(), out.data(), out.size(), &outSize), 0);
 }
 
+constexpr CodeSearch kSearches[] = {CodeSearch::kScalar, CodeSearch::kSse2, CodeSearch::kAvx2, CodeSearch::kAvx512};
+
 // The restore against the rules read literally (every position in turn), for codes of every kind
 // a file may carry: whatever their first byte, shared by both codes or not, planted next to each
 // other, overlapping and at the edges of the piece.
@@ -200,9 +202,46 @@ TEST(ZrdPieceRules, RestoreFollowsThePositionRuleForAnyCodes) {
       plant(length / 2 + 31, codes.code1);  // and of thirty-two
       plant(length / 2 + 95, codes.code2);  // and of sixty-four
       plant(kZrdPieceLastGroup + 1, codes.code1);  // past the last position: stays
-      std::vector<std::uint8_t> restored = piece;
-      RestoreStartCodes(restored.data(), restored.size(), codes);
-      EXPECT_EQ(restored, literal(piece, codes));
+      const std::vector<std::uint8_t> expected = literal(piece, codes);
+      for (CodeSearch search : kSearches) {
+        if (!CodeSearchAvailable(search)) continue;
+        SCOPED_TRACE(CodeSearchName(search));
+        std::vector<std::uint8_t> restored = piece;
+        RestoreStartCodes(restored.data(), restored.size(), codes, search);
+        EXPECT_EQ(restored, expected);
+        // In ranges, copied out as they are restored: ranges that end anywhere, also inside a
+        // group whose start codes reach into the next range.
+        restored = piece;
+        std::vector<std::uint8_t> copied(length, 0xEE);
+        for (std::size_t from = 0; from < length;) {
+          const std::size_t to = std::min(length, from + 1 + random() % 300);
+          RestoreStartCodesCopy(restored.data(), length, from, to, copied.data() + from, codes, search);
+          from = to;
+        }
+        EXPECT_EQ(copied, expected);
+        EXPECT_EQ(restored, expected);
+      }
     }
+  }
+}
+
+// The writer's replacement is the same on every search path (and undone by the restore).
+TEST(ZrdPieceRules, EverySearchReplacesAlike) {
+  const ZrdCodes codes{0, 0x5A3C96BAu, 0x0F1E2DBAu};
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> piece(kZrdPieceSize);
+  for (auto& b : piece) b = std::uint8_t(random() % 3 == 0 ? 0 : random());
+  for (std::size_t at = 0; at + 4 <= piece.size(); at += 2048 + random() % 7) Put(piece, at, {0, 0, 1, 0xBA});
+  for (std::size_t at = 1000; at + 4 <= piece.size(); at += 9000 + random() % 5) Put(piece, at, {0, 0, 1, 0xB3});
+  Put(piece, 5000, {0, 0, 1, 0xBA, 0, 0, 1, 0xB3});
+  std::vector<std::uint8_t> scalar = piece;
+  ReplaceStartCodes(scalar.data(), scalar.size(), codes, CodeSearch::kScalar);
+  for (CodeSearch search : kSearches) {
+    if (!CodeSearchAvailable(search)) continue;
+    std::vector<std::uint8_t> replaced = piece;
+    ReplaceStartCodes(replaced.data(), replaced.size(), codes, search);
+    EXPECT_EQ(replaced, scalar) << CodeSearchName(search);
+    RestoreStartCodes(replaced.data(), replaced.size(), codes, search);
+    EXPECT_EQ(replaced, piece) << CodeSearchName(search);
   }
 }
