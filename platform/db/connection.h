@@ -31,6 +31,7 @@ class Database {
   /// Makes a statement that meets another connection's lock try again every millisecond for
   /// up to `milliseconds`.
   void SetBusyTimeout(int milliseconds);
+  int BusyTimeout() const { return busy_timeout_ms_; }
 
  private:
   static int WaitWhileBusy(void* database, int attempt);
@@ -79,6 +80,8 @@ class Connection {
   /// How long this connection's statements wait for another connection's lock from now on
   /// (kBusyTimeoutMs when opened).
   void SetBusyTimeout(int milliseconds);
+  /// The wait set by SetBusyTimeout (0 when closed).
+  int BusyTimeout() const { return database_ ? database_->BusyTimeout() : 0; }
   /// Whether the last statement that failed on this connection failed because another
   /// connection held the lock for longer than the busy timeout.
   bool LastFailureBusy() const;

@@ -374,8 +374,9 @@ TEST(DatabaseFile, IsSharedInWalModeWithABusyTimeout) {
   Recordset rs;
   ASSERT_TRUE(rs.Open(a, u"pragma journal_mode", kCmdText, kOpenStatic, kLockReadOnly));
   EXPECT_EQ(rs.Value(0)->Text(), u"wal");
-  ASSERT_TRUE(rs.Open(a, u"pragma busy_timeout", kCmdText, kOpenStatic, kLockReadOnly));
-  EXPECT_EQ(rs.Value(0)->Integer(), Connection::kBusyTimeoutMs);
+  // The wait is the connection's own busy handler (SQLite's pragma busy_timeout then reads 0).
+  EXPECT_EQ(a.BusyTimeout(), Connection::kBusyTimeoutMs);
+  EXPECT_EQ(b.BusyTimeout(), Connection::kBusyTimeoutMs);
   ASSERT_TRUE(rs.Open(a, u"create table t (x INTEGER)", kCmdText, kOpenStatic, kLockOptimistic));
   // One connection reads while the other holds a write transaction, and then sees its rows.
   ASSERT_EQ(sqlite3_exec(a.Handle(), "BEGIN; INSERT INTO t VALUES (1);", nullptr, nullptr, nullptr), SQLITE_OK);
