@@ -18,6 +18,7 @@
 #include "shared/dbf/dbf_file.h"
 #include "shared/records/song_list_file.h"
 #include "shared/records/song_table.h"
+#include "tests/platform/system/file_size_limit.h"
 #include "tests/shared/fixtures/concurrent_writes.h"
 
 namespace zr::admin {
@@ -41,31 +42,6 @@ std::string RunCommand(const std::string& command) {
   while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get())) out += buffer.data();
   return out;
 }
-
-// Writes past `bytes` into any file fail with EFBIG while it lives: the full disk as the writer
-// sees it, without a file system of its own.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved_;
-    limited.rlim_cur = bytes;
-    ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  bool Ok() const { return ok_; }
-
- private:
-  rlimit saved_{};
-  void (*handler_)(int) = SIG_DFL;
-  bool ok_ = false;
-};
 
 // The names in `folder` that begin with `stem`.
 std::vector<std::string> NamesLike(const fs::path& folder, const std::string& stem) {
@@ -270,8 +246,8 @@ TEST_F(SongListFiles, ExportOnAFullDiskLeavesNothingBehindAndNamesTheCause) {
     if (c.existing) std::ofstream(file) << "old";
     records::SongListExportResult exported;
     {
-      FileSizeLimit limit(c.limit);
-      ASSERT_TRUE(limit.Ok());
+      zr::testing::FileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.Active());
       exported = records::ExportSelfAddedSongs(venue_.Database(), file);
     }
     EXPECT_EQ(exported.status, c.status) << c.name;
@@ -303,8 +279,8 @@ TEST_F(SongListFiles, ImportOnAFullDiskStoresNothingAndNamesTheCause) {
     ASSERT_TRUE(venue_.Run(u"pragma wal_checkpoint(TRUNCATE)"));
     records::SongListImportResult imported;
     {
-      FileSizeLimit limit(64 * 1024);
-      ASSERT_TRUE(limit.Ok());
+      zr::testing::FileSizeLimit limit(64 * 1024);
+      ASSERT_TRUE(limit.Active());
       imported = records::ImportSongList(venue_.Database(), file);
     }
     EXPECT_EQ(imported.status, records::SongListStatus::kCannotRead) << cache_pages;
