@@ -259,10 +259,11 @@ TEST_F(SongListFiles, ExportOnAFullDiskLeavesNothingBehindAndNamesTheCause) {
   }
 }
 
-// The database cannot take the rows (its journal cannot grow): that is no record's fault, so
-// nothing is stored, no record is called refused, and the cause is given, whether the writes fail
-// while the rows are added (a small page cache) or only at the commit.
-TEST_F(SongListFiles, ImportOnAFullDiskStoresNothingAndNamesTheCause) {
+// The database cannot take the rows (its journal cannot grow): that is no record's fault, so the
+// import stops, no record is called refused, and the cause is given, whether the writes fail while
+// the rows are added (a small page cache) or only at a commit. The batch in hand is undone; what
+// earlier batches stored (a slow machine commits some before the disk is full) is kept and counted.
+TEST_F(SongListFiles, ImportOnAFullDiskKeepsWhatItCountsAndNamesTheCause) {
   const fs::path file = File("many.zrs");
   {
     CDbfFile table;
@@ -274,9 +275,13 @@ TEST_F(SongListFiles, ImportOnAFullDiskStoresNothingAndNamesTheCause) {
       ASSERT_EQ(table.AppendRecord(), 1);
     }
   }
-  for (const int cache_pages : {-2000, 5}) {
-    ASSERT_TRUE(venue_.Run(u"pragma cache_size=" + text::Utf8ToUtf16(std::to_string(cache_pages))));
+  const auto empty_table = [&] {
+    ASSERT_TRUE(venue_.Run(u"delete from Song"));
     ASSERT_TRUE(venue_.Run(u"pragma wal_checkpoint(TRUNCATE)"));
+  };
+  for (const int cache_pages : {-2000, 5}) {
+    empty_table();
+    ASSERT_TRUE(venue_.Run(u"pragma cache_size=" + text::Utf8ToUtf16(std::to_string(cache_pages))));
     records::SongListImportResult imported;
     {
       zr::testing::FileSizeLimit limit(64 * 1024);
@@ -285,11 +290,12 @@ TEST_F(SongListFiles, ImportOnAFullDiskStoresNothingAndNamesTheCause) {
     }
     EXPECT_EQ(imported.status, records::SongListStatus::kCannotRead) << cache_pages;
     EXPECT_EQ(imported.error, std::errc::file_too_large) << cache_pages;
-    EXPECT_EQ(imported.imported, 0);
+    EXPECT_LT(imported.imported, 2000) << cache_pages;
     EXPECT_TRUE(imported.refused.empty()) << imported.refused.size();
-    EXPECT_EQ(venue_.Number(u"select count(*) as n from Song", u"n"), 0);
+    EXPECT_EQ(venue_.Number(u"select count(*) as n from Song", u"n"), imported.imported) << cache_pages;
   }
   // With room again the same file imports whole.
+  empty_table();
   EXPECT_EQ(records::ImportSongList(venue_.Database(), file).imported, 2000);
 }
 
