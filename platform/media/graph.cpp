@@ -14,6 +14,8 @@ namespace media {
 namespace {
 
 constexpr GstClockTime kPrerollTimeout = 20 * GST_SECOND;
+// A jump waits this long at most for the sinks to preroll again before it is tried a second time.
+constexpr GstClockTime kSettleTimeout = 5 * GST_SECOND;
 
 std::string PadName(GstPad* pad) {
   gchar* name = gst_pad_get_name(pad);
@@ -178,6 +180,8 @@ void HaveType(GstElement* typefind, guint, GstCaps* caps, gpointer self) {
 
 HResult Graph::Render(Part& source) {
   if (source.graph_ != this || !source.Element()) return kFail;
+  knownDuration_ = -1;  // another source can make the song longer
+  knownPosition_ = -1;
   GstPad* output = gst_element_get_static_pad(source.Element(), "src");
   if (!output) return kFail;
   const bool linked = gst_pad_is_linked(output);
@@ -517,23 +521,47 @@ HResult Graph::GetEvent(long* code, std::intptr_t* param1, std::intptr_t* param2
 // ---- seeking ----
 
 HResult Graph::GetDuration(ReferenceTime* duration) {
+  if (!duration) return kFail;
   gint64 value = 0;
-  if (!duration || !gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &value) || value < 0) return kFail;
-  *duration = value / kNanosecondsPerUnit;
+  if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &value) && value >= 0) {
+    knownDuration_ = value / kNanosecondsPerUnit;
+  } else if (knownDuration_ < 0) {
+    return kFail;
+  }
+  // A song's length does not change while it plays: while the sinks preroll again after a jump
+  // and cannot answer, the length they gave before still holds.
+  *duration = knownDuration_;
   return kOk;
 }
 
 HResult Graph::GetCurrentPosition(ReferenceTime* position) {
+  if (!position) return kFail;
   gint64 value = 0;
-  if (!position || !gst_element_query_position(pipeline_, GST_FORMAT_TIME, &value) || value < 0) return kFail;
-  *position = value / kNanosecondsPerUnit;
+  if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &value) && value >= 0) {
+    knownPosition_ = value / kNanosecondsPerUnit;
+  } else if (knownPosition_ < 0) {
+    return kFail;
+  }
+  // Sinks that preroll again after a jump may not answer for a moment; the place they last gave,
+  // or the one jumped to, is where the song stands.
+  *position = knownPosition_;
   return kOk;
 }
 
 HResult Graph::SetCurrentPosition(ReferenceTime position) {
   if (position < 0) position = 0;
   const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, position * kNanosecondsPerUnit) ? kOk : kFail;
+  const auto jump = [&] {
+    return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, position * kNanosecondsPerUnit) == TRUE;
+  };
+  // Every sink must take a jump, and one that is still prerolling after the last state change or
+  // jump can turn it down. A jump is synchronous for the caller: once the pipeline has settled
+  // (within a bound) it is tried again.
+  const bool jumped = jump() || (gst_element_get_state(pipeline_, nullptr, nullptr, kSettleTimeout) !=
+                                     GST_STATE_CHANGE_FAILURE && jump());
+  if (!jumped) return kFail;
+  knownPosition_ = position;
+  return kOk;
 }
 
 HResult Graph::GetDurationSeconds(double* seconds) {

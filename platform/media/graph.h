@@ -220,6 +220,8 @@ class Graph : public IMediaControl,
   int renderSerial_ = 0;  // typefinders, splitters and decoders still to expose their streams
   std::condition_variable_any chainsSettled_;
   long volume_ = kVolumeFull;
+  std::atomic<ReferenceTime> knownDuration_{-1};  // the last length the sinks gave
+  std::atomic<ReferenceTime> knownPosition_{-1};  // the last place they gave, or the last jump's
 
   std::mutex eventMutex_;
   std::condition_variable eventArrived_;

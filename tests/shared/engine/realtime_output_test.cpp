@@ -115,6 +115,13 @@ class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
     double seconds = -1;
     return media::WaitUntil([&] { return player.GetPosition(&seconds) == 1 && seconds >= 0; }, 5s);
   }
+  // What the engine reports when a jump is turned down.
+  std::string Where() {
+    double position = -1, duration = -1;
+    const int hasPosition = player.GetPosition(&position), hasDuration = player.GetDuration(&duration);
+    return "position " + (hasPosition ? std::to_string(position) : "unknown") + " s of " +
+           (hasDuration ? std::to_string(duration) : "unknown") + " s";
+  }
   int Heard() {
     meter.Reset();
     return meter.Dominant(0);
@@ -158,8 +165,8 @@ TEST_P(RealTimeMidSong, StopsSwitchesAndSeeksMidSong) {
   Bounded("running", [&] { player.Run(); }, kCallLimit);
   Bounded("seeking", [&] { player.SetPosition(2.0); }, kCallLimit);
   ASSERT_TRUE(PositionKnown());  // a relative jump needs the position, which a jump unsettles
-  EXPECT_EQ(Bounded("seeking back", [&] { return player.SeekRelative(-8000); }, kCallLimit), 1);
-  EXPECT_EQ(Bounded("rewinding", [&] { return player.Rewind(); }, kCallLimit), 1);
+  EXPECT_EQ(Bounded("seeking back", [&] { return player.SeekRelative(-8000); }, kCallLimit), 1) << Where();
+  EXPECT_EQ(Bounded("rewinding", [&] { return player.Rewind(); }, kCallLimit), 1) << Where();
   // The next song while this one plays, then the stop key's close.
   ASSERT_EQ(Play(), 1);
   EXPECT_EQ(Heard(), GetParam().tone);
