@@ -11,6 +11,15 @@ void Check(std::size_t size, std::size_t offset, std::size_t width) {
   if (offset > size || width > size - offset) throw std::out_of_range("record field out of range");
 }
 
+// How many units of text a field of units holds with its terminating zero, never ending on the
+// first half of a surrogate pair (a lone half reads back as U+FFFD).
+std::size_t FittedLength(std::u16string_view text, std::size_t units) {
+  if (text.size() < units) return text.size();
+  std::size_t keep = units == 0 ? 0 : units - 1;
+  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
+  return keep;
+}
+
 }  // namespace
 
 void PutUInt16(std::span<std::uint8_t> record, std::size_t offset, std::uint16_t value) {
@@ -36,16 +45,12 @@ std::int32_t GetInt32(std::span<const std::uint8_t> record, std::size_t offset) 
 void PutText(std::span<std::uint8_t> record, std::size_t offset, std::size_t units,
              std::u16string_view text) {
   Check(record.size(), offset, 2 * units);
-  for (std::size_t i = 0; i < units; ++i) {
-    PutUInt16(record, offset + 2 * i, i + 1 < units && i < text.size() ? text[i] : u'\0');
-  }
+  const std::size_t length = FittedLength(text, units);
+  for (std::size_t i = 0; i < units; ++i) PutUInt16(record, offset + 2 * i, i < length ? text[i] : u'\0');
 }
 
 std::u16string FitText(std::u16string_view text, std::size_t units) {
-  if (text.size() < units) return std::u16string(text);
-  std::size_t keep = units == 0 ? 0 : units - 1;
-  if (keep > 0 && text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;
-  return std::u16string(text.substr(0, keep));
+  return std::u16string(text.substr(0, FittedLength(text, units)));
 }
 
 std::u16string GetText(std::span<const std::uint8_t> record, std::size_t offset, std::size_t units) {

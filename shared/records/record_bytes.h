@@ -15,8 +15,8 @@ void PutInt32(std::span<std::uint8_t> record, std::size_t offset, std::int32_t v
 std::uint16_t GetUInt16(std::span<const std::uint8_t> record, std::size_t offset);
 std::int32_t GetInt32(std::span<const std::uint8_t> record, std::size_t offset);
 
-/// Writes `text` into the buffer of `units` UTF-16 units at `offset`: at most units - 1 units
-/// of text, then zeros to the end of the buffer.
+/// Writes `text` into the buffer of `units` UTF-16 units at `offset`: as much of it as FitText
+/// keeps, then zeros to the end of the buffer.
 void PutText(std::span<std::uint8_t> record, std::size_t offset, std::size_t units,
              std::u16string_view text);
 /// `text` as it fits a buffer of `units` UTF-16 units with its terminator: cut to units - 1, or one

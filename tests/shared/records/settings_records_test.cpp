@@ -68,6 +68,16 @@ TEST(SettingsRecords, RoundTripEveryField) {
   EXPECT_EQ(MenuWindowSettings::FromBytes(win.ToBytes()), win);
 }
 
+TEST(SettingsRecords, ATextCutToItsBufferEndsOnAWholeCharacter) {
+  // 510 units, then a character outside the BMP whose pair would straddle the 511-unit limit.
+  OtherSettings other;
+  other.SubtitleText = std::u16string(510, u'字') + u"\U0001F3A4" + u"!";
+  other.RecordingFolder = std::u16string(126, u'a') + u"\U0001F3A4";
+  const OtherSettings read = OtherSettings::FromBytes(other.ToBytes());
+  EXPECT_EQ(read.SubtitleText, std::u16string(510, u'字'));
+  EXPECT_EQ(read.RecordingFolder, std::u16string(126, u'a'));
+}
+
 TEST(SettingsRecords, StoredValuesAreLaidOverTheDefaults) {
   OtherSettings changed;
   changed.DefaultTrack = 0;
