@@ -341,10 +341,11 @@ class AllSongPagePreviewTest : public AllSongPageTest {
     fs::copy_file(fixtures::EngineMedia().zrv, venue_.Folder() / "Song" / "100001.ZRV");
     ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,Name) values ('100001','有歌'),('100002','没文件')"));
   }
+  // The preview plays into it until TearDown closes the page, so it outlives the test body.
+  media::ToneMeter meter;
 };
 
 TEST_F(AllSongPagePreviewTest, PlaysTheSelectedSongsContainerFoundWithoutCase) {
-  media::ToneMeter meter;
   page_->Preview().Player().SetRenderers(media::HeadlessWith(meter));
   auto* play = Child<QPushButton>(*page_, "button1168");
   EXPECT_FALSE(play->isEnabled());
@@ -391,7 +392,6 @@ TEST_F(AllSongPagePreviewTest, TheVideoSitsInItsBoxInALargerPageAndFollowsIt) {
   // The list's top rows stay uncovered.
   EXPECT_FALSE(video->geometry().intersects(List().geometry()));
 
-  media::ToneMeter meter;
   page_->Preview().Player().SetRenderers(media::HeadlessWith(meter));
   Child<QCheckBox>(*page_, "check1214")->setChecked(true);
   Select({0});

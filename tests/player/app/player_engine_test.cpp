@@ -69,10 +69,10 @@ class PlayerOnTheEngine : public ::testing::Test {
   Log log;
   EngineMessageWindow window{log};
   FakeTimers timers{log};
+  media::ToneMeter meter;  // before the engine, which plays into it until it goes
   CMediaPlayerEngine engine;
   std::shared_ptr<zr::audio::MemoryMixerState> mixerState = zr::audio::MemoryMixerState::Standard();
   zr::audio::CMemoryMixerSystem mixers{mixerState};
-  media::ToneMeter meter;
   FakeSelectScreen* select = nullptr;
   std::unique_ptr<CZRPlayerDlg> dialog;
 };
