@@ -9,9 +9,8 @@
 #include <vector>
 
 namespace zr::text {
-namespace {
 
-// One iconv descriptor for the duration of a conversion.
+// One iconv descriptor, for a conversion or an encoder's life.
 class IconvHandle {
  public:
   IconvHandle(const char* to, const char* from) : handle_(iconv_open(to, from)) {
@@ -28,11 +27,13 @@ class IconvHandle {
   iconv_t handle_;
 };
 
-// Converts `size` bytes at `data`; on an invalid or unconvertible unit writes `replacement` (in the
-// target encoding) and skips `unit` input bytes.
-std::string Convert(const char* to, const char* from, const char* data, std::size_t size,
-                    std::string_view replacement, std::size_t unit) {
-  IconvHandle cd(to, from);
+namespace {
+
+// Converts `size` bytes at `data` with the descriptor `cd`; on an invalid or unconvertible unit
+// writes `replacement` (in the target encoding) and skips `unit` input bytes.
+std::string ConvertWith(iconv_t cd, const char* data, std::size_t size, std::string_view replacement,
+                        std::size_t unit) {
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a kept descriptor starts each text afresh
   std::string out;
   std::vector<char> buffer(4 * size + 16);
   char* in = const_cast<char*>(data);
@@ -40,7 +41,7 @@ std::string Convert(const char* to, const char* from, const char* data, std::siz
   while (in_left > 0) {
     char* dst = buffer.data();
     std::size_t dst_left = buffer.size();
-    std::size_t rc = iconv(cd.get(), &in, &in_left, &dst, &dst_left);
+    std::size_t rc = iconv(cd, &in, &in_left, &dst, &dst_left);
     out.append(buffer.data(), dst - buffer.data());
     if (rc != static_cast<std::size_t>(-1)) break;
     if (errno == E2BIG) continue;
@@ -49,9 +50,20 @@ std::string Convert(const char* to, const char* from, const char* data, std::siz
     std::size_t skip = std::min(unit, in_left);
     in += skip;
     in_left -= skip;
-    iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   return out;
+}
+
+std::string Convert(const char* to, const char* from, const char* data, std::size_t size,
+                    std::string_view replacement, std::size_t unit) {
+  IconvHandle cd(to, from);
+  return ConvertWith(cd.get(), data, size, replacement, unit);
+}
+
+std::string Utf16ToGbkWith(iconv_t cd, std::u16string_view text) {
+  const std::string bytes = Utf16ToLeBytes(text);
+  return ConvertWith(cd, bytes.data(), bytes.size(), "?", 2);
 }
 
 std::u16string FromConverted(const std::string& bytes) {
@@ -78,8 +90,8 @@ std::u16string LeBytesToUtf16(std::span<const std::uint8_t> bytes) {
 }
 
 std::string Utf16ToGbk(std::u16string_view text) {
-  std::string bytes = Utf16ToLeBytes(text);
-  return Convert("GBK", "UTF-16LE", bytes.data(), bytes.size(), "?", 2);
+  IconvHandle cd("GBK", "UTF-16LE");
+  return Utf16ToGbkWith(cd.get(), text);
 }
 
 std::u16string GbkToUtf16(std::string_view text) {
@@ -308,14 +320,34 @@ std::u16string FileNameToDisplayText(std::string_view name) {
   });
 }
 
-std::string FileNameToGbk(std::string_view name) {
+namespace {
+
+// FileNameToGbk with `encode` for the UTF-8 parts.
+template <typename Encode>
+std::string FileNameToGbkWith(std::string_view name, Encode encode) {
   // A part that is no UTF-8 is taken to be GBK already.
-  return ByPart<std::string>(name, [](std::string_view part) {
-    // ASCII is the same in both (and needs no converter, which costs more than a scanned name).
+  return ByPart<std::string>(name, [&](std::string_view part) {
+    // ASCII is the same in both (and needs no converter).
     if (std::all_of(part.begin(), part.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
       return std::string(part);
-    return IsValidUtf8(part) ? Utf16ToGbk(Utf8ToUtf16(part)) : std::string(part);
+    return IsValidUtf8(part) ? encode(Utf8ToUtf16(part)) : std::string(part);
   });
+}
+
+}  // namespace
+
+std::string FileNameToGbk(std::string_view name) {
+  return FileNameToGbkWith(name, [](std::u16string_view text) { return Utf16ToGbk(text); });
+}
+
+GbkEncoder::GbkEncoder() : converter_(std::make_unique<IconvHandle>("GBK", "UTF-16LE")) {}
+
+GbkEncoder::~GbkEncoder() = default;
+
+std::string GbkEncoder::FromUtf16(std::u16string_view text) { return Utf16ToGbkWith(converter_->get(), text); }
+
+std::string GbkEncoder::FromFileName(std::string_view name) {
+  return FileNameToGbkWith(name, [this](std::u16string_view text) { return FromUtf16(text); });
 }
 
 std::size_t BoundedLength(const char16_t* buffer, std::size_t capacity) {

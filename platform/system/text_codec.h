@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,5 +57,24 @@ std::string Utf16ToFileName(std::u16string_view text);
 std::u16string FileNameToDisplayText(std::string_view name);
 /// A file name's bytes for a GBK text field: see above.
 std::string FileNameToGbk(std::string_view name);
+
+class IconvHandle;
+
+/// Utf16ToGbk and FileNameToGbk with one converter kept open between calls, for code that converts
+/// many short texts (a folder scan): opening the converter costs more than converting a name.
+class GbkEncoder {
+ public:
+  GbkEncoder();
+  ~GbkEncoder();
+  GbkEncoder(const GbkEncoder&) = delete;
+  GbkEncoder& operator=(const GbkEncoder&) = delete;
+  /// Utf16ToGbk of `text`.
+  std::string FromUtf16(std::u16string_view text);
+  /// FileNameToGbk of `name`.
+  std::string FromFileName(std::string_view name);
+
+ private:
+  std::unique_ptr<IconvHandle> converter_;
+};
 
 }  // namespace zr::text

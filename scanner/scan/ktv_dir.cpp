@@ -14,6 +14,9 @@ namespace {
 
 // Characters of a name as it reads: one GBK character each, whether it takes one byte or two there.
 int CountCharacters(std::string_view name) {
+  // A UTF-8 name has a character for each byte that does not continue a sequence.
+  if (text::IsValidUtf8(name))
+    return static_cast<int>(std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; }));
   const std::u16string text = text::FileNameToDisplayText(name);
   return static_cast<int>(std::count_if(text.begin(), text.end(), [](char16_t c) { return c < 0xDC00 || c > 0xDFFF; }));
 }
@@ -63,16 +66,20 @@ bool CKTVDir::OnFileFound(const std::string& name) {
   if (currentSinger_.empty()) return true;
   const auto dot = name.find('.');
   if (dot == std::string::npos || dot == 0) return true;
-  std::string extension = name.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!IsSongExtension(extension)) return true;
+  // Song extensions are short: a longer one is none, and needs no lower-case copy.
+  const std::string_view typed = std::string_view(name).substr(dot + 1);
+  constexpr std::size_t kLongestExtension = 4;
+  if (typed.size() > kLongestExtension) return true;
+  char lower[kLongestExtension];
+  std::transform(typed.begin(), typed.end(), lower, [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  if (!IsSongExtension({lower, typed.size()})) return true;
 
   SongEntry entry;
   entry.Index = SongCount();
   entry.Title = name.substr(0, dot);
   entry.Singer = currentSinger_;
   entry.WordNum = std::min(CountCharacters(entry.Title), kMaxWordNum);
-  entry.PY = pinyin::GbkToPinyinInitials(text::FileNameToGbk(entry.Title)).substr(0, kMaxPinyin);
+  entry.PY = pinyin::GbkToPinyinInitials(gbk_.FromFileName(entry.Title)).substr(0, kMaxPinyin);
   entry.FilePath = rootText_ + currentSinger_ + "/" + name;
   entries_.push_back(std::move(entry));
   return true;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system/text_codec.h"
 #include "scanner/scan/browse_dir.h"
 
 namespace zr::scanner {
@@ -66,6 +67,7 @@ class CKTVDir : public CBrowseDir {
   std::string currentSinger_;
   std::string rootText_;
   std::vector<SongEntry> entries_;
+  text::GbkEncoder gbk_;  // titles to GBK for their initials
 };
 
 }  // namespace zr::scanner

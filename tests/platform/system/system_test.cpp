@@ -74,11 +74,13 @@ TEST(TextCodec, FileNamesKeepTheirBytes) {
       {std::string("\xC0\x80\xED\xA0\x80\xFF", 6), u"\uEFC0\uEF80\uEFED\uEFA0\uEF80\uEFFF",
        std::string("\xC0\x80\xED\xA0\x80\xFF", 6)},  // overlong, surrogate, stray byte
   };
+  text::GbkEncoder encoder;  // one converter for every case: a replaced character leaves no state behind
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(text::Utf16ToFileName(text::FileNameToUtf16(c.name)), c.name);
     EXPECT_EQ(text::FileNameToDisplayText(c.name), c.display);
     EXPECT_EQ(text::FileNameToGbk(c.name), c.gbk);
+    EXPECT_EQ(encoder.FromFileName(c.name), c.gbk);
   }
   EXPECT_FALSE(text::IsValidUtf8("\xEE\xBE"));
   EXPECT_TRUE(text::IsValidUtf8("\xEE\xBE\x80"));
