@@ -71,7 +71,8 @@ bool CKTVDir::OnFileFound(const std::string& name) {
   constexpr std::size_t kLongestExtension = 4;
   if (typed.size() > kLongestExtension) return true;
   char lower[kLongestExtension];
-  std::transform(typed.begin(), typed.end(), lower, [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  std::transform(typed.begin(), typed.end(), lower,
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
   if (!IsSongExtension({lower, typed.size()})) return true;
 
   SongEntry entry;

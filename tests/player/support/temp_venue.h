@@ -20,10 +20,11 @@ namespace zr::player_test {
 class TempVenue {
  public:
   explicit TempVenue(const std::string& tag) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Short, so that the default recording folder below it fits its record field (128 units)
+    // whatever the temporary folder: test names would make it too long.
+    static int serial = 0;
     folder_ = std::filesystem::temp_directory_path() /
-              ("zr_player_" + tag + "_" + std::to_string(::getpid()) + "_" +
-               (info ? std::string(info->test_suite_name()) + "." + info->name() : std::string()));
+              ("zr_player_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "Skin");
     ::setenv("ZR_PROGRAM_FOLDER", (folder_.string() + "/").c_str(), 1);
