@@ -128,7 +128,7 @@ bool FillDemoVenue(tools::CVenueMaker& maker, long wanted) {
   // Media, written with the venue's container key.
   const fs::path media = venue / ".demo-media";
   // The media maker keeps a lock file beside its folder.
-  for (const fs::path made : {media, fs::path(media.string() + ".lock")}) {
+  for (const fs::path& made : {media, fs::path(media.string() + ".lock")}) {
     if (!fs::exists(made, ec)) files.Made(made);
   }
   const fixtures::MediaFixtureSet set = fixtures::MakeMediaFixtures(media, venueSettings.ContainerKey());
