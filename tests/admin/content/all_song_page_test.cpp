@@ -235,7 +235,7 @@ TEST_F(AllSongPageTest, EditUpdatesInPlaceAndRefusedWritesShowTheBox) {
   EXPECT_EQ(venue_.Column(u"select count(*) as n from AllSong", u"n"), Texts{"3"});
 }
 
-TEST_F(AllSongPageTest, DeleteTakesOnlyTheSelectedKeysAndAsksFirst) {
+TEST_F(AllSongPageTest, DeleteTakesTheSelectedKeysAndTheRowsWithoutANumberAndAsksFirst) {
   ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,Name) values ('100000','一'),(NULL,'没编号'),('100001','二'),"
                          u"('100002','三')"));
   std::ofstream(venue_.Folder() / "Song" / "100000.zrv") << "x";
@@ -252,17 +252,17 @@ TEST_F(AllSongPageTest, DeleteTakesOnlyTheSelectedKeysAndAsksFirst) {
   boxes_.SetAnswer(system::kIdYes);
   Select({0, 3});
   page_->OnDeleteSongs();
-  EXPECT_EQ(Cells(1), (Texts{"", "100001"}));
-  EXPECT_EQ(Cells(0), (Texts{"1", "2"}));
-  EXPECT_EQ(venue_.Column(u"select ifnull(SongID,'null') as v from AllSong order by v", u"v"), (Texts{"100001", "null"}));
+  EXPECT_EQ(Cells(1), (Texts{"100001"})) << "the row without a number went with the first delete";
+  EXPECT_EQ(Cells(0), (Texts{"1"}));
+  EXPECT_EQ(venue_.Column(u"select ifnull(SongID,'null') as v from AllSong order by v", u"v"), (Texts{"100001"}));
   EXPECT_TRUE(fs::exists(venue_.Folder() / "Song" / "100000.zrv")) << "files stay";
   EXPECT_FALSE(page_->Busy());
 
   // A refused delete keeps its row in the list.
   ASSERT_TRUE(venue_.Run(u"create trigger refuse before delete on AllSong begin select raise(abort,'no'); end"));
-  Select({1});
+  Select({0});
   page_->OnDeleteSongs();
-  EXPECT_EQ(Cells(1), (Texts{"", "100001"}));
+  EXPECT_EQ(Cells(1), (Texts{"100001"}));
   EXPECT_EQ(Messages().back(), "错误:以下歌曲删除失败:\r\n100001");
 }
 
