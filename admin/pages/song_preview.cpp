@@ -34,14 +34,19 @@ CSongPreview::~CSongPreview() {
 }
 
 void CSongPreview::Init() {
-  video_ = new widgets::CVideoWidget(controls_.page);
+  // A native window makes its siblings native windows too: the video gets a parent of its own,
+  // so that the page's controls stay plain widgets.
+  holder_ = new QWidget(controls_.page);
+  holder_->setObjectName(QStringLiteral("videoHolder"));
+  video_ = new widgets::CVideoWidget(holder_);
   video_->setObjectName(QStringLiteral("video"));
   video_->SetMessageHandler(
       [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) { OnGraphMessage(message, wParam, lParam); });
   video_->installEventFilter(this);
   player_.SetOwnerWindow(video_);
   PlaceVideo();
-  video_->show();  // a child made after its page is shown stays hidden until shown itself
+  holder_->show();  // a child made after its page is shown stays hidden until shown itself
+  video_->show();
   EnableButtons(false);
   controls_.full_screen->setChecked(false);
   controls_.seek->setRange(0, kSeekRange);
@@ -60,13 +65,14 @@ void CSongPreview::EnableButtons(bool enabled) {
 
 void CSongPreview::PlaceVideo() {
   const QRect area = enlarged_ ? controls_.page->rect() : controls_.area->geometry();
-  video_->setGeometry(area);
+  holder_->setGeometry(area);
+  video_->setGeometry(0, 0, area.width(), area.height());
   RaiseVideo();
   player_.SetVideoRect(0, 0, area.width(), area.height());
 }
 
 void CSongPreview::RaiseVideo() {
-  video_->raise();
+  holder_->raise();
   // Qt restacks nothing when the widget is already its parent's last child, yet the native
   // windows its siblings get when the page is shown are stacked above the video's own window.
   if (QWindow* window = video_->windowHandle()) window->raise();
