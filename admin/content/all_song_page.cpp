@@ -23,12 +23,7 @@ namespace {
 using records::AllSongRecord;
 
 // The information texts: label id, caption, list column.
-struct InfoLabel {
-  int id;
-  const char16_t* caption;
-  int column;
-};
-constexpr InfoLabel kInfoLabels[] = {{1172, u"编号:", 1}, {1173, u"歌名:", 3}, {1174, u"歌星:", 4}, {1175, u"语别:", 5},
+constexpr SongInfoLabel kInfoLabels[] = {{1172, u"编号:", 1}, {1173, u"歌名:", 3}, {1174, u"歌星:", 4}, {1175, u"语别:", 5},
                                      {1178, u"歌类:", 6}, {1176, u"字数:", 8}, {1179, u"拼音:", 9}, {1177, u"点播:", 10}};
 
 constexpr QSize kDesignSize(780, 560);  // the form's size
@@ -50,17 +45,13 @@ CAllSongPage::CAllSongPage(CSetupBase* sheet, QWidget* parent)
   SongListControls controls;
   controls.list = ui_->list1056;
   controls.sort = ui_->combo1133;
-  for (const InfoLabel& info : kInfoLabels) controls.information.push_back({Label(info.id), info.caption, info.column});
+  controls.information.assign(std::begin(kInfoLabels), std::end(kInfoLabels));
   controls.preview = {this, ui_->group1166, ui_->seek1167, ui_->button1168, ui_->button1169, ui_->button1170,
                       ui_->check1214, ui_->check1171, ui_->label1180};
   SetControls(std::move(controls));
 }
 
 CAllSongPage::~CAllSongPage() = default;
-
-QPushButton* CAllSongPage::Button(int id) const { return findChild<QPushButton*>(QStringLiteral("button%1").arg(id)); }
-
-QLabel* CAllSongPage::Label(int id) const { return findChild<QLabel*>(QStringLiteral("label%1").arg(id)); }
 
 void CAllSongPage::OnInitPage() {
   // An older database gains the index the imports look codes up by.
@@ -121,20 +112,7 @@ std::shared_ptr<CSongListStore> CAllSongPage::ReadRows(int sort_row, const SongF
 
 void CAllSongPage::RefreshAllSongList() { RefreshList(); }
 
-void CAllSongPage::ShowAllSongRow(const AllSongRecord& record, int row) {
-  SongListFields song;
-  song.SongID = record.SongID;
-  song.SrcCode = record.SrcCode;
-  song.Name = record.Name;
-  song.Singer = record.Singer;
-  song.PY = record.PY;
-  song.Lang = record.Lang;
-  song.Type = record.Type;
-  song.HC = record.HC;
-  song.WordNum = record.WordNum;
-  song.DBCount = record.DBCount;
-  ShowSong(song, row);
-}
+void CAllSongPage::ShowAllSongRow(const AllSongRecord& record, int row) { ShowSong(ListFieldsOf(record), row); }
 
 void CAllSongPage::OnAddSong() {
   CAllSongEditDlg dialog(rows_, AllSongRecord{}, true, this);

@@ -57,8 +57,6 @@ class CAllSongPage : public CSongListPage {
 
  private:
   void ShowAllSongRow(const records::AllSongRecord& record, int row);
-  QPushButton* Button(int id) const;
-  QLabel* Label(int id) const;
   /// Runs one import with the caption of `button` showing its progress, then reports and
   /// rebuilds the unfiltered list.
   template <class Import>

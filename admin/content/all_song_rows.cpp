@@ -26,21 +26,6 @@ constexpr int kNumbersPerLanguage = 100000;
 
 std::u16string Decimal(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
 
-SongListFields FieldsOf(const AllSongRecord& song) {
-  SongListFields fields;
-  fields.SongID = song.SongID;
-  fields.SrcCode = song.SrcCode;
-  fields.Name = song.Name;
-  fields.Singer = song.Singer;
-  fields.PY = song.PY;
-  fields.Lang = song.Lang;
-  fields.Type = song.Type;
-  fields.HC = song.HC;
-  fields.WordNum = song.WordNum;
-  fields.DBCount = song.DBCount;
-  return fields;
-}
-
 bool PutAllSong(CAdoRecordset& rs, const AllSongRecord& r) {
   return rs.PutString(u"SongID", r.SongID) == 1 && rs.PutString(u"SrcCode", r.SrcCode) == 1 &&
          rs.PutString(u"Name", r.Name) == 1 && rs.PutString(u"Singer", r.Singer) == 1 &&
@@ -75,7 +60,7 @@ std::u16string AllSongListQuery(int sort_row) {
 }
 
 bool PassesAllSongCriteria(const SongFindCriteria& criteria, const AllSongRecord& song) {
-  return PassesCriteria(criteria, FieldsOf(song), kAllSongCriteria);
+  return PassesCriteria(criteria, ListFieldsOf(song), kAllSongCriteria);
 }
 
 const SongListFormat& AllSongPageFormat() {
@@ -90,13 +75,7 @@ const SongListFormat& AllSongPageFormat() {
 }
 
 std::vector<std::u16string> AllSongListTexts(const AllSongRecord& song, int number) {
-  CSongListStore one(AllSongPageFormat());
-  one.Append(FieldsOf(song));
-  std::vector<std::u16string> texts{Decimal(number)};
-  for (int column = 1; column < static_cast<int>(AllSongPageFormat().columns.size()); ++column) {
-    texts.push_back(one.Text(0, column));
-  }
-  return texts;
+  return SongListRowTexts(AllSongPageFormat(), ListFieldsOf(song), number);
 }
 
 int FirstSongNumber(int language) {
@@ -113,21 +92,7 @@ std::optional<std::vector<AllSongRecord>> CAllSongRows::List(int sort_row, const
   if (!store) return std::nullopt;
   std::vector<AllSongRecord> rows;
   rows.reserve(store->Size());
-  for (std::size_t i = 0; i < store->Size(); ++i) {
-    const SongListFields song = store->Fields(i);
-    AllSongRecord row;
-    row.SongID = song.SongID;
-    row.SrcCode = song.SrcCode;
-    row.Name = song.Name;
-    row.Singer = song.Singer;
-    row.PY = song.PY;
-    row.Lang = song.Lang;
-    row.Type = song.Type;
-    row.HC = song.HC;
-    row.WordNum = song.WordNum;
-    row.DBCount = song.DBCount;
-    rows.push_back(std::move(row));
-  }
+  for (std::size_t i = 0; i < store->Size(); ++i) rows.push_back(FromListFields<AllSongRecord>(store->Fields(i)));
   return rows;
 }
 

@@ -127,6 +127,14 @@ int CSongListStore::Image(std::size_t index) const {
   return format_.mark_recommended && index < rows_.size() && rows_[index].Hit != 0 ? 0 : -1;
 }
 
+std::vector<std::u16string> SongListRowTexts(const SongListFormat& format, const SongListFields& song, int number) {
+  CSongListStore one(format);
+  one.Append(song);
+  std::vector<std::u16string> texts{text::Utf8ToUtf16(std::to_string(number))};
+  for (int column = 1; column < static_cast<int>(format.columns.size()); ++column) texts.push_back(one.Text(0, column));
+  return texts;
+}
+
 std::shared_ptr<CSongListStore> ReadSongList(CAdoConnection& connection, std::u16string_view sql,
                                              const SongTableLayout& layout, const SongFindCriteria& criteria,
                                              CriteriaUse use, SongListFormat format) {

@@ -27,6 +27,43 @@ struct SongListFields {
   std::int32_t Lang = 0, Type = 0, HC = 0, WordNum = 0, DBCount = 0, Hit = 0;
 };
 
+/// The list fields of a song record (SongEditRecord, records::SongRow, records::AllSongRecord):
+/// views into `song`, which must outlive them. A record without Hit lists 0.
+template <class Song>
+SongListFields ListFieldsOf(const Song& song) {
+  SongListFields fields;
+  fields.SongID = song.SongID;
+  fields.SrcCode = song.SrcCode;
+  fields.Name = song.Name;
+  fields.Singer = song.Singer;
+  fields.PY = song.PY;
+  fields.Lang = song.Lang;
+  fields.Type = song.Type;
+  fields.HC = song.HC;
+  fields.WordNum = song.WordNum;
+  fields.DBCount = song.DBCount;
+  if constexpr (requires { song.Hit; }) fields.Hit = song.Hit;
+  return fields;
+}
+
+/// A song record holding the list fields of `fields`, its other members as they start.
+template <class Song>
+Song FromListFields(const SongListFields& fields) {
+  Song song;
+  song.SongID = fields.SongID;
+  song.SrcCode = fields.SrcCode;
+  song.Name = fields.Name;
+  song.Singer = fields.Singer;
+  song.PY = fields.PY;
+  song.Lang = fields.Lang;
+  song.Type = fields.Type;
+  song.HC = fields.HC;
+  song.WordNum = fields.WordNum;
+  song.DBCount = fields.DBCount;
+  if constexpr (requires { song.Hit; }) song.Hit = fields.Hit;
+  return song;
+}
+
 /// Which of the criteria that not every page has a page applies.
 struct CriteriaUse {
   bool src_code = false;  ///< the master table's library code
@@ -97,6 +134,9 @@ class CSongListStore : public CListRowSource {
   std::vector<std::unique_ptr<char16_t[]>> blocks_;
   std::size_t used_ = kBlock;  // characters used in the last block
 };
+
+/// The texts of one list row of `format` showing `song`, numbered `number`.
+std::vector<std::u16string> SongListRowTexts(const SongListFormat& format, const SongListFields& song, int number);
 
 /// Reads the rows of `sql` (a select of a song table laid out as `layout`) that pass
 /// `criteria` into a store of `format`, each row kept as it is read; nothing when the query

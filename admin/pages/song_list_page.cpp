@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 #include "admin/controls/column_sort_list.h"
 #include "admin/pages/dialogs/song_dialogs.h"
@@ -34,6 +35,10 @@ int CSongListPage::SelectedRow() const { return List()->NextSelectedRow(-1); }
 
 int CSongListPage::ExecDialog(QDialog& dialog) { return dialog.exec(); }
 
+QPushButton* CSongListPage::Button(int id) const { return findChild<QPushButton*>(QStringLiteral("button%1").arg(id)); }
+
+QLabel* CSongListPage::Label(int id) const { return findChild<QLabel*>(QStringLiteral("label%1").arg(id)); }
+
 void CSongListPage::InitList(std::u16string_view columns, const std::vector<std::u16string_view>& sort_rows) {
   CColumnSortList* list = List();
   list->AttachHeader();
@@ -57,7 +62,7 @@ void CSongListPage::InitList(std::u16string_view columns, const std::vector<std:
 }
 
 void CSongListPage::ResetInformation() {
-  for (const SongInfoLabel& info : controls_.information) info.label->setText(QString::fromUtf16(info.caption));
+  for (const SongInfoLabel& info : controls_.information) Label(info.id)->setText(QString::fromUtf16(info.caption));
   controls_.preview.track_text->setText(QStringLiteral("音轨:"));
 }
 
@@ -135,7 +140,7 @@ void CSongListPage::ShowInformation() {
   if (count > 1) return;
   const int row = SelectedRow();
   for (const SongInfoLabel& info : controls_.information) {
-    info.label->setText(QString::fromUtf16(info.caption) + QString::fromStdU16String(list->CellText(row, info.column)));
+    Label(info.id)->setText(QString::fromUtf16(info.caption) + QString::fromStdU16String(list->CellText(row, info.column)));
   }
 }
 

@@ -20,14 +20,15 @@ class QComboBox;
 class QDialog;
 class QKeyEvent;
 class QLabel;
+class QPushButton;
 
 namespace zr::admin {
 
 class CColumnSortList;
 
-/// One information text: its label, caption and the list column it shows.
+/// One information text: its label's id, its caption and the list column it shows.
 struct SongInfoLabel {
-  QLabel* label;
+  int id;
   const char16_t* caption;
   int column;
 };
@@ -116,6 +117,9 @@ class CSongListPage : public CSetupPage {
 
   /// Runs a dialog modally; tests answer it instead.
   virtual int ExecDialog(QDialog& dialog);
+  /// The page's button "button<id>" and label "label<id>".
+  QPushButton* Button(int id) const;
+  QLabel* Label(int id) const;
 
   void resizeEvent(QResizeEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;

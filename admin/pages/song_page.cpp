@@ -35,12 +35,7 @@ constexpr int kHelpDelayMs = 200;
 constexpr int kRecommendedImage = 0;
 
 // The information texts: label id, caption, list column.
-struct InfoLabel {
-  int id;
-  const char16_t* caption;
-  int column;
-};
-constexpr InfoLabel kInfoLabels[] = {{1158, u"编号:", 1}, {1159, u"歌名:", 2}, {1160, u"歌星:", 3}, {1161, u"语别:", 4},
+constexpr SongInfoLabel kInfoLabels[] = {{1158, u"编号:", 1}, {1159, u"歌名:", 2}, {1160, u"歌星:", 3}, {1161, u"语别:", 4},
                                      {1162, u"歌类:", 5}, {1163, u"字数:", 7}, {1164, u"拼音:", 8}, {1165, u"点播:", 9}};
 
 void Information(const std::u16string& text) {
@@ -92,7 +87,7 @@ CSongPage::CSongPage(CSetupBase* sheet, QWidget* parent)
   SongListControls controls;
   controls.list = ui_->list1008;
   controls.sort = ui_->combo1132;
-  for (const InfoLabel& info : kInfoLabels) controls.information.push_back({Label(info.id), info.caption, info.column});
+  controls.information.assign(std::begin(kInfoLabels), std::end(kInfoLabels));
   controls.preview = {this, ui_->group1155, ui_->seek1154, ui_->button1004, ui_->button1005, ui_->button1007,
                       ui_->check1213, ui_->check1156, ui_->label1188};
   SetControls(std::move(controls));
@@ -112,10 +107,6 @@ CSongPage::CSongPage(CSetupBase* sheet, QWidget* parent)
 }
 
 CSongPage::~CSongPage() = default;
-
-QPushButton* CSongPage::Button(int id) const { return findChild<QPushButton*>(QStringLiteral("button%1").arg(id)); }
-
-QLabel* CSongPage::Label(int id) const { return findChild<QLabel*>(QStringLiteral("label%1").arg(id)); }
 
 void CSongPage::OnInitPage() {
   std::vector<std::u16string_view> sort_rows;
@@ -185,21 +176,7 @@ std::shared_ptr<CSongListStore> CSongPage::ReadRows(int sort_row, const SongFind
 
 void CSongPage::RefreshSongList() { RefreshList(); }
 
-void CSongPage::ShowSongRow(const SongEditRecord& record, int row) {
-  SongListFields song;
-  song.SongID = record.SongID;
-  song.SrcCode = record.SrcCode;
-  song.Name = record.Name;
-  song.Singer = record.Singer;
-  song.PY = record.PY;
-  song.Lang = record.Lang;
-  song.Type = record.Type;
-  song.HC = record.HC;
-  song.WordNum = record.WordNum;
-  song.DBCount = record.DBCount;
-  song.Hit = record.Hit;
-  ShowSong(song, row);
-}
+void CSongPage::ShowSongRow(const SongEditRecord& record, int row) { ShowSong(ListFieldsOf(record), row); }
 
 void CSongPage::OnAddSong() {
   const std::optional<int> number = records::NextSelfAddedSongId(Database());

@@ -95,8 +95,6 @@ class CSongPage : public CSongListPage {
  private:
   void ShowSongRow(const SongEditRecord& record, int row);
   bool ResolvePreviewFile(const std::u16string& song_id, std::string& path);
-  QPushButton* Button(int id) const;
-  QLabel* Label(int id) const;
 
   std::unique_ptr<Ui::SongPage> ui_;
   CAdoRecordset working_;

@@ -24,22 +24,6 @@ using records::SongRow;
 
 std::u16string Decimal(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
 
-SongListFields FieldsOf(const SongRow& song) {
-  SongListFields fields;
-  fields.SongID = song.SongID;
-  fields.SrcCode = song.SrcCode;
-  fields.Name = song.Name;
-  fields.Singer = song.Singer;
-  fields.PY = song.PY;
-  fields.Lang = song.Lang;
-  fields.Type = song.Type;
-  fields.HC = song.HC;
-  fields.WordNum = song.WordNum;
-  fields.DBCount = song.DBCount;
-  fields.Hit = song.Hit;
-  return fields;
-}
-
 // Writes the columns a save writes (everything but SrcCode, DTDB and LastDB).
 bool PutSong(CAdoRecordset& rs, const SongEditRecord& record, RequestCount count = RequestCount::kWrite) {
   return rs.PutString(u"SongID", record.SongID) == 1 && rs.PutString(u"Name", record.Name) == 1 &&
@@ -92,7 +76,7 @@ bool RemoveFile(const std::filesystem::path& path) {
 }  // namespace
 
 bool PassesCriteria(const SongFindCriteria& criteria, const SongRow& song) {
-  return PassesCriteria(criteria, FieldsOf(song), kSongCriteria);
+  return PassesCriteria(criteria, ListFieldsOf(song), kSongCriteria);
 }
 
 const SongListFormat& SongPageFormat() {
@@ -139,31 +123,12 @@ std::optional<std::vector<SongRow>> ListSongs(CAdoConnection& connection, int so
   if (!store) return std::nullopt;
   std::vector<SongRow> rows;
   rows.reserve(store->Size());
-  for (std::size_t i = 0; i < store->Size(); ++i) {
-    const SongListFields song = store->Fields(i);
-    SongRow row;
-    row.SongID = song.SongID;
-    row.SrcCode = song.SrcCode;
-    row.Name = song.Name;
-    row.Singer = song.Singer;
-    row.PY = song.PY;
-    row.Lang = song.Lang;
-    row.Type = song.Type;
-    row.HC = song.HC;
-    row.WordNum = song.WordNum;
-    row.DBCount = song.DBCount;
-    row.Hit = song.Hit;
-    rows.push_back(std::move(row));
-  }
+  for (std::size_t i = 0; i < store->Size(); ++i) rows.push_back(FromListFields<SongRow>(store->Fields(i)));
   return rows;
 }
 
 std::vector<std::u16string> SongListTexts(const SongRow& song, int number) {
-  CSongListStore one(SongPageFormat());
-  one.Append(FieldsOf(song));
-  std::vector<std::u16string> texts{Decimal(number)};
-  for (int column = 1; column < static_cast<int>(SongPageFormat().columns.size()); ++column) texts.push_back(one.Text(0, column));
-  return texts;
+  return SongListRowTexts(SongPageFormat(), ListFieldsOf(song), number);
 }
 
 SongRow ToSongRow(const SongEditRecord& record) {
