@@ -1,6 +1,7 @@
 #include "admin/pages/song_preview.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -34,19 +35,17 @@ CSongPreview::~CSongPreview() {
 }
 
 void CSongPreview::Init() {
-  // A native window makes its siblings native windows too: the video gets a parent of its own,
-  // so that the page's controls stay plain widgets.
-  holder_ = new QWidget(controls_.page);
-  holder_->setObjectName(QStringLiteral("videoHolder"));
-  video_ = new widgets::CVideoWidget(holder_);
+  // The video's native window would make every other control of the page a native window too,
+  // which X then shows with another page's pixels after a page change: the video is the only one.
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+  video_ = new widgets::CVideoWidget(controls_.page);
   video_->setObjectName(QStringLiteral("video"));
   video_->SetMessageHandler(
       [this](unsigned message, std::uintptr_t wParam, std::intptr_t lParam) { OnGraphMessage(message, wParam, lParam); });
   video_->installEventFilter(this);
   player_.SetOwnerWindow(video_);
   PlaceVideo();
-  holder_->show();  // a child made after its page is shown stays hidden until shown itself
-  video_->show();
+  video_->show();  // a child made after its page is shown stays hidden until shown itself
   EnableButtons(false);
   controls_.full_screen->setChecked(false);
   controls_.seek->setRange(0, kSeekRange);
@@ -65,16 +64,15 @@ void CSongPreview::EnableButtons(bool enabled) {
 
 void CSongPreview::PlaceVideo() {
   const QRect area = enlarged_ ? controls_.page->rect() : controls_.area->geometry();
-  holder_->setGeometry(area);
-  video_->setGeometry(0, 0, area.width(), area.height());
+  video_->setGeometry(area);
   RaiseVideo();
   player_.SetVideoRect(0, 0, area.width(), area.height());
 }
 
 void CSongPreview::RaiseVideo() {
-  holder_->raise();
-  // Qt restacks nothing when the widget is already its parent's last child, yet the native
-  // windows its siblings get when the page is shown are stacked above the video's own window.
+  video_->raise();
+  // Qt restacks nothing when the widget is already its parent's last child: its own window is
+  // raised too, above anything native made after it.
   if (QWindow* window = video_->windowHandle()) window->raise();
 }
 

@@ -93,7 +93,6 @@ class CSongPreview : public QObject {
 
   SongPreviewControls controls_;
   CMediaPlayer player_;
-  QWidget* holder_ = nullptr;  // the video's parent, the video its only child
   widgets::CVideoWidget* video_ = nullptr;
   QBasicTimer position_timer_;
   bool enlarged_ = false;

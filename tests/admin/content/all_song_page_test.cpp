@@ -388,11 +388,9 @@ TEST_F(AllSongPagePreviewTest, TheVideoSitsInItsBoxInALargerPageAndFollowsIt) {
   QWidget* video = page_->Preview().Video();
   ASSERT_NE(video, nullptr);
   EXPECT_GT(box->x(), 780 - 200) << "the box is anchored to the right edge";
-  // Where the video is on the page (it sits in a parent of its own).
-  const auto placed = [&] { return QRect(video->mapTo(page_.get(), QPoint(0, 0)), video->size()); };
-  EXPECT_EQ(placed(), box->geometry());
+  EXPECT_EQ(video->geometry(), box->geometry());
   // The list's top rows stay uncovered.
-  EXPECT_FALSE(placed().intersects(List().geometry()));
+  EXPECT_FALSE(video->geometry().intersects(List().geometry()));
 
   page_->Preview().Player().SetRenderers(media::HeadlessWith(meter));
   Child<QCheckBox>(*page_, "check1214")->setChecked(true);
@@ -401,7 +399,7 @@ TEST_F(AllSongPagePreviewTest, TheVideoSitsInItsBoxInALargerPageAndFollowsIt) {
   for (const QSize size : {QSize(1000, 640), QSize(1366, 700), QSize(780, 560)}) {
     page_->resize(size);
     QCoreApplication::processEvents();
-    EXPECT_EQ(placed(), box->geometry()) << size.width() << "x" << size.height();
+    EXPECT_EQ(video->geometry(), box->geometry()) << size.width() << "x" << size.height();
   }
 }
 

@@ -227,8 +227,7 @@ TEST_F(SongPageTest, ControlsFollowTheSheetAtAnySizeAndTheVideoShowsOverItsArea)
     EXPECT_EQ(area->geometry(), areaAt.translated(grown.width(), 0));
     EXPECT_EQ(add->geometry(), addAt.translated(0, grown.height()));
     EXPECT_EQ(sort->geometry(), sortAt.translated(0, grown.height()));
-    // Where the video is on the page (it sits in a parent of its own).
-    EXPECT_EQ(QRect(page.Video()->mapTo(&page, QPoint(0, 0)), page.Video()->size()), area->geometry());
+    EXPECT_EQ(page.Video()->geometry(), area->geometry());
   }
 }
 
