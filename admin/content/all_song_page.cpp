@@ -1,8 +1,6 @@
 #include "admin/content/all_song_page.h"
 
-#include <QApplication>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QMenu>
 
 #include "admin/app/setup_base.h"

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,7 +31,6 @@ namespace zr::admin {
 namespace {
 
 constexpr int kHelpDelayMs = 200;
-constexpr int kRecommendedImage = 0;
 
 // The information texts: label id, caption, list column.
 constexpr SongInfoLabel kInfoLabels[] = {{1158, u"编号:", 1}, {1159, u"歌名:", 2}, {1160, u"歌星:", 3}, {1161, u"语别:", 4},
