@@ -17,6 +17,7 @@
 #include "admin/controls/column_sort_list.h"
 #include "admin/pages/song_page.h"
 #include "admin_venue.h"
+#include "song_page_support.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
 #include "platform/system/text_collation.h"
@@ -86,11 +87,7 @@ class SongListPageTest : public ::testing::Test {
   }
 
   CColumnSortList& List() { return *page_->List(); }
-  Texts Cells(int column) {
-    Texts texts;
-    for (int row = 0; row < List().RowCount(); ++row) texts.push_back(text::Utf16ToUtf8(List().CellText(row, column)));
-    return texts;
-  }
+  Texts Cells(int column) { return testing::ColumnTexts(List(), column); }
   void ClickHeader(int column) {
     QHeaderView* header = List().header();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
