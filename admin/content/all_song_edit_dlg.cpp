@@ -20,29 +20,17 @@ constexpr qsizetype kStoredPinyin = 15;
 
 QString ToQ(const std::u16string& text) { return QString::fromStdU16String(text); }
 
-template <std::size_t N>
-void Fill(QComboBox* combo, const std::array<std::u16string_view, N>& rows) {
-  for (std::u16string_view row : rows) combo->addItem(QString::fromUtf16(row.data(), static_cast<qsizetype>(row.size())));
-}
-
-void SetRow(QComboBox* combo, int row) { combo->setCurrentIndex(row >= 0 && row < combo->count() ? row : -1); }
-
-void InputWrong(const std::u16string& text, QWidget* focus) {
-  system::ShowMessageBox(text, u"输入有误", system::kMbOk | system::kMbIconWarning);
-  if (focus) focus->setFocus();
-}
-
 }  // namespace
 
 CAllSongEditDlg::CAllSongEditDlg(CAllSongRows& rows, const records::AllSongRecord& record, bool add, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::AllSongEditDlg>()), rows_(rows), record_(record), add_(add) {
   ui_->setupUi(this);
-  Fill(ui_->combo1066, records::kLanguageList);
-  Fill(ui_->combo1067, records::kSongTypeEditList);
-  Fill(ui_->combo1073, records::kChorusList);
-  Fill(ui_->combo1068, records::kWordCountList);
-  Fill(ui_->combo1071, records::kTrackLayoutList);
-  Fill(ui_->combo1072, records::kVocalTrackList);
+  FillRows(ui_->combo1066, records::kLanguageList);
+  FillRows(ui_->combo1067, records::kSongTypeEditList);
+  FillRows(ui_->combo1073, records::kChorusList);
+  FillRows(ui_->combo1068, records::kWordCountList);
+  FillRows(ui_->combo1071, records::kTrackLayoutList);
+  FillRows(ui_->combo1072, records::kVocalTrackList);
   connect(ui_->edit1069, &QLineEdit::textEdited, this, [this](const QString& text) {
     const int at = ui_->edit1069->cursorPosition();
     ui_->edit1069->setText(text.toUpper());
@@ -64,12 +52,12 @@ CAllSongEditDlg::CAllSongEditDlg(CAllSongRows& rows, const records::AllSongRecor
     ui_->edit1065->setText(ToQ(record.Name));
     ui_->edit1069->setText(ToQ(record.PY));
     ui_->edit1070->setText(ToQ(record.Singer));
-    SetRow(ui_->combo1066, record.Lang);
-    SetRow(ui_->combo1067, records::TypeCodeToIndex(record.Type));
-    SetRow(ui_->combo1073, record.HC);
-    SetRow(ui_->combo1068, record.WordNum - 1);
-    SetRow(ui_->combo1071, record.WavCount);
-    SetRow(ui_->combo1072, record.WavType);
+    SetComboRow(ui_->combo1066, record.Lang);
+    SetComboRow(ui_->combo1067, records::TypeCodeToIndex(record.Type));
+    SetComboRow(ui_->combo1073, record.HC);
+    SetComboRow(ui_->combo1068, record.WordNum - 1);
+    SetComboRow(ui_->combo1071, record.WavCount);
+    SetComboRow(ui_->combo1072, record.WavType);
     ui_->spin1033->setValue(record.WavSpeed);
     ui_->spin1034->setValue(record.WavValue);
     ui_->edit1224->setText(QString::number(record.DBCount));
@@ -117,12 +105,7 @@ void CAllSongEditDlg::accept() {
     InputWrong(u"歌曲名称不能为空,请输入!", ui_->edit1065);
     return;
   }
-  if (!rows_.SingerExists(singer->toStdU16String()) &&
-      system::ShowMessageBox(u"所输入的演唱歌手不存在，是否继续？", u"输入有误",
-                             system::kMbYesNo | system::kMbIconWarning | system::kMbDefButton2) != system::kIdYes) {
-    ui_->edit1070->setFocus();
-    return;
-  }
+  if (!rows_.SingerExists(singer->toStdU16String()) && !ContinueWithMissingSinger(ui_->edit1070)) return;
   records::AllSongRecord record = record_;
   record.SongID = ui_->edit1063->text().toStdU16String();
   record.SrcCode = src_code->toStdU16String();

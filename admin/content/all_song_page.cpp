@@ -1,8 +1,6 @@
 #include "admin/content/all_song_page.h"
 
-#include <QApplication>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QMenu>
 
 #include "admin/app/setup_base.h"
@@ -23,12 +21,7 @@ namespace {
 using records::AllSongRecord;
 
 // The information texts: label id, caption, list column.
-struct InfoLabel {
-  int id;
-  const char16_t* caption;
-  int column;
-};
-constexpr InfoLabel kInfoLabels[] = {{1172, u"编号:", 1}, {1173, u"歌名:", 3}, {1174, u"歌星:", 4}, {1175, u"语别:", 5},
+constexpr SongInfoLabel kInfoLabels[] = {{1172, u"编号:", 1}, {1173, u"歌名:", 3}, {1174, u"歌星:", 4}, {1175, u"语别:", 5},
                                      {1178, u"歌类:", 6}, {1176, u"字数:", 8}, {1179, u"拼音:", 9}, {1177, u"点播:", 10}};
 
 constexpr QSize kDesignSize(780, 560);  // the form's size
@@ -41,74 +34,31 @@ void Error(const std::u16string& text) {
 
 std::filesystem::path LocalPath(const QString& file) { return std::filesystem::path(QFile::encodeName(file).toStdString()); }
 
-// Keeps the busy flag set, and the list's drawing off, for one scope.
-class BusyScope {
- public:
-  BusyScope(bool& flag, QWidget* list) : flag_(flag), list_(list) {
-    flag_ = true;
-    list_->setUpdatesEnabled(false);
-  }
-  ~BusyScope() {
-    list_->setUpdatesEnabled(true);
-    flag_ = false;
-  }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& flag_;
-  QWidget* list_;
-};
-
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 }  // namespace
 
 CAllSongPage::CAllSongPage(CSetupBase* sheet, QWidget* parent)
-    : CSetupPage(sheet, parent), ui_(std::make_unique<Ui::AllSongPage>()), rows_(Database()) {
+    : CSongListPage(sheet, parent), ui_(std::make_unique<Ui::AllSongPage>()), rows_(Database()) {
   ui_->setupUi(this);
   setObjectName(QStringLiteral("DLG_Func_AllSong"));
-  preview_ = new CSongPreview({this, ui_->group1166, ui_->seek1167, ui_->button1168, ui_->button1169, ui_->button1170,
-                               ui_->check1214, ui_->check1171, ui_->label1180});
+  SongListControls controls;
+  controls.list = ui_->list1056;
+  controls.sort = ui_->combo1133;
+  controls.information.assign(std::begin(kInfoLabels), std::end(kInfoLabels));
+  controls.preview = {this, ui_->group1166, ui_->seek1167, ui_->button1168, ui_->button1169, ui_->button1170,
+                      ui_->check1214, ui_->check1171, ui_->label1180};
+  SetControls(std::move(controls));
 }
 
 CAllSongPage::~CAllSongPage() = default;
 
-CColumnSortList* CAllSongPage::List() const { return ui_->list1056; }
-
-QPushButton* CAllSongPage::Button(int id) const { return findChild<QPushButton*>(QStringLiteral("button%1").arg(id)); }
-
-QLabel* CAllSongPage::Label(int id) const { return findChild<QLabel*>(QStringLiteral("label%1").arg(id)); }
-
-int CAllSongPage::SelectedRow() const { return List()->NextSelectedRow(-1); }
-
 void CAllSongPage::OnInitPage() {
   // An older database gains the index the imports look codes up by.
   records::CreateIndexes(Database(), records::VenueIndexes());
+  std::vector<std::u16string_view> sort_rows;
+  for (const SongSortOrder& order : kAllSongSortOrders) sort_rows.push_back(order.label);
+  InitList(u"序 号,48;编 号,58;原编号,60;歌曲名称,160;歌 星,90;语种,40;歌 类,80;合唱,40;字数,40;拼 音,80;点播,40;",
+           sort_rows);
   CColumnSortList* list = List();
-  list->SetColumns(u"序 号,48;编 号,58;原编号,60;歌曲名称,160;歌 星,90;语种,40;歌 类,80;合唱,40;字数,40;拼 音,80;点播,40;");
-  list->SetGridLines(true);
-  list->SetRowHeight(14);
-  list->SetColors(QColor::fromRgb(kListColor));
-  list->installEventFilter(this);
-  list->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(list, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { ListMenu()->exec(List()->viewport()->mapToGlobal(at)); });
-  connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CAllSongPage::SelectionChanged);
-  connect(list, &QAbstractItemView::doubleClicked, this, &CAllSongPage::OnEditSong);
-
-  preview_->Init();
-  for (const SongSortOrder& order : kAllSongSortOrders) {
-    ui_->combo1133->addItem(QString::fromUtf16(order.label.data(), static_cast<qsizetype>(order.label.size())));
-  }
-  ui_->combo1133->setCurrentIndex(0);
-  connect(ui_->combo1133, &QComboBox::currentIndexChanged, this, &CAllSongPage::RefreshAllSongList);
 
   connect(Button(1057), &QPushButton::clicked, this, &CAllSongPage::OnAddSong);
   connect(Button(1058), &QPushButton::clicked, this, &CAllSongPage::OnEditSong);
@@ -125,31 +75,23 @@ void CAllSongPage::OnInitPage() {
   // otherwise take that size as its design and never stretch its controls.
   const QSize shown = size();
   resize(kDesignSize);
-  anchors_.Add(list, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
+  CAnchorLayout& anchors = Anchors();
+  anchors.Add(list, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
   for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1166, ui_->seek1167, Button(1168), Button(1169),
                                                           Button(1170), ui_->check1214, ui_->check1171, ui_->group1201}) {
-    anchors_.Add(control, kAnchorRight | kAnchorTop);
+    anchors.Add(control, kAnchorRight | kAnchorTop);
   }
-  for (int id : {1172, 1180, 1173, 1174, 1175, 1178, 1176, 1179, 1177}) anchors_.Add(Label(id), kAnchorRight | kAnchorTop);
-  anchors_.Add(ui_->group1202, kAnchorLeft | kAnchorRight | kAnchorBottom);
-  for (int id : {1057, 1058, 1059, 1060, 1061, 1064, 1062, 1063}) anchors_.Add(Button(id), kAnchorLeft | kAnchorBottom);
-  anchors_.Add(Label(1203), kAnchorLeft | kAnchorBottom);
-  anchors_.Add(ui_->combo1133, kAnchorLeft | kAnchorBottom);
-  initialised_ = true;
+  for (int id : {1172, 1180, 1173, 1174, 1175, 1178, 1176, 1179, 1177}) anchors.Add(Label(id), kAnchorRight | kAnchorTop);
+  anchors.Add(ui_->group1202, kAnchorLeft | kAnchorRight | kAnchorBottom);
+  for (int id : {1057, 1058, 1059, 1060, 1061, 1064, 1062, 1063}) anchors.Add(Button(id), kAnchorLeft | kAnchorBottom);
+  anchors.Add(Label(1203), kAnchorLeft | kAnchorBottom);
+  anchors.Add(ui_->combo1133, kAnchorLeft | kAnchorBottom);
+  MarkInitialised();
   resize(shown);
-  anchors_.Relayout(this);
+  anchors.Relayout(this);
   // The video was made over the template's box: it follows the box where the controls now are.
-  preview_->PageResized();
-  ResetInformation();
+  PreviewBox().PageResized();
 }
-
-void CAllSongPage::resizeEvent(QResizeEvent* event) {
-  CSetupPage::resizeEvent(event);
-  anchors_.Relayout(this);
-  if (initialised_) preview_->PageResized();
-}
-
-int CAllSongPage::ExecDialog(QDialog& dialog) { return dialog.exec(); }
 
 QString CAllSongPage::ChooseDbfFile() {
   QFileDialog dialog(this);
@@ -162,36 +104,13 @@ QString CAllSongPage::ChooseDbfFile() {
                                                                                   : QString();
 }
 
-void CAllSongPage::ResetInformation() {
-  for (const InfoLabel& info : kInfoLabels) Label(info.id)->setText(QString::fromUtf16(info.caption));
-  Label(1180)->setText(QStringLiteral("音轨:"));
+std::shared_ptr<CSongListStore> CAllSongPage::ReadRows(int sort_row, const SongFindCriteria& criteria) {
+  return rows_.Read(sort_row, criteria);
 }
 
-void CAllSongPage::RefreshAllSongList() {
-  CColumnSortList* list = List();
-  BusyScope busy(busy_, list);
-  WaitCursor wait;
-  list->DeleteAllRows();
-  const auto songs = rows_.List(ui_->combo1133->currentIndex(), criteria_);
-  if (!songs) return;  // a failed query leaves the list empty
-  std::vector<std::vector<std::u16string>> rows;
-  rows.reserve(songs->size());
-  for (std::size_t i = 0; i < songs->size(); ++i) rows.push_back(AllSongListTexts((*songs)[i], static_cast<int>(i) + 1));
-  list->AppendRows(std::move(rows));
-}
+void CAllSongPage::RefreshAllSongList() { RefreshList(); }
 
-void CAllSongPage::ShowAllSongRow(const AllSongRecord& record, int row) {
-  CColumnSortList* list = List();
-  if (row >= list->RowCount()) {
-    row = list->AddRow(list->RowCount(), AllSongListTexts(record, list->RowCount() + 1));
-    list->scrollTo(list->model()->index(row, 0));
-    return;
-  }
-  const std::vector<std::u16string> texts = AllSongListTexts(record, 0);
-  for (int column = 1; column < static_cast<int>(texts.size()); ++column) {
-    list->SetCellText(row, column, texts[static_cast<std::size_t>(column)]);
-  }
-}
+void CAllSongPage::ShowAllSongRow(const AllSongRecord& record, int row) { ShowSong(ListFieldsOf(record), row); }
 
 void CAllSongPage::OnAddSong() {
   CAllSongEditDlg dialog(rows_, AllSongRecord{}, true, this);
@@ -237,35 +156,20 @@ void CAllSongPage::OnDeleteSongs() {
       refused += u"\r\n" + id;
     }
   }
-  {
-    BusyScope busy(busy_, list);
-    for (auto row = deleted.rbegin(); row != deleted.rend(); ++row) list->DeleteRow(*row);
-    for (int row = 0; row < list->RowCount(); ++row) list->SetCellText(row, 0, Decimal(row + 1));
+  RemoveRows(deleted);
+  // The deletes took the rows without a number along: a list that shows one is read again.
+  bool unnumbered = false;
+  for (int row = 0; !deleted.empty() && !unnumbered && row < list->RowCount(); ++row) {
+    unnumbered = list->CellText(row, 1).empty();
   }
+  if (unnumbered) RefreshAllSongList();
   if (!refused.empty()) Error(u"以下歌曲删除失败:" + refused);
-  SelectionChanged();
+  ShowInformation();
 }
 
-void CAllSongPage::OnFindSongs() {
-  CSongFindDlg dialog(1, this);
-  if (ExecDialog(dialog) != QDialog::Accepted) return;
-  criteria_ = dialog.Criteria();
-  RefreshAllSongList();
-}
+void CAllSongPage::OnFindSongs() { FindSongs(1); }
 
-void CAllSongPage::OnRefresh() {
-  criteria_ = SongFindCriteria{};
-  RefreshAllSongList();
-}
-
-void CAllSongPage::SelectAll() {
-  CColumnSortList* list = List();
-  {
-    BusyScope busy(busy_, list);
-    list->SelectAllRows();
-  }
-  list->setFocus();
-}
+void CAllSongPage::OnRefresh() { RefreshAll(); }
 
 void CAllSongPage::OnExportList() {
   CExportListDlg dialog(Database(), 1, this);
@@ -291,8 +195,7 @@ void CAllSongPage::RunImport(int button_id, Import import) {
                            u"条记录!";
   if (result.failed > 0) summary += u"\r\n其中" + Decimal(result.failed) + u"条记录写入数据库失败，原有记录未改动!";
   system::ShowMessageBox(summary, u"信息", system::kMbOk | system::kMbIconInformation);
-  criteria_ = SongFindCriteria{};
-  RefreshAllSongList();
+  RefreshAll();
 }
 
 void CAllSongPage::OnImportSongLibrary() {
@@ -323,55 +226,26 @@ std::unique_ptr<QMenu> CAllSongPage::ListMenu() {
   return menu;
 }
 
-bool CAllSongPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != List() || event->type() != QEvent::KeyPress) return CSetupPage::eventFilter(watched, event);
-  // Virtual keys: a letter acts whether or not Shift is held.
-  switch (static_cast<QKeyEvent*>(event)->key()) {
+void CAllSongPage::OpenListMenu(const QPoint& global) { ListMenu()->exec(global); }
+
+bool CAllSongPage::ListKey(int key) {
+  switch (key) {
     case Qt::Key_Insert: OnAddSong(); return true;
     case Qt::Key_Space: OnEditSong(); return true;
     case Qt::Key_Delete: OnDeleteSongs(); return true;
     case Qt::Key_F: OnFindSongs(); return true;
     case Qt::Key_R: OnRefresh(); return true;
     case Qt::Key_I: OnImportSongLibrary(); return true;
-    case Qt::Key_A: SelectAll(); return true;
-    default: return CSetupPage::eventFilter(watched, event);
+    default: return false;
   }
 }
 
-void CAllSongPage::mouseDoubleClickEvent(QMouseEvent* event) {
-  CSetupPage::mouseDoubleClickEvent(event);
-  preview_->ToggleEnlarged();
-}
-
-void CAllSongPage::SelectionChanged() {
-  if (busy_) return;
-  CColumnSortList* list = List();
-  const int count = list->SelectedCount();
-  if (count == 0) {
-    ResetInformation();
-    return;
-  }
-  if (count > 1) {
-    preview_->Stop();
-    return;
-  }
-  const int row = SelectedRow();
-  for (const InfoLabel& info : kInfoLabels) {
-    Label(info.id)->setText(QString::fromUtf16(info.caption) + QString::fromStdU16String(list->CellText(row, info.column)));
-  }
-  const std::u16string id = list->CellText(row, 1);
-  preview_->SongSelected([this, id]() -> std::optional<PreviewSong> {
-    const std::optional<AllSongRecord> song = rows_.Load(id);
-    if (!song) return std::nullopt;
-    const std::filesystem::path file = rows_.ResolvePreviewFile(song->SongID);
-    if (file.empty()) return std::nullopt;
-    return PreviewSong{file.string(), song->WavCount, song->WavType, song->WavSpeed, song->WavValue};
-  });
-}
-
-bool CAllSongPage::OnOK() {
-  preview_->Stop();
-  return true;
+std::optional<PreviewSong> CAllSongPage::PreviewSongOf(const std::u16string& song_id) {
+  const std::optional<AllSongRecord> song = rows_.Load(song_id);
+  if (!song) return std::nullopt;
+  const std::filesystem::path file = rows_.ResolvePreviewFile(song->SongID);
+  if (file.empty()) return std::nullopt;
+  return PreviewSong{file.string(), song->WavCount, song->WavType, song->WavSpeed, song->WavValue};
 }
 
 }  // namespace zr::admin

@@ -1,5 +1,7 @@
 #include "admin/content/all_song_rows.h"
 
+#include "admin/pages/song_list.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -24,59 +26,6 @@ constexpr int kNumbersPerLanguage = 100000;
 
 std::u16string Decimal(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
 
-bool Contains(std::u16string_view value, const std::u16string& upper_criterion) {
-  return records::UpperCasedName(value).find(upper_criterion) != std::u16string::npos;
-}
-
-bool TypeMatches(std::int32_t criterion, std::int32_t type) {
-  if (criterion == records::kTypeFolkAll || criterion == records::kTypeDanceAll || criterion == records::kTypeFilmAll) {
-    return type >= criterion && type < criterion + 10;
-  }
-  return type == criterion;
-}
-
-// The list's first ten columns by position. The buffers are wider than any value the dialogs
-// and imports store, so nothing shown is cut.
-struct ListBinding {
-  std::array<char16_t, 64> song_id{};
-  std::array<char16_t, 64> src_code{};
-  std::array<char16_t, 256> name{};
-  std::array<char16_t, 256> singer{};
-  std::int32_t lang = 0, type = 0, hc = 0, word_num = 0, db_count = 0;
-  std::array<char16_t, 64> py{};
-  db::RecordBinding binding;
-
-  ListBinding() {
-    binding.BindText(1, song_id);
-    binding.BindText(2, src_code);
-    binding.BindText(3, name);
-    binding.BindText(4, singer);
-    binding.BindInteger(5, &lang);
-    binding.BindInteger(6, &type);
-    binding.BindInteger(7, &hc);
-    binding.BindInteger(8, &word_num);
-    binding.BindText(9, py);
-    binding.BindInteger(10, &db_count);
-  }
-  static std::u16string Text(const char16_t* buffer, std::size_t capacity) {
-    return std::u16string(buffer, text::BoundedLength(buffer, capacity));
-  }
-  AllSongRecord Row() const {
-    AllSongRecord row;
-    row.SongID = Text(song_id.data(), song_id.size());
-    row.SrcCode = Text(src_code.data(), src_code.size());
-    row.Name = Text(name.data(), name.size());
-    row.Singer = Text(singer.data(), singer.size());
-    row.PY = Text(py.data(), py.size());
-    row.Lang = lang;
-    row.Type = type;
-    row.HC = hc;
-    row.WordNum = word_num;
-    row.DBCount = db_count;
-    return row;
-  }
-};
-
 bool PutAllSong(CAdoRecordset& rs, const AllSongRecord& r) {
   return rs.PutString(u"SongID", r.SongID) == 1 && rs.PutString(u"SrcCode", r.SrcCode) == 1 &&
          rs.PutString(u"Name", r.Name) == 1 && rs.PutString(u"Singer", r.Singer) == 1 &&
@@ -95,18 +44,12 @@ bool Run(CAdoConnection& connection, const std::u16string& sql) {
 
 }  // namespace
 
-const std::array<SongSortOrder, 10> kAllSongSortOrders = {{
-    {u"无", u""},
-    {u"歌曲编号", u" order by SongID"},
-    {u"歌曲名称", u" order by Name"},
-    {u"歌星", u" order by Singer"},
-    {u"语种", u" order by Lang"},
-    {u"歌类", u" order by Type"},
-    {u"合唱", u" order by HC"},
-    {u"字数", u" order by WordNum"},
-    {u"拼音", u" order by PY"},
-    {u"点播", u" order by DBCount desc"},
-}};
+// The Song page's first ten sort rows: names sort in the same pinyin collation.
+const std::array<SongSortOrder, 10> kAllSongSortOrders = [] {
+  std::array<SongSortOrder, 10> orders{};
+  std::copy_n(kSongSortOrders.begin(), orders.size(), orders.begin());
+  return orders;
+}();
 
 std::u16string AllSongListQuery(int sort_row) {
   std::u16string sql = u"select * from AllSong";
@@ -116,43 +59,40 @@ std::u16string AllSongListQuery(int sort_row) {
   return sql;
 }
 
-bool PassesAllSongCriteria(const SongFindCriteria& c, const AllSongRecord& song) {
-  return (!c.UseSongID || Contains(song.SongID, c.SongID)) && (!c.UseSrcCode || Contains(song.SrcCode, c.SrcCode)) &&
-         (!c.UseName || Contains(song.Name, c.Name)) && (!c.UsePY || Contains(song.PY, c.PY)) &&
-         (!c.UseSinger || Contains(song.Singer, c.Singer)) && (!c.UseType || TypeMatches(c.Type, song.Type)) &&
-         (!c.UseHC || song.HC == c.HC) && (!c.UseLang || song.Lang == c.Lang) &&
-         (!c.UseWordNum || song.WordNum == c.WordNum);
+bool PassesAllSongCriteria(const SongFindCriteria& criteria, const AllSongRecord& song) {
+  return PassesCriteria(criteria, ListFieldsOf(song), kAllSongCriteria);
+}
+
+const SongListFormat& AllSongPageFormat() {
+  static const SongListFormat format{{SongColumn::kNumber, SongColumn::kSongID, SongColumn::kSrcCode, SongColumn::kName,
+                                      SongColumn::kSinger, SongColumn::kLanguage, SongColumn::kType,
+                                      SongColumn::kChorus, SongColumn::kWordNum, SongColumn::kPinyin,
+                                      SongColumn::kRequests},
+                                     "%3d",
+                                     "%d",
+                                     false};
+  return format;
 }
 
 std::vector<std::u16string> AllSongListTexts(const AllSongRecord& song, int number) {
-  return {Decimal(number),
-          song.SongID,
-          song.SrcCode,
-          song.Name,
-          song.Singer,
-          std::u16string(records::LanguageName(song.Lang)),
-          std::u16string(records::SongTypeName(song.Type)),
-          song.HC != 0 ? u" 是" : u" 否",
-          QString::asprintf("%3d", song.WordNum).toStdU16String(),
-          song.PY,
-          Decimal(song.DBCount)};
+  return SongListRowTexts(AllSongPageFormat(), ListFieldsOf(song), number);
 }
 
 int FirstSongNumber(int language) {
   return (std::clamp(language, 0, kLastLanguage) + 1) * kNumbersPerLanguage;
 }
 
+std::shared_ptr<CSongListStore> CAllSongRows::Read(int sort_row, const SongFindCriteria& criteria) {
+  return ReadSongList(connection_, AllSongListQuery(sort_row), kAllSongTableLayout, criteria, kAllSongCriteria,
+                      AllSongPageFormat());
+}
+
 std::optional<std::vector<AllSongRecord>> CAllSongRows::List(int sort_row, const SongFindCriteria& criteria) {
-  CAdoRecordset rs;
-  rs.SetConnection(&connection_);
-  if (rs.Open(AllSongListQuery(sort_row)) != 1) return std::nullopt;
-  ListBinding bound;
-  if (rs.BindRecord(bound.binding) != 1) return std::nullopt;
+  const std::shared_ptr<CSongListStore> store = Read(sort_row, criteria);
+  if (!store) return std::nullopt;
   std::vector<AllSongRecord> rows;
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    AllSongRecord row = bound.Row();
-    if (PassesAllSongCriteria(criteria, row)) rows.push_back(std::move(row));
-  }
+  rows.reserve(store->Size());
+  for (std::size_t i = 0; i < store->Size(); ++i) rows.push_back(FromListFields<AllSongRecord>(store->Fields(i)));
   return rows;
 }
 
@@ -195,7 +135,9 @@ bool CAllSongRows::Save(const AllSongRecord& record, bool add) {
 }
 
 bool CAllSongRows::Delete(std::u16string_view song_id) {
-  return Run(connection_, u"delete from AllSong where SongID=" + SqlQuote(song_id));
+  // Rows without a number cannot be chosen in the list to go by themselves: each delete takes
+  // them along.
+  return Run(connection_, u"delete from AllSong where SongID=" + SqlQuote(song_id) + u" or SongID is NULL");
 }
 
 std::optional<int> CAllSongRows::NextSongNumber(int language) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ std::u16string AllSongListQuery(int sort_row);
 /// other type only itself; HC, Lang and WordNum are equal. Hit is not applied (no such column).
 bool PassesAllSongCriteria(const SongFindCriteria& criteria, const records::AllSongRecord& song);
 
+/// The master table page's columns: number, SongID, SrcCode, Name, Singer, language, type,
+/// chorus, word count ("%3d"), pinyin and requests ("%d").
+const SongListFormat& AllSongPageFormat();
+
 /// The eleven texts of a list row: running number `number`, then SongID, SrcCode, Name, Singer,
 /// language, type, chorus, word count ("%3d"), pinyin and requests ("%d").
 std::vector<std::u16string> AllSongListTexts(const records::AllSongRecord& song, int number);
@@ -43,8 +48,12 @@ class CAllSongRows {
   /// Works on `connection`, which must outlive this object.
   explicit CAllSongRows(CAdoConnection& connection) : connection_(connection) {}
 
-  /// The rows of the list query that pass `criteria`, in the query's order, with the columns
-  /// the list shows; nothing when the query fails.
+  /// The rows of the list query that pass `criteria`, kept as they are read for the page's
+  /// list; null when the query fails.
+  std::shared_ptr<CSongListStore> Read(int sort_row, const SongFindCriteria& criteria);
+
+  /// The same rows as records, in the query's order, with the columns the list shows; nothing
+  /// when the query fails.
   std::optional<std::vector<records::AllSongRecord>> List(int sort_row, const SongFindCriteria& criteria);
 
   /// The stored song `song_id` (AddDate is not read); nothing when there is none.
@@ -54,7 +63,8 @@ class CAllSongRows {
   /// are stored as NULL; AddDate is written only when valid. False when nothing was written.
   bool Save(const records::AllSongRecord& record, bool add);
 
-  /// Deletes the row of `song_id` only. False when the statement was refused.
+  /// Deletes the row of `song_id` and every row without a number. False when the statement was
+  /// refused.
   bool Delete(std::u16string_view song_id);
 
   /// The number for a new song of `language` (below 0 taken as 0, above 6 as 6): one more than

@@ -206,9 +206,27 @@ void CSortArrowHeader::paintSection(QPainter* painter, const QRect& rect, int lo
 
 // ---------------------------------------------------------------------------------------------
 
-int CSortListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows.size());
+int CSortListModel::Count() const {
+  return static_cast<int>(source ? source_rows.size() : rows.size());
 }
+
+std::u16string CSortListModel::Text(int row, int column) const {
+  if (row < 0 || row >= Count() || column < 0 || column >= static_cast<int>(columns.size())) return {};
+  if (source) {
+    const SourceRow& shown = source_rows[static_cast<std::size_t>(row)];
+    return column == 0 ? text::Utf8ToUtf16(std::to_string(shown.number)) : source->Text(shown.index, column);
+  }
+  const Row& copy = rows[static_cast<std::size_t>(row)];
+  const auto c = static_cast<std::size_t>(column);
+  return c < copy.texts.size() ? copy.texts[c] : std::u16string();
+}
+
+int CSortListModel::Image(int row) const {
+  if (row < 0 || row >= Count()) return -1;
+  return source ? source->Image(source_rows[static_cast<std::size_t>(row)].index) : rows[static_cast<std::size_t>(row)].image;
+}
+
+int CSortListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 int CSortListModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns.size());
@@ -216,22 +234,20 @@ int CSortListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant CSortListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-  const Row& row = rows[static_cast<std::size_t>(index.row())];
   switch (role) {
-    case Qt::DisplayRole: {
-      const auto column = static_cast<std::size_t>(index.column());
-      return column < row.texts.size() ? ToQ(row.texts[column]) : QString();
-    }
+    case Qt::DisplayRole:
+      // Made only for the cells drawn or asked for.
+      return ToQ(Text(index.row(), index.column()));
     case Qt::TextAlignmentRole: {
       const int format = columns[static_cast<std::size_t>(index.column())].format;
       const Qt::Alignment h = format == 1 ? Qt::AlignHCenter : (format == 2 ? Qt::AlignRight : Qt::AlignLeft);
       return int(h | Qt::AlignVCenter);
     }
-    case Qt::DecorationRole:
-      if (index.column() == 0 && row.image >= 0 && row.image < static_cast<int>(images.size())) {
-        return images[static_cast<std::size_t>(row.image)];
-      }
+    case Qt::DecorationRole: {
+      const int image = index.column() == 0 ? Image(index.row()) : -1;
+      if (image >= 0 && image < static_cast<int>(images.size())) return images[static_cast<std::size_t>(image)];
       return {};
+    }
     case Qt::BackgroundRole:
       return background.isValid() ? QVariant(background) : QVariant();
     case Qt::SizeHintRole:
@@ -291,7 +307,7 @@ void CColumnSortList::ApplyColumns() {
 }
 
 int CColumnSortList::AddRow(int row, const std::vector<std::u16string>& texts) {
-  if (ColumnCount() == 0) return -1;
+  if (ColumnCount() == 0 || model_.source) return -1;
   row = std::clamp(row, 0, RowCount());
   CSortListModel::Row copy;
   copy.texts.resize(model_.columns.size());
@@ -311,7 +327,7 @@ int CColumnSortList::AddRow(int row, std::initializer_list<std::u16string_view> 
 int CColumnSortList::InsertRow(int row, std::u16string_view text) { return AddRow(row, {text}); }
 
 void CColumnSortList::AppendRows(std::vector<std::vector<std::u16string>> rows) {
-  if (ColumnCount() == 0 || rows.empty()) return;
+  if (ColumnCount() == 0 || rows.empty() || model_.source) return;
   const int first = RowCount();
   model_.beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
   model_.rows.reserve(model_.rows.size() + rows.size());
@@ -322,66 +338,152 @@ void CColumnSortList::AppendRows(std::vector<std::vector<std::u16string>> rows) 
   model_.endInsertRows();
 }
 
+void CColumnSortList::ShowSourceRows(std::shared_ptr<CListRowSource> source) {
+  model_.beginResetModel();
+  model_.rows.clear();
+  model_.source_rows.clear();
+  model_.source = std::move(source);
+  if (model_.source) {
+    const std::size_t count = model_.source->Size();
+    model_.source_rows.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      model_.source_rows.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i + 1)});
+    }
+  }
+  model_.endResetModel();
+}
+
+int CColumnSortList::AppendSourceRow(std::size_t index) {
+  if (!model_.source || index >= model_.source->Size()) return -1;
+  const int row = RowCount();
+  model_.beginInsertRows({}, row, row);
+  model_.source_rows.push_back({static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(row + 1)});
+  model_.endInsertRows();
+  return row;
+}
+
+long CColumnSortList::SourceIndex(int row) const {
+  if (!model_.source || row < 0 || row >= RowCount()) return -1;
+  return model_.source_rows[static_cast<std::size_t>(row)].index;
+}
+
+void CColumnSortList::SourceRowChanged(int row) {
+  if (row < 0 || row >= RowCount() || ColumnCount() == 0) return;
+  emit model_.dataChanged(model_.index(row, 0), model_.index(row, ColumnCount() - 1));
+}
+
 void CColumnSortList::SetImageList(std::vector<QIcon> images) {
   model_.images = std::move(images);
   if (RowCount() > 0) emit model_.dataChanged(model_.index(0, 0), model_.index(RowCount() - 1, 0));
 }
 
 bool CColumnSortList::SetRowImage(int row, int image) {
-  if (row < 0 || row >= RowCount()) return false;
+  if (row < 0 || row >= RowCount() || model_.source) return false;
   model_.rows[static_cast<std::size_t>(row)].image = image;
   const QModelIndex index = model_.index(row, 0);
   emit model_.dataChanged(index, index);
   return true;
 }
 
-int CColumnSortList::RowImage(int row) const {
-  return row >= 0 && row < RowCount() ? model_.rows[static_cast<std::size_t>(row)].image : -1;
-}
+int CColumnSortList::RowImage(int row) const { return model_.Image(row); }
 
 bool CColumnSortList::SetCellText(int row, int column, std::u16string_view text) {
   if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return false;
-  model_.rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)] = std::u16string(text);
+  if (model_.source) {
+    // Only the running number is the list's own.
+    if (column != 0 || !IsNumberText(text) || text.front() == u'-' || text.front() == u'+') return false;
+    model_.source_rows[static_cast<std::size_t>(row)].number =
+        static_cast<std::uint32_t>(std::strtoul(text::Utf16ToUtf8(text).c_str(), nullptr, 10));
+  } else {
+    model_.rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)] = std::u16string(text);
+  }
   const QModelIndex index = model_.index(row, column);
   emit model_.dataChanged(index, index);
   return true;
 }
 
-std::u16string CColumnSortList::CellText(int row, int column) const {
-  if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount()) return {};
-  return model_.rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)];
-}
+std::u16string CColumnSortList::CellText(int row, int column) const { return model_.Text(row, column); }
 
 bool CColumnSortList::SetRowData(int row, std::int32_t value) {
-  if (row < 0 || row >= RowCount()) return false;
+  if (row < 0 || row >= RowCount() || model_.source) return false;
   model_.rows[static_cast<std::size_t>(row)].data = value;
   return true;
 }
 
 std::int32_t CColumnSortList::GetRowData(int row) const {
-  return row < 0 || row >= RowCount() ? 0 : model_.rows[static_cast<std::size_t>(row)].data;
+  return row < 0 || row >= RowCount() || model_.source ? 0 : model_.rows[static_cast<std::size_t>(row)].data;
 }
 
 bool CColumnSortList::DeleteRow(int row, bool select_after, const Veto& veto) {
   if (row < 0 || row >= RowCount()) return false;
   if (veto && !veto(GetRowData(row))) return false;
   model_.beginRemoveRows({}, row, row);
-  model_.rows.erase(model_.rows.begin() + row);
+  if (model_.source) {
+    model_.source_rows.erase(model_.source_rows.begin() + row);
+  } else {
+    model_.rows.erase(model_.rows.begin() + row);
+  }
   model_.endRemoveRows();
   if (select_after && RowCount() > 0) SelectRow(std::clamp(row, 0, RowCount() - 1));
   return true;
 }
 
+int CColumnSortList::DeleteRows(std::vector<int> rows) {
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int row) { return row < 0 || row >= RowCount(); }),
+             rows.end());
+  if (rows.empty()) return 0;
+  // One pass over the rows that stay, however many go.
+  const auto keep = [&rows](auto& all) {
+    std::size_t out = 0;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (next < rows.size() && static_cast<std::size_t>(rows[next]) == i) {
+        ++next;
+        continue;
+      }
+      if (out != i) all[out] = std::move(all[i]);
+      ++out;
+    }
+    all.resize(out);
+  };
+  model_.beginResetModel();
+  if (model_.source) {
+    keep(model_.source_rows);
+  } else {
+    keep(model_.rows);
+  }
+  model_.endResetModel();
+  return static_cast<int>(rows.size());
+}
+
+void CColumnSortList::Renumber() {
+  if (RowCount() == 0 || ColumnCount() == 0) return;
+  for (int row = 0; row < RowCount(); ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    if (model_.source) {
+      model_.source_rows[r].number = static_cast<std::uint32_t>(row + 1);
+    } else {
+      model_.rows[r].texts[0] = text::Utf8ToUtf16(std::to_string(row + 1));
+    }
+  }
+  emit model_.dataChanged(model_.index(0, 0), model_.index(RowCount() - 1, 0));
+}
+
 int CColumnSortList::DeleteAllRows(const Veto& veto) {
   const int count = RowCount();
   if (!veto && count > 0) {
-    // Nothing can refuse: one model change instead of one per row.
-    model_.beginRemoveRows({}, 0, count - 1);
+    // Nothing can refuse: one model change instead of one per row; a source goes with its rows.
+    model_.beginResetModel();
     model_.rows.clear();
-    model_.endRemoveRows();
+    model_.source_rows.clear();
+    model_.source.reset();
+    model_.endResetModel();
     return count;
   }
   for (int row = count - 1; row >= 0; --row) DeleteRow(row, false, veto);
+  if (RowCount() == 0) model_.source.reset();
   return count;
 }
 
@@ -395,17 +497,36 @@ int CColumnSortList::DeleteSelectedRows(const Veto& veto) {
 }
 
 int CColumnSortList::NextSelectedRow(int row) const {
-  for (int next = row < 0 ? 0 : row + 1; next < RowCount(); ++next) {
-    if (IsRowSelected(next)) return next;
+  // From the selection's ranges, not row by row: a list may hold a million rows.
+  const int from = row < 0 ? 0 : row + 1;
+  int next = -1;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    if (range.bottom() < from || range.left() > 0) continue;
+    const int candidate = std::max(range.top(), from);
+    if (candidate < RowCount() && (next < 0 || candidate < next)) next = candidate;
   }
-  return -1;
+  return next;
 }
 
 bool CColumnSortList::IsRowSelected(int row) const {
   return row >= 0 && row < RowCount() && selectionModel()->isRowSelected(row, {});
 }
 
-int CColumnSortList::SelectedCount() const { return static_cast<int>(selectionModel()->selectedRows().size()); }
+int CColumnSortList::SelectedCount() const {
+  std::vector<std::pair<int, int>> spans;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    if (range.left() == 0) spans.emplace_back(range.top(), range.bottom());
+  }
+  std::sort(spans.begin(), spans.end());
+  int count = 0;
+  int covered = -1;  // the last row counted
+  for (const auto& [top, bottom] : spans) {
+    if (bottom <= covered) continue;
+    count += bottom - std::max(top, covered + 1) + 1;
+    covered = bottom;
+  }
+  return count;
+}
 
 bool CColumnSortList::SelectRow(int row, bool clamp) {
   if (RowCount() == 0) return false;
@@ -444,31 +565,66 @@ void CColumnSortList::SetRowHeight(int row_height) {
 void CColumnSortList::SortByColumn(int column, bool ascending) {
   if (column < 0 || column >= ColumnCount()) return;
   header_->SetSort(column, ascending);
+  const auto count = static_cast<std::size_t>(RowCount());
+  // The column's texts once, trimmed as they compare, rather than once per comparison.
   std::vector<std::u16string> texts;
-  texts.reserve(model_.rows.size());
-  for (const auto& row : model_.rows) texts.push_back(row.texts[static_cast<std::size_t>(column)]);
+  texts.reserve(count);
+  for (int row = 0; row < RowCount(); ++row) texts.push_back(std::u16string(Trimmed(model_.Text(row, column))));
   const SortKind kind = ChooseSortKind(texts);
 
-  // The selection follows its rows.
-  std::vector<char> selected(model_.rows.size());
-  for (int row = 0; row < RowCount(); ++row) selected[static_cast<std::size_t>(row)] = IsRowSelected(row);
-  std::vector<std::size_t> order(model_.rows.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto c = static_cast<std::size_t>(column);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const int result = CompareTexts(model_.rows[a].texts[c], model_.rows[b].texts[c], kind, collator_);
-    return ascending ? result < 0 : result > 0;
-  });
-  emit model_.layoutAboutToBeChanged();
-  std::vector<CSortListModel::Row> sorted;
-  sorted.reserve(order.size());
-  for (std::size_t i : order) sorted.push_back(std::move(model_.rows[i]));
-  model_.rows = std::move(sorted);
-  emit model_.layoutChanged();
-  UnselectAllRows();
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (selected[order[i]]) SelectRow(static_cast<int>(i));
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  if (kind == SortKind::kNumber) {
+    std::vector<double> values(count);
+    for (std::size_t i = 0; i < count; ++i) values[i] = LeadingNumber(texts[i]);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const bool a_empty = texts[a].empty();
+      const bool b_empty = texts[b].empty();
+      int result = 0;
+      if (a_empty || b_empty) {
+        result = collator_.Compare(texts[a], texts[b]);
+      } else {
+        result = values[a] < values[b] ? -1 : (values[a] > values[b] ? 1 : 0);
+      }
+      return ascending ? result < 0 : result > 0;
+    });
+  } else {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const int result = CompareTexts(texts[a], texts[b], kind, collator_);
+      return ascending ? result < 0 : result > 0;
+    });
   }
+
+  // The selection follows its rows.
+  std::vector<char> selected(count);
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    for (int row = range.top(); row <= range.bottom(); ++row) selected[static_cast<std::size_t>(row)] = 1;
+  }
+  emit model_.layoutAboutToBeChanged();
+  const auto reorder = [&order](auto& all) {
+    std::remove_reference_t<decltype(all)> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i : order) sorted.push_back(std::move(all[i]));
+    all = std::move(sorted);
+  };
+  if (model_.source) {
+    reorder(model_.source_rows);
+  } else {
+    reorder(model_.rows);
+  }
+  emit model_.layoutChanged();
+  QItemSelection moved;
+  for (std::size_t i = 0; i < count;) {
+    if (!selected[order[i]]) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end + 1 < count && selected[order[end + 1]]) ++end;
+    moved.select(model_.index(static_cast<int>(i), 0), model_.index(static_cast<int>(end), ColumnCount() - 1));
+    i = end + 1;
+  }
+  selectionModel()->select(moved, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   header_->viewport()->update();
 }
 

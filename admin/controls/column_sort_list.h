@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,18 @@ SortKind ChooseSortKind(const std::vector<std::u16string>& column_texts);
 /// sorted query on the database orders them.
 int CompareTexts(std::u16string_view a, std::u16string_view b, SortKind kind, const text::CTextCollator& collator);
 
+/// Rows a list shows without a copy of their texts: the list asks for a cell's text when it
+/// draws or reads it, so a list of a million rows holds only what its source holds.
+class CListRowSource {
+ public:
+  virtual ~CListRowSource() = default;
+  virtual std::size_t Size() const = 0;
+  /// The text of `column` (1 on; column 0 is the list's running number) of source row `index`.
+  virtual std::u16string Text(std::size_t index, int column) const = 0;
+  /// The image source row `index` shows in column 0, -1 none.
+  virtual int Image(std::size_t /*index*/) const { return -1; }
+};
+
 /// The header of a CColumnSortList: the sort column and direction, and the triangle that shows it.
 class CSortArrowHeader : public QHeaderView {
   Q_OBJECT
@@ -68,7 +81,8 @@ class CSortArrowHeader : public QHeaderView {
   bool ascending_ = true;
 };
 
-/// The list model: row copies owned by the list.
+/// The list model: row copies owned by the list, or the rows of a source, each with its running
+/// number (column 0).
 class CSortListModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -84,8 +98,20 @@ class CSortListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+  struct SourceRow {
+    std::uint32_t index;   // into the source
+    std::uint32_t number;  // column 0
+  };
+
+  /// Shown rows, in either form.
+  int Count() const;
+  std::u16string Text(int row, int column) const;
+  int Image(int row) const;
+
   std::vector<ColumnSpec> columns;
   std::vector<Row> rows;
+  std::shared_ptr<CListRowSource> source;  // when set, source_rows are shown instead of rows
+  std::vector<SourceRow> source_rows;
   QColor background;
   int row_height = 0;
   std::vector<QIcon> images;
@@ -103,7 +129,7 @@ class CColumnSortList : public QTreeView {
   /// Appends the columns of a description text; false when it has none to add.
   bool SetColumns(std::u16string_view spec);
   int ColumnCount() const { return static_cast<int>(model_.columns.size()); }
-  int RowCount() const { return static_cast<int>(model_.rows.size()); }
+  int RowCount() const { return model_.Count(); }
 
   /// Inserts a row with one text per column (missing ones empty); the new index or -1.
   int AddRow(int row, std::initializer_list<std::u16string_view> texts);
@@ -112,8 +138,24 @@ class CColumnSortList : public QTreeView {
   int InsertRow(int row, std::u16string_view text);
   /// Appends many rows at once (one model change), each with one text per column.
   void AppendRows(std::vector<std::vector<std::u16string>> rows);
+  /// Shows every row of `source`, in its order, numbered from 1 (one model change). The list
+  /// keeps the source until its rows are all deleted.
+  void ShowSourceRows(std::shared_ptr<CListRowSource> source);
+  CListRowSource* Source() const { return model_.source.get(); }
+  /// Appends source row `index` (shown from a source only), numbered on; the new row or -1.
+  int AppendSourceRow(std::size_t index);
+  /// The source row shown at `row`; -1 outside the list or without a source.
+  long SourceIndex(int row) const;
+  /// The source's row shown at `row` changed: it is drawn again.
+  void SourceRowChanged(int row);
+  /// Deletes `rows` (any order, duplicates ignored) in one model change; the number deleted.
+  int DeleteRows(std::vector<int> rows);
+  /// Column 0 of every row becomes its position from 1.
+  void Renumber();
   /// The images rows can show in column 0, and the one `row` shows (-1 none).
   void SetImageList(std::vector<QIcon> images);
+  /// Rows shown from a source take their image, texts and user value from it: setting them
+  /// there fails (column 0, the number, excepted).
   bool SetRowImage(int row, int image);
   int RowImage(int row) const;
   bool SetCellText(int row, int column, std::u16string_view text);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -32,15 +31,9 @@ namespace zr::admin {
 namespace {
 
 constexpr int kHelpDelayMs = 200;
-constexpr int kRecommendedImage = 0;
 
 // The information texts: label id, caption, list column.
-struct InfoLabel {
-  int id;
-  const char16_t* caption;
-  int column;
-};
-constexpr InfoLabel kInfoLabels[] = {{1158, u"编号:", 1}, {1159, u"歌名:", 2}, {1160, u"歌星:", 3}, {1161, u"语别:", 4},
+constexpr SongInfoLabel kInfoLabels[] = {{1158, u"编号:", 1}, {1159, u"歌名:", 2}, {1160, u"歌星:", 3}, {1161, u"语别:", 4},
                                      {1162, u"歌类:", 5}, {1163, u"字数:", 7}, {1164, u"拼音:", 8}, {1165, u"点播:", 9}};
 
 void Information(const std::u16string& text) {
@@ -78,33 +71,6 @@ QIcon RecommendedMark() {
   return QIcon(picture);
 }
 
-// Keeps the busy flag set, and the list hidden, for one scope.
-class BusyScope {
- public:
-  BusyScope(bool& flag, QWidget* list, bool hide_list = true) : flag_(flag), list_(hide_list ? list : nullptr) {
-    flag_ = true;
-    if (list_) list_->setUpdatesEnabled(false);
-  }
-  ~BusyScope() {
-    if (list_) list_->setUpdatesEnabled(true);
-    flag_ = false;
-  }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  bool& flag_;
-  QWidget* list_;
-};
-
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 QString JoinPaths(const std::vector<std::filesystem::path>& files) {
   QStringList names;
   for (const std::filesystem::path& file : files) names << QString::fromStdU16String(text::FileNameToDisplayText(file.string()));
@@ -114,58 +80,40 @@ QString JoinPaths(const std::vector<std::filesystem::path>& files) {
 }  // namespace
 
 CSongPage::CSongPage(CSetupBase* sheet, QWidget* parent)
-    : CSetupPage(sheet, parent), ui_(std::make_unique<Ui::SongPage>()) {
+    : CSongListPage(sheet, parent), ui_(std::make_unique<Ui::SongPage>()) {
   ui_->setupUi(this);
-  preview_ = new CSongPreview({this, ui_->group1155, ui_->seek1154, ui_->button1004, ui_->button1005, ui_->button1007,
-                               ui_->check1213, ui_->check1156, ui_->label1188});
+  SongListControls controls;
+  controls.list = ui_->list1008;
+  controls.sort = ui_->combo1132;
+  controls.information.assign(std::begin(kInfoLabels), std::end(kInfoLabels));
+  controls.preview = {this, ui_->group1155, ui_->seek1154, ui_->button1004, ui_->button1005, ui_->button1007,
+                      ui_->check1213, ui_->check1156, ui_->label1188};
+  SetControls(std::move(controls));
   // Recorded at the template's size, before the sheet gives the page its own.
-  anchors_.Add(ui_->list1008, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
+  CAnchorLayout& anchors = Anchors();
+  anchors.Add(ui_->list1008, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
   for (QWidget* control : std::initializer_list<QWidget*>{ui_->group1155, ui_->seek1154, Button(1004), Button(1005),
                                                           Button(1007), ui_->check1213, ui_->check1156, ui_->group1028,
                                                           Label(1158), Label(1188)}) {
-    anchors_.Add(control, kAnchorRight | kAnchorTop);
+    anchors.Add(control, kAnchorRight | kAnchorTop);
   }
-  for (int id = 1159; id <= 1165; ++id) anchors_.Add(Label(id), kAnchorRight | kAnchorTop);
-  anchors_.Add(ui_->group1198, kAnchorLeft | kAnchorRight | kAnchorBottom);
-  for (int id : {1006, 1012, 1015, 1021, 1018, 1023, 1019}) anchors_.Add(Button(id), kAnchorLeft | kAnchorBottom);
-  anchors_.Add(Label(1199), kAnchorLeft | kAnchorBottom);
-  anchors_.Add(ui_->combo1132, kAnchorLeft | kAnchorBottom);
+  for (int id = 1159; id <= 1165; ++id) anchors.Add(Label(id), kAnchorRight | kAnchorTop);
+  anchors.Add(ui_->group1198, kAnchorLeft | kAnchorRight | kAnchorBottom);
+  for (int id : {1006, 1012, 1015, 1021, 1018, 1023, 1019}) anchors.Add(Button(id), kAnchorLeft | kAnchorBottom);
+  anchors.Add(Label(1199), kAnchorLeft | kAnchorBottom);
+  anchors.Add(ui_->combo1132, kAnchorLeft | kAnchorBottom);
 }
 
 CSongPage::~CSongPage() = default;
 
-CColumnSortList* CSongPage::List() const { return ui_->list1008; }
-
-QPushButton* CSongPage::Button(int id) const { return findChild<QPushButton*>(QStringLiteral("button%1").arg(id)); }
-
-QLabel* CSongPage::Label(int id) const { return findChild<QLabel*>(QStringLiteral("label%1").arg(id)); }
-
-int CSongPage::SelectedRow() const { return List()->NextSelectedRow(-1); }
-
 void CSongPage::OnInitPage() {
-  CColumnSortList* list = List();
-  list->AttachHeader();
-  list->SetColumns(u"序号,55; 编 号,58;      歌曲名称,180;    歌 星,100;语种,40; 歌 类,80;合唱,40;字数,40;  拼 音,80; 点 播,50;");
-  list->SetGridLines(true);
-  list->SetRowHeight(14);
-  list->SetColors(QColor::fromRgb(kListColor));
-  list->SetImageList({RecommendedMark()});
-  list->installEventFilter(this);
-  list->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(list, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { ListMenu()->exec(List()->viewport()->mapToGlobal(at)); });
-  connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &CSongPage::SelectionChanged);
-  connect(list, &QAbstractItemView::doubleClicked, this, &CSongPage::OnEditSong);
+  std::vector<std::u16string_view> sort_rows;
+  for (const SongSortOrder& order : kSongSortOrders) sort_rows.push_back(order.label);
+  InitList(u"序号,55; 编 号,58;      歌曲名称,180;    歌 星,100;语种,40; 歌 类,80;合唱,40;字数,40;  拼 音,80; 点 播,50;",
+           sort_rows);
+  List()->SetImageList({RecommendedMark()});
   working_.SetConnection(&Database());
   second_.SetConnection(&Database());
-  for (const SongSortOrder& order : kSongSortOrders) {
-    ui_->combo1132->addItem(QString::fromUtf16(order.label.data(), static_cast<qsizetype>(order.label.size())));
-  }
-  ui_->combo1132->setCurrentIndex(0);
-  connect(ui_->combo1132, &QComboBox::currentIndexChanged, this, &CSongPage::RefreshSongList);
-
-  // The preview: the video over group box 1155.
-  preview_->Init();
 
   connect(Button(1006), &QPushButton::clicked, this, &CSongPage::OnAddSong);
   connect(Button(1012), &QPushButton::clicked, this, &CSongPage::OnEditSong);
@@ -178,21 +126,12 @@ void CSongPage::OnInitPage() {
     SongListMenu()->exec(button->mapToGlobal(QPoint(0, button->height())));
   });
 
-  anchors_.Relayout(this);
-  ResetInformation();
+  Anchors().Relayout(this);
 
   if (Sheet() == nullptr || Sheet()->DatabaseOpened()) RefreshSongList();
   help_timer_.start(kHelpDelayMs, this);
-  initialised_ = true;
+  MarkInitialised();
 }
-
-void CSongPage::resizeEvent(QResizeEvent* event) {
-  CSetupPage::resizeEvent(event);
-  anchors_.Relayout(this);
-  if (initialised_) preview_->PageResized();
-}
-
-int CSongPage::ExecDialog(QDialog& dialog) { return dialog.exec(); }
 
 void CSongPage::ShowHelp() {
   // Modal to the sheet without blocking the caller: the page finishes its start first.
@@ -229,44 +168,13 @@ void CSongPage::timerEvent(QTimerEvent* event) {
   CSetupPage::timerEvent(event);
 }
 
-void CSongPage::ResetInformation() {
-  for (const InfoLabel& info : kInfoLabels) Label(info.id)->setText(QString::fromUtf16(info.caption));
-  Label(1188)->setText(QStringLiteral("音轨:"));
+std::shared_ptr<CSongListStore> CSongPage::ReadRows(int sort_row, const SongFindCriteria& criteria) {
+  return ReadSongs(Database(), sort_row, criteria);
 }
 
-void CSongPage::RefreshSongList() {
-  CColumnSortList* list = List();
-  {
-    BusyScope busy(busy_, list);
-    WaitCursor wait;
-    list->DeleteAllRows();
-    if (const auto songs = ListSongs(Database(), ui_->combo1132->currentIndex(), criteria_)) {
-      std::vector<std::vector<std::u16string>> rows;
-      rows.reserve(songs->size());
-      for (std::size_t i = 0; i < songs->size(); ++i) rows.push_back(SongListTexts((*songs)[i], static_cast<int>(i) + 1));
-      list->AppendRows(std::move(rows));
-      for (std::size_t i = 0; i < songs->size(); ++i) {
-        if ((*songs)[i].Hit != 0) list->SetRowImage(static_cast<int>(i), kRecommendedImage);
-      }
-    }  // a failed query leaves the list empty
-  }
-  // The rows went while the page was busy: the texts follow the selection they left.
-  ShowInformation();
-}
+void CSongPage::RefreshSongList() { RefreshList(); }
 
-void CSongPage::ShowSongRow(const SongEditRecord& record, int row) {
-  CColumnSortList* list = List();
-  if (row >= list->RowCount()) {
-    row = list->AddRow(list->RowCount(), SongListTexts(ToSongRow(record), list->RowCount() + 1));
-    list->scrollTo(list->model()->index(row, 0));
-  } else {
-    const std::vector<std::u16string> texts = SongListTexts(ToSongRow(record), 0);
-    for (int column = 1; column < static_cast<int>(texts.size()); ++column) {
-      list->SetCellText(row, column, texts[static_cast<std::size_t>(column)]);
-    }
-  }
-  list->SetRowImage(row, record.Hit != 0 ? kRecommendedImage : -1);
-}
+void CSongPage::ShowSongRow(const SongEditRecord& record, int row) { ShowSong(ListFieldsOf(record), row); }
 
 void CSongPage::OnAddSong() {
   const std::optional<int> number = records::NextSelfAddedSongId(Database());
@@ -296,7 +204,7 @@ void CSongPage::OnBatchAdd() {
   for (const QString& file : chosen) files.push_back(LocalPath(file));
   BatchAddResult result;
   {
-    BusyScope busy(busy_, List(), false);
+    BusyScope busy(BusyFlag(), List(), false);
     result = BatchAddSongs(Database(), files);
     for (const SongEditRecord& record : result.added) ShowSongRow(record, List()->RowCount());
   }
@@ -333,7 +241,7 @@ void CSongPage::OnDeleteSongs() {
   if (answer == system::kIdCancel) return;
   std::vector<std::u16string> refused;
   {
-    BusyScope busy(busy_, list, false);
+    BusyScope busy(BusyFlag(), list, false);
     StopPreview();
     const bool delete_files = answer == system::kIdYes;
     if (delete_files) {
@@ -350,30 +258,19 @@ void CSongPage::OnDeleteSongs() {
         refused.push_back(id);
       }
     }
-    list->setUpdatesEnabled(false);
-    for (auto row = deleted.rbegin(); row != deleted.rend(); ++row) list->DeleteRow(*row);
-    for (int row = 0; row < list->RowCount(); ++row) list->SetCellText(row, 0, text::Utf8ToUtf16(std::to_string(row + 1)));
-    list->setUpdatesEnabled(true);
+    RemoveRows(deleted);
   }
   if (!refused.empty()) {
     std::u16string ids;
     for (const std::u16string& id : refused) ids += u"\r\n" + id;
     Error(u"以下歌曲删除失败:" + ids);
   }
-  SelectionChanged();
+  ShowInformation();
 }
 
-void CSongPage::OnFindSongs() {
-  CSongFindDlg dialog(0, this);
-  if (ExecDialog(dialog) != QDialog::Accepted) return;
-  criteria_ = dialog.Criteria();
-  RefreshSongList();
-}
+void CSongPage::OnFindSongs() { FindSongs(0); }
 
-void CSongPage::OnRefresh() {
-  criteria_ = SongFindCriteria{};
-  RefreshSongList();
-}
+void CSongPage::OnRefresh() { RefreshAll(); }
 
 void CSongPage::ScanSongFolders() {
   if (system::ShowMessageBox(u"此操作可能需要几分钟时间，是否继续?", u"提问", system::kMbYesNo | system::kMbIconQuestion) !=
@@ -414,15 +311,6 @@ void CSongPage::ScanSongFolders() {
     }
   }
   RefreshSongList();
-}
-
-void CSongPage::SelectAll() {
-  CColumnSortList* list = List();
-  {
-    BusyScope busy(busy_, list);
-    list->SelectAllRows();
-  }
-  list->setFocus();
 }
 
 void CSongPage::OnExportList() {
@@ -505,35 +393,25 @@ std::unique_ptr<QMenu> CSongPage::SongListMenu() {
   return menu;
 }
 
-bool CSongPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != List() || event->type() != QEvent::KeyPress) return CSetupPage::eventFilter(watched, event);
-  // Virtual keys: a letter acts whether or not Shift is held.
-  switch (static_cast<QKeyEvent*>(event)->key()) {
+void CSongPage::OpenListMenu(const QPoint& global) { ListMenu()->exec(global); }
+
+bool CSongPage::ListKey(int key) {
+  switch (key) {
     case Qt::Key_Insert: OnAddSong(); return true;
     case Qt::Key_Space: OnEditSong(); return true;
     case Qt::Key_Delete: OnDeleteSongs(); return true;
     case Qt::Key_F: OnFindSongs(); return true;
     case Qt::Key_R: OnRefresh(); return true;
     case Qt::Key_S: ScanSongFolders(); return true;
-    case Qt::Key_A: SelectAll(); return true;
-    default: return CSetupPage::eventFilter(watched, event);
+    default: return false;
   }
-}
-
-void CSongPage::mouseDoubleClickEvent(QMouseEvent* event) {
-  CSetupPage::mouseDoubleClickEvent(event);
-  ToggleEnlarged();
 }
 
 // The preview.
 
-bool CSongPage::ResolvePreviewFile(std::string& path) {
-  const int row = SelectedRow();
-  if (row < 0) return false;
+bool CSongPage::ResolvePreviewFile(const std::u16string& song_id, std::string& path) {
   CAdoRecordset& rs = working_;
-  if (rs.Open(u"select SongID,FileName from Song where SongID=" + SqlQuote(List()->CellText(row, 1))) != 1 || rs.IsEOF()) {
-    return false;
-  }
+  if (rs.Open(u"select SongID,FileName from Song where SongID=" + SqlQuote(song_id)) != 1 || rs.IsEOF()) return false;
   std::u16string id;
   std::u16string file_name;
   rs.GetText(u"SongID", id);
@@ -545,43 +423,16 @@ bool CSongPage::ResolvePreviewFile(std::string& path) {
   return true;
 }
 
-void CSongPage::ShowInformation() {
-  CColumnSortList* list = List();
-  const int count = list->SelectedCount();
-  if (count == 0) {
-    ResetInformation();
-    return;
-  }
-  if (count > 1) return;
-  const int row = SelectedRow();
-  for (const InfoLabel& info : kInfoLabels) {
-    Label(info.id)->setText(QString::fromUtf16(info.caption) + QString::fromStdU16String(list->CellText(row, info.column)));
-  }
-}
-
-void CSongPage::SelectionChanged() {
-  if (busy_) return;
-  ShowInformation();
-  const int count = List()->SelectedCount();
-  if (count > 1) StopPreview();
-  if (count != 1) return;
-  const int row = SelectedRow();
-  preview_->SongSelected([this, row]() -> std::optional<PreviewSong> {
-    PreviewSong song;
-    if (!ResolvePreviewFile(song.path)) return std::nullopt;
-    const std::optional<SongEditRecord> stored = LoadSongRow(Database(), List()->CellText(row, 1));
-    if (!stored) return std::nullopt;
-    song.WavCount = stored->WavCount;
-    song.WavType = stored->WavType;
-    song.WavSpeed = stored->WavSpeed;
-    song.WavValue = stored->WavValue;
-    return song;
-  });
-}
-
-bool CSongPage::OnOK() {
-  StopPreview();
-  return true;
+std::optional<PreviewSong> CSongPage::PreviewSongOf(const std::u16string& song_id) {
+  PreviewSong song;
+  if (!ResolvePreviewFile(song_id, song.path)) return std::nullopt;
+  const std::optional<SongEditRecord> stored = LoadSongRow(Database(), song_id);
+  if (!stored) return std::nullopt;
+  song.WavCount = stored->WavCount;
+  song.WavType = stored->WavType;
+  song.WavSpeed = stored->WavSpeed;
+  song.WavValue = stored->WavValue;
+  return song;
 }
 
 }  // namespace zr::admin

@@ -11,10 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "admin/app/setup_page.h"
-#include "admin/controls/anchor_layout.h"
-#include "admin/pages/song_preview.h"
-#include "admin/pages/song_rows.h"
+#include "admin/pages/song_list_page.h"
 #include "shared/db/ado_recordset.h"
 
 class QDialog;
@@ -32,28 +29,20 @@ class CVideoWidget;
 
 namespace zr::admin {
 
-class CColumnSortList;
-
-class CSongPage : public CSetupPage {
+class CSongPage : public CSongListPage {
   Q_OBJECT
  public:
-  static constexpr QRgb kListColor = 0xFFEDBFAF;  // RGB(237,191,175)
   /// Opens the song-book printing for the page's second recordset (menu item 1235).
   using PrintListHandler = std::function<void(CAdoRecordset& second)>;
 
   explicit CSongPage(CSetupBase* sheet, QWidget* parent = nullptr);
   ~CSongPage() override;
 
-  CColumnSortList* List() const;
-  widgets::CVideoWidget* Video() const { return preview_->Video(); }
-  CMediaPlayer& Preview() { return preview_->Player(); }
+  widgets::CVideoWidget* Video() { return PreviewBox().Video(); }
+  CMediaPlayer& Preview() { return PreviewBox().Player(); }
   CAdoRecordset& SecondRecordset() { return second_; }
-  const SongFindCriteria& Criteria() const { return criteria_; }
-  bool Busy() const { return busy_; }
-  bool Enlarged() const { return preview_->Enlarged(); }
-  bool PositionTimerActive() const { return preview_->PositionTimerActive(); }
-  /// The first selected row, -1 when none.
-  int SelectedRow() const;
+  bool Enlarged() { return PreviewBox().Enlarged(); }
+  bool PositionTimerActive() { return PreviewBox().PositionTimerActive(); }
   void SetPrintListHandler(PrintListHandler handler) { print_list_ = std::move(handler); }
 
   // Commands of the buttons, the menus and the list keys.
@@ -64,7 +53,6 @@ class CSongPage : public CSetupPage {
   void OnFindSongs();
   void OnRefresh();
   void ScanSongFolders();
-  void SelectAll();
   void OnExportList();
   void OnPrintList();
   void OnImportSongList();
@@ -77,26 +65,25 @@ class CSongPage : public CSetupPage {
   std::unique_ptr<QMenu> SongListMenu();
 
   // The preview.
-  void OnPlayPause() { preview_->OnPlayPause(); }
-  void OnSwitchTrack() { preview_->OnSwitchTrack(); }
-  void OnReplay() { preview_->OnReplay(); }
+  void OnPlayPause() { PreviewBox().OnPlayPause(); }
+  void OnSwitchTrack() { PreviewBox().OnSwitchTrack(); }
+  void OnReplay() { PreviewBox().OnReplay(); }
   /// Moves the seek bar to `position` (clamped to 0..1000) and the song with it.
-  void SeekTo(int position) { preview_->SeekTo(position); }
+  void SeekTo(int position) { PreviewBox().SeekTo(position); }
   /// The double click: the enlarged (or full-screen) picture and back.
-  void ToggleEnlarged() { preview_->ToggleEnlarged(); }
+  void ToggleEnlarged() { PreviewBox().ToggleEnlarged(); }
   /// Stops the preview and resets its buttons.
-  void StopPreview() { preview_->Stop(); }
-  bool OnOK() override;
+  void StopPreview() { PreviewBox().Stop(); }
 
  protected:
   void OnInitPage() override;
-  void resizeEvent(QResizeEvent* event) override;
   void timerEvent(QTimerEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  std::shared_ptr<CSongListStore> ReadRows(int sort_row, const SongFindCriteria& criteria) override;
+  std::optional<PreviewSong> PreviewSongOf(const std::u16string& song_id) override;
+  void OpenListMenu(const QPoint& global) override;
+  bool ListKey(int key) override;
+  void RowActivated() override { OnEditSong(); }
 
-  /// Runs a dialog modally; tests answer it instead.
-  virtual int ExecDialog(QDialog& dialog);
   /// The help dialog shown once after the page first opens.
   virtual void ShowHelp();
   /// The files of a batch add; empty when none are chosen.
@@ -106,26 +93,14 @@ class CSongPage : public CSetupPage {
   virtual QString PickExportFile();
 
  private:
-  void SelectionChanged();
   void ShowSongRow(const SongEditRecord& record, int row);
-  void ResetInformation();
-  /// The information texts for the selection as it is: the captions when nothing is selected,
-  /// the selected row's texts for one row, unchanged for several.
-  void ShowInformation();
-  bool ResolvePreviewFile(std::string& path);
-  QPushButton* Button(int id) const;
-  QLabel* Label(int id) const;
+  bool ResolvePreviewFile(const std::u16string& song_id, std::string& path);
 
   std::unique_ptr<Ui::SongPage> ui_;
   CAdoRecordset working_;
   CAdoRecordset second_;
-  CSongPreview* preview_ = nullptr;  // a child of the page
-  CAnchorLayout anchors_;
-  SongFindCriteria criteria_;
   PrintListHandler print_list_;
   QBasicTimer help_timer_;
-  bool busy_ = false;
-  bool initialised_ = false;
 };
 
 }  // namespace zr::admin

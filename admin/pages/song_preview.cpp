@@ -1,6 +1,7 @@
 #include "admin/pages/song_preview.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -34,6 +35,9 @@ CSongPreview::~CSongPreview() {
 }
 
 void CSongPreview::Init() {
+  // The video's native window would make every other control of the page a native window too,
+  // which X then shows with another page's pixels after a page change: the video is the only one.
+  QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
   video_ = new widgets::CVideoWidget(controls_.page);
   video_->setObjectName(QStringLiteral("video"));
   video_->SetMessageHandler(
@@ -67,8 +71,8 @@ void CSongPreview::PlaceVideo() {
 
 void CSongPreview::RaiseVideo() {
   video_->raise();
-  // Qt restacks nothing when the widget is already its parent's last child, yet the native
-  // windows its siblings get when the page is shown are stacked above the video's own window.
+  // Qt restacks nothing when the widget is already its parent's last child: its own window is
+  // raised too, above anything native made after it.
   if (QWindow* window = video_->windowHandle()) window->raise();
 }
 

@@ -1,5 +1,7 @@
 #include "admin/pages/song_rows.h"
 
+#include "admin/pages/song_list.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -21,61 +23,6 @@ namespace {
 using records::SongRow;
 
 std::u16string Decimal(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
-
-bool Contains(std::u16string_view value, const std::u16string& upper_criterion) {
-  return records::UpperCasedName(value).find(upper_criterion) != std::u16string::npos;
-}
-
-bool TypeMatches(std::int32_t criterion, std::int32_t type) {
-  if (criterion == records::kTypeFolkAll || criterion == records::kTypeDanceAll || criterion == records::kTypeFilmAll) {
-    return type >= criterion && type < criterion + 10;
-  }
-  return type == criterion;
-}
-
-// The list's columns by position (the first columns of Song stand in a fixed order). The
-// buffers are wider than any stored value, so nothing shown is cut.
-struct ListBinding {
-  std::array<char16_t, 64> song_id{};
-  std::array<char16_t, 64> src_code{};
-  std::array<char16_t, 256> name{};
-  std::array<char16_t, 256> singer{};
-  std::int32_t lang = 0, type = 0, hc = 0, word_num = 0, db_count = 0, hit = 0;
-  std::array<char16_t, 64> py{};
-  db::RecordBinding binding;
-
-  ListBinding() {
-    binding.BindText(1, song_id);
-    binding.BindText(2, src_code);
-    binding.BindText(3, name);
-    binding.BindText(4, singer);
-    binding.BindInteger(6, &lang);
-    binding.BindInteger(7, &type);
-    binding.BindInteger(8, &hc);
-    binding.BindInteger(9, &word_num);
-    binding.BindText(10, py);
-    binding.BindInteger(11, &db_count);
-    binding.BindInteger(12, &hit);
-  }
-  static std::u16string Text(const char16_t* buffer, std::size_t capacity) {
-    return std::u16string(buffer, text::BoundedLength(buffer, capacity));
-  }
-  SongRow Row() const {
-    SongRow row;
-    row.SongID = Text(song_id.data(), song_id.size());
-    row.SrcCode = Text(src_code.data(), src_code.size());
-    row.Name = Text(name.data(), name.size());
-    row.Singer = Text(singer.data(), singer.size());
-    row.PY = Text(py.data(), py.size());
-    row.Lang = lang;
-    row.Type = type;
-    row.HC = hc;
-    row.WordNum = word_num;
-    row.DBCount = db_count;
-    row.Hit = hit;
-    return row;
-  }
-};
 
 // Writes the columns a save writes (everything but SrcCode, DTDB and LastDB).
 bool PutSong(CAdoRecordset& rs, const SongEditRecord& record, RequestCount count = RequestCount::kWrite) {
@@ -128,12 +75,18 @@ bool RemoveFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool PassesCriteria(const SongFindCriteria& c, const SongRow& song) {
-  return (!c.UseSongID || Contains(song.SongID, c.SongID)) && (!c.UseName || Contains(song.Name, c.Name)) &&
-         (!c.UsePY || Contains(song.PY, c.PY)) && (!c.UseSinger || Contains(song.Singer, c.Singer)) &&
-         (!c.UseType || TypeMatches(c.Type, song.Type)) && (!c.UseHC || song.HC == c.HC) &&
-         (!c.UseLang || song.Lang == c.Lang) && (!c.UseWordNum || song.WordNum == c.WordNum) &&
-         (!c.UseHit || song.Hit == c.Hit);
+bool PassesCriteria(const SongFindCriteria& criteria, const SongRow& song) {
+  return PassesCriteria(criteria, ListFieldsOf(song), kSongCriteria);
+}
+
+const SongListFormat& SongPageFormat() {
+  static const SongListFormat format{{SongColumn::kNumber, SongColumn::kSongID, SongColumn::kName, SongColumn::kSinger,
+                                      SongColumn::kLanguage, SongColumn::kType, SongColumn::kChorus,
+                                      SongColumn::kWordNum, SongColumn::kPinyin, SongColumn::kRequests},
+                                     "%3d",
+                                     "%4d",
+                                     true};
+  return format;
 }
 
 // Names sort in pinyin order, as a header click on the list sorts them.
@@ -160,34 +113,22 @@ std::u16string SongListQuery(int sort_row) {
   return sql;
 }
 
+std::shared_ptr<CSongListStore> ReadSongs(CAdoConnection& connection, int sort_row, const SongFindCriteria& criteria) {
+  return ReadSongList(connection, SongListQuery(sort_row), kSongTableLayout, criteria, kSongCriteria, SongPageFormat());
+}
+
 std::optional<std::vector<SongRow>> ListSongs(CAdoConnection& connection, int sort_row,
                                               const SongFindCriteria& criteria) {
-  CAdoRecordset rs;
-  rs.SetConnection(&connection);
-  if (rs.Open(SongListQuery(sort_row)) != 1) return std::nullopt;
-  ListBinding bound;
-  if (rs.BindRecord(bound.binding) != 1) return std::nullopt;
+  const std::shared_ptr<CSongListStore> store = ReadSongs(connection, sort_row, criteria);
+  if (!store) return std::nullopt;
   std::vector<SongRow> rows;
-  const long count = rs.GetRecordCount();
-  if (count > 0) rows.reserve(static_cast<std::size_t>(count));
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    SongRow row = bound.Row();
-    if (PassesCriteria(criteria, row)) rows.push_back(std::move(row));
-  }
+  rows.reserve(store->Size());
+  for (std::size_t i = 0; i < store->Size(); ++i) rows.push_back(FromListFields<SongRow>(store->Fields(i)));
   return rows;
 }
 
 std::vector<std::u16string> SongListTexts(const SongRow& song, int number) {
-  return {Decimal(number),
-          song.SongID,
-          song.Name,
-          song.Singer,
-          std::u16string(records::LanguageName(song.Lang)),
-          std::u16string(records::SongTypeName(song.Type)),
-          song.HC != 0 ? u" 是" : u" 否",
-          QString::asprintf("%3d", song.WordNum).toStdU16String(),
-          song.PY,
-          QString::asprintf("%4d", song.DBCount).toStdU16String()};
+  return SongListRowTexts(SongPageFormat(), ListFieldsOf(song), number);
 }
 
 SongRow ToSongRow(const SongEditRecord& record) {

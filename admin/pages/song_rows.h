@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ class CAdoConnection;
 }
 
 namespace zr::admin {
+
+class CSongListStore;
+struct SongListFormat;
 
 /// One song as the page and the song edit dialog hand it to each other. Texts are held whole;
 /// the dialog's limits apply to what is typed.
@@ -82,8 +86,16 @@ extern const std::array<SongSortOrder, 12> kSongSortOrders;
 /// "select * from Song" with the ORDER BY of sort row `sort_row` (none outside the list).
 std::u16string SongListQuery(int sort_row);
 
-/// The rows of the list query that pass `criteria`, in the query's order; nothing when the
-/// query fails. Only the columns the list shows are read.
+/// The Song page's columns: number, SongID, Name, Singer, language, type, chorus, word count
+/// ("%3d"), pinyin and requests ("%4d"); recommended songs marked.
+const SongListFormat& SongPageFormat();
+
+/// The rows of the list query that pass `criteria`, kept as they are read for the page's list;
+/// null when the query fails.
+std::shared_ptr<CSongListStore> ReadSongs(CAdoConnection& connection, int sort_row, const SongFindCriteria& criteria);
+
+/// The same rows as records, in the query's order; nothing when the query fails. Only the
+/// columns the list shows are read.
 std::optional<std::vector<records::SongRow>> ListSongs(CAdoConnection& connection, int sort_row,
                                                         const SongFindCriteria& criteria);
 

@@ -7,6 +7,9 @@ namespace zr::widgets {
 
 CVideoWidget::CVideoWidget(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Its own window must not make its parents native windows too, and with them every sibling
+  // of theirs: the rest of a page then stays plain widgets that Qt repaints.
+  setAttribute(Qt::WA_DontCreateNativeAncestors);
   // Only X11 gives the sink a window to draw into; elsewhere (offscreen) pictures come to us.
   if (QGuiApplication::platformName() == QLatin1String("xcb")) {
     setAttribute(Qt::WA_NativeWindow);

@@ -23,18 +23,6 @@ constexpr qsizetype kMaxPinyin = 16;
 
 QString ToQ(const std::u16string& text) { return QString::fromStdU16String(text); }
 
-template <std::size_t N>
-void Fill(QComboBox* combo, const std::array<std::u16string_view, N>& rows) {
-  for (std::u16string_view row : rows) combo->addItem(QString::fromUtf16(row.data(), static_cast<qsizetype>(row.size())));
-}
-
-void SetRow(QComboBox* combo, int row) { combo->setCurrentIndex(row >= 0 && row < combo->count() ? row : -1); }
-
-void InputWrong(const std::u16string& text, QWidget* focus) {
-  system::ShowMessageBox(text, u"输入有误", system::kMbOk | system::kMbIconWarning);
-  if (focus) focus->setFocus();
-}
-
 bool RowExists(CAdoConnection& connection, const std::u16string& sql) {
   CAdoRecordset rs;
   rs.SetConnection(&connection);
@@ -64,16 +52,32 @@ QString SongFilePicker(QWidget* parent) {
 
 }  // namespace
 
+void SetComboRow(QComboBox* combo, int row) { combo->setCurrentIndex(row >= 0 && row < combo->count() ? row : -1); }
+
+void InputWrong(const std::u16string& text, QWidget* focus) {
+  system::ShowMessageBox(text, u"输入有误", system::kMbOk | system::kMbIconWarning);
+  if (focus) focus->setFocus();
+}
+
+bool ContinueWithMissingSinger(QWidget* singer_edit) {
+  if (system::ShowMessageBox(u"所输入的演唱歌手不存在，是否继续？", u"输入有误",
+                             system::kMbYesNo | system::kMbIconWarning | system::kMbDefButton2) == system::kIdYes) {
+    return true;
+  }
+  singer_edit->setFocus();
+  return false;
+}
+
 CSongEditDlg::CSongEditDlg(CAdoConnection& connection, const SongEditRecord& record, Mode mode, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::SongEditDlg>()), connection_(connection), record_(record), mode_(mode) {
   ui_->setupUi(this);
-  Fill(ui_->combo1014, records::kLanguageList);
-  Fill(ui_->combo1017, records::kSongTypeEditList);
-  Fill(ui_->combo1018, records::kChorusList);
-  Fill(ui_->combo1019, records::kHitList);
-  Fill(ui_->combo1020, records::kWordCountList);
-  Fill(ui_->combo1182, records::kTrackLayoutList);
-  Fill(ui_->combo1183, records::kVocalTrackList);
+  FillRows(ui_->combo1014, records::kLanguageList);
+  FillRows(ui_->combo1017, records::kSongTypeEditList);
+  FillRows(ui_->combo1018, records::kChorusList);
+  FillRows(ui_->combo1019, records::kHitList);
+  FillRows(ui_->combo1020, records::kWordCountList);
+  FillRows(ui_->combo1182, records::kTrackLayoutList);
+  FillRows(ui_->combo1183, records::kVocalTrackList);
   file_picker_ = [this] { return SongFilePicker(this); };
 
   ui_->edit1026->setText(ToQ(record.SongID));
@@ -95,15 +99,15 @@ CSongEditDlg::CSongEditDlg(CAdoConnection& connection, const SongEditRecord& rec
     ui_->check1225->setEnabled(false);
     ui_->edit1027->setText(ToQ(record.Name));
     ui_->edit1005->setText(ToQ(record.Singer));
-    SetRow(ui_->combo1014, record.Lang);
-    SetRow(ui_->combo1017, records::TypeCodeToIndex(record.Type));
-    SetRow(ui_->combo1018, record.HC);
-    SetRow(ui_->combo1019, record.Hit);
-    SetRow(ui_->combo1020, record.WordNum - 1);
+    SetComboRow(ui_->combo1014, record.Lang);
+    SetComboRow(ui_->combo1017, records::TypeCodeToIndex(record.Type));
+    SetComboRow(ui_->combo1018, record.HC);
+    SetComboRow(ui_->combo1019, record.Hit);
+    SetComboRow(ui_->combo1020, record.WordNum - 1);
     ui_->edit1009->setText(ToQ(record.PY));
     ui_->edit1022->setText(ToQ(record.FileName));
-    SetRow(ui_->combo1182, record.WavCount);
-    SetRow(ui_->combo1183, record.WavType);
+    SetComboRow(ui_->combo1182, record.WavCount);
+    SetComboRow(ui_->combo1183, record.WavType);
     ui_->spin1184->setValue(record.WavSpeed);
     ui_->spin1186->setValue(record.WavValue);
     ui_->edit1188->setText(QString::number(record.DBCount));
@@ -187,9 +191,7 @@ void CSongEditDlg::accept() {
   }
   const std::u16string singer = ui_->edit1005->text().toStdU16String();
   if (!RowExists(connection_, u"select * from Singer where Name=" + SqlQuote(singer)) &&
-      system::ShowMessageBox(u"所输入的演唱歌手不存在，是否继续？", u"输入有误",
-                             system::kMbYesNo | system::kMbIconWarning | system::kMbDefButton2) != system::kIdYes) {
-    ui_->edit1005->setFocus();
+      !ContinueWithMissingSinger(ui_->edit1005)) {
     return;
   }
   QString pinyin = ui_->edit1009->text();
@@ -218,10 +220,10 @@ void CSongEditDlg::accept() {
 CSongFindDlg::CSongFindDlg(int mode, QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::SongFindDlg>()) {
   ui_->setupUi(this);
   ui_->combo1031->addItem(QStringLiteral("所有"));
-  Fill(ui_->combo1031, records::kLanguageList);
-  Fill(ui_->combo1032, records::kSongTypeFindList);
+  FillRows(ui_->combo1031, records::kLanguageList);
+  FillRows(ui_->combo1032, records::kSongTypeFindList);
   ui_->combo1033->addItem(QStringLiteral("所有"));
-  Fill(ui_->combo1033, records::kWordCountList);
+  FillRows(ui_->combo1033, records::kWordCountList);
   for (QComboBox* combo : {ui_->combo1031, ui_->combo1032, ui_->combo1038, ui_->combo1040, ui_->combo1033}) {
     combo->setCurrentIndex(0);
   }

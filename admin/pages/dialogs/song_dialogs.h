@@ -2,10 +2,13 @@
 // before song files are deleted. None of them writes to the database.
 #pragma once
 
+#include <QComboBox>
 #include <QDialog>
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "admin/pages/song_rows.h"
 
@@ -20,6 +23,21 @@ class CAdoConnection;
 }
 
 namespace zr::admin {
+
+// What the song edit dialogs of both song tables share.
+
+/// Appends `rows` to `combo`.
+template <std::size_t N>
+void FillRows(QComboBox* combo, const std::array<std::u16string_view, N>& rows) {
+  for (std::u16string_view row : rows) combo->addItem(QString::fromUtf16(row.data(), static_cast<qsizetype>(row.size())));
+}
+/// Selects `row` of `combo`, or none for a row outside it.
+void SetComboRow(QComboBox* combo, int row);
+/// A refused input: `text` under "输入有误" with a warning, then the focus to `focus`.
+void InputWrong(const std::u16string& text, QWidget* focus);
+/// For a singer missing from table Singer: asks whether to go on (No the default); on No the
+/// focus goes to `singer_edit`. True to go on.
+bool ContinueWithMissingSinger(QWidget* singer_edit);
 
 /// Asks for a file to open; empty when none is chosen. Tests answer in place of the dialog.
 using FilePicker = std::function<QString()>;

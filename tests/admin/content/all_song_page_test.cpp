@@ -21,6 +21,7 @@
 #include "admin/content/all_song_edit_dlg.h"
 #include "admin/controls/column_sort_list.h"
 #include "admin_venue.h"
+#include "song_page_support.h"
 #include "platform/media/test_probes.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
@@ -32,6 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AdminVenue;
+using testing::Child;
+using testing::Confirm;
 using Texts = std::vector<std::string>;
 
 class TestAllSongPage : public CAllSongPage {
@@ -45,18 +48,6 @@ class TestAllSongPage : public CAllSongPage {
   int ExecDialog(QDialog& dialog) override { return answer ? answer(dialog) : QDialog::Rejected; }
   QString ChooseDbfFile() override { return dbf_file; }
 };
-
-template <typename T>
-T* Child(QObject& parent, const char* name) {
-  T* child = parent.findChild<T*>(name);
-  EXPECT_NE(child, nullptr) << name;
-  return child;
-}
-
-int Confirm(QDialog& dialog) {
-  dialog.accept();
-  return dialog.result();
-}
 
 class AllSongPageTest : public ::testing::Test {
  protected:
@@ -78,20 +69,9 @@ class AllSongPageTest : public ::testing::Test {
   virtual void Fill() {}
 
   CColumnSortList& List() { return *page_->List(); }
-  Texts Cells(int column) {
-    Texts texts;
-    for (int row = 0; row < List().RowCount(); ++row) texts.push_back(text::Utf16ToUtf8(List().CellText(row, column)));
-    return texts;
-  }
+  Texts Cells(int column) { return testing::ColumnTexts(List(), column); }
   // The message boxes shown, from the `from`th on.
-  Texts Messages(std::size_t from = 0) {
-    Texts texts;
-    const auto& requests = boxes_.Requests();
-    for (std::size_t i = from; i < requests.size(); ++i) {
-      texts.push_back(text::Utf16ToUtf8(requests[i].caption + u":" + requests[i].text));
-    }
-    return texts;
-  }
+  Texts Messages(std::size_t from = 0) { return testing::MessageTexts(boxes_, from); }
   void Select(std::initializer_list<int> rows) {
     List().UnselectAllRows();
     for (int row : rows) List().SelectRow(row);
@@ -235,7 +215,7 @@ TEST_F(AllSongPageTest, EditUpdatesInPlaceAndRefusedWritesShowTheBox) {
   EXPECT_EQ(venue_.Column(u"select count(*) as n from AllSong", u"n"), Texts{"3"});
 }
 
-TEST_F(AllSongPageTest, DeleteTakesOnlyTheSelectedKeysAndAsksFirst) {
+TEST_F(AllSongPageTest, DeleteTakesTheSelectedKeysAndTheRowsWithoutANumberAndAsksFirst) {
   ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,Name) values ('100000','一'),(NULL,'没编号'),('100001','二'),"
                          u"('100002','三')"));
   std::ofstream(venue_.Folder() / "Song" / "100000.zrv") << "x";
@@ -252,17 +232,17 @@ TEST_F(AllSongPageTest, DeleteTakesOnlyTheSelectedKeysAndAsksFirst) {
   boxes_.SetAnswer(system::kIdYes);
   Select({0, 3});
   page_->OnDeleteSongs();
-  EXPECT_EQ(Cells(1), (Texts{"", "100001"}));
-  EXPECT_EQ(Cells(0), (Texts{"1", "2"}));
-  EXPECT_EQ(venue_.Column(u"select ifnull(SongID,'null') as v from AllSong order by v", u"v"), (Texts{"100001", "null"}));
+  EXPECT_EQ(Cells(1), (Texts{"100001"})) << "the row without a number went with the first delete";
+  EXPECT_EQ(Cells(0), (Texts{"1"}));
+  EXPECT_EQ(venue_.Column(u"select ifnull(SongID,'null') as v from AllSong order by v", u"v"), (Texts{"100001"}));
   EXPECT_TRUE(fs::exists(venue_.Folder() / "Song" / "100000.zrv")) << "files stay";
   EXPECT_FALSE(page_->Busy());
 
   // A refused delete keeps its row in the list.
   ASSERT_TRUE(venue_.Run(u"create trigger refuse before delete on AllSong begin select raise(abort,'no'); end"));
-  Select({1});
+  Select({0});
   page_->OnDeleteSongs();
-  EXPECT_EQ(Cells(1), (Texts{"", "100001"}));
+  EXPECT_EQ(Cells(1), (Texts{"100001"}));
   EXPECT_EQ(Messages().back(), "错误:以下歌曲删除失败:\r\n100001");
 }
 

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,145 @@ TEST(SortList, DraggingARowIsSignalled) {
   EXPECT_EQ(spy.count(), 1);
   EXPECT_EQ(f.list.RowCount(), 3);  // the list itself moves nothing
 }
+
+namespace source_rows {
+
+// Rows kept outside the list: two text columns (1 and 2) and an image per row.
+class Rows : public CListRowSource {
+ public:
+  struct Row {
+    std::u16string name;
+    std::u16string count;
+    int image = -1;
+  };
+  explicit Rows(std::vector<Row> rows) : rows_(std::move(rows)) {}
+  std::size_t Size() const override { return rows_.size(); }
+  std::u16string Text(std::size_t index, int column) const override {
+    if (index >= rows_.size()) return {};
+    return column == 1 ? rows_[index].name : (column == 2 ? rows_[index].count : std::u16string());
+  }
+  int Image(std::size_t index) const override { return index < rows_.size() ? rows_[index].image : -1; }
+  std::vector<Row> rows_;
+};
+
+struct SourceFixture {
+  SourceFixture() {
+    list.SetColumns(u"序号,40;name,80;count,40;");
+    rows = std::make_shared<Rows>(std::vector<Rows::Row>{
+        {u"稻香", u" 10", -1}, {u"爱拼才会赢", u"  9", 0}, {u"北国之春", u"100", -1}, {u"Love", u"  9", -1}});
+    list.ShowSourceRows(rows);
+  }
+  CColumnSortList list;
+  std::shared_ptr<Rows> rows;
+};
+
+TEST(SourceRows, TextsComeFromTheSourceAndNumbersFromTheList) {
+  SourceFixture f;
+  EXPECT_EQ(f.list.RowCount(), 4);
+  EXPECT_EQ(Column(f.list, 0), (std::vector<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(Column(f.list, 1), (std::vector<std::string>{"稻香", "爱拼才会赢", "北国之春", "Love"}));
+  EXPECT_EQ(f.list.RowImage(1), 0);
+  EXPECT_EQ(f.list.RowImage(0), -1);
+  EXPECT_EQ(f.list.SourceIndex(3), 3);
+  EXPECT_EQ(f.list.SourceIndex(4), -1);
+  // The texts and values are the source's: only the number is the list's to set.
+  EXPECT_FALSE(f.list.SetCellText(0, 1, u"x"));
+  EXPECT_FALSE(f.list.SetRowData(0, 5));
+  EXPECT_FALSE(f.list.SetRowImage(0, 0));
+  EXPECT_FALSE(f.list.SetCellText(0, 0, u"-3"));
+  EXPECT_TRUE(f.list.SetCellText(0, 0, u"42"));
+  EXPECT_EQ(f.list.CellText(0, 0), u"42");
+  EXPECT_EQ(f.list.AddRow(0, {u"owned"}), -1) << "no owned rows among a source's";
+
+  // A changed source row is drawn again; an appended one is numbered on.
+  f.rows->rows_.push_back({u"茉莉花", u"  1", -1});
+  EXPECT_EQ(f.list.AppendSourceRow(4), 4);
+  EXPECT_EQ(f.list.CellText(4, 0), u"5");
+  EXPECT_EQ(f.list.CellText(4, 1), u"茉莉花");
+  EXPECT_EQ(f.list.AppendSourceRow(9), -1);
+  EXPECT_EQ(f.list.DeleteAllRows(), 5);
+  EXPECT_EQ(f.list.Source(), nullptr) << "the source goes with its rows";
+  EXPECT_EQ(f.list.AddRow(0, {u"owned"}), 0);
+}
+
+TEST(SourceRows, HeaderSortsMoveNumbersAndSelectionWithTheirRows) {
+  struct Case {
+    int column;
+    bool ascending;
+    std::vector<std::string> names;
+    std::vector<std::string> numbers;
+  };
+  const Case cases[] = {
+      {1, true, {"爱拼才会赢", "北国之春", "稻香", "Love"}, {"2", "3", "1", "4"}},  // pinyin, then Latin
+      {1, false, {"Love", "稻香", "北国之春", "爱拼才会赢"}, {"4", "1", "3", "2"}},
+      {2, true, {"爱拼才会赢", "Love", "稻香", "北国之春"}, {"2", "4", "1", "3"}},  // numbers; equal ones keep their order
+      {0, false, {"Love", "北国之春", "爱拼才会赢", "稻香"}, {"4", "3", "2", "1"}},  // the numbers themselves
+  };
+  for (const Case& c : cases) {
+    SourceFixture f;
+    f.list.SelectRow(0);  // 稻香
+    f.list.SelectRow(3);  // Love
+    f.list.SortByColumn(c.column, c.ascending);
+    EXPECT_EQ(Column(f.list, 1), c.names) << c.column;
+    EXPECT_EQ(Column(f.list, 0), c.numbers) << c.column;
+    std::vector<std::string> selected;
+    for (int row = f.list.NextSelectedRow(-1); row >= 0; row = f.list.NextSelectedRow(row)) {
+      selected.push_back(text::Utf16ToUtf8(f.list.CellText(row, 1)));
+    }
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<std::string>{"Love", "稻香"})) << c.column;
+    EXPECT_EQ(f.list.SelectedCount(), 2);
+  }
+}
+
+TEST(SourceRows, DeleteRowsInOnePassThenRenumber) {
+  struct Case {
+    std::vector<int> rows;
+    int deleted;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {{2, 0}, 2, {"爱拼才会赢", "Love"}},
+      {{3, 3, 1, 9, -1}, 2, {"稻香", "北国之春"}},  // duplicates and rows outside the list are ignored
+      {{}, 0, {"稻香", "爱拼才会赢", "北国之春", "Love"}},
+      {{0, 1, 2, 3}, 4, {}},
+  };
+  for (const Case& c : cases) {
+    SourceFixture f;
+    EXPECT_EQ(f.list.DeleteRows(c.rows), c.deleted);
+    EXPECT_EQ(Column(f.list, 1), c.left);
+    f.list.Renumber();
+    std::vector<std::string> numbers;
+    for (std::size_t i = 1; i <= c.left.size(); ++i) numbers.push_back(std::to_string(i));
+    EXPECT_EQ(Column(f.list, 0), numbers);
+
+    // Rows owned by the list go the same way.
+    ListFixture owned({u"稻香", u"爱拼才会赢", u"北国之春", u"Love"});
+    EXPECT_EQ(owned.list.DeleteRows(c.rows), c.deleted);
+    EXPECT_EQ(Column(owned.list, 0), c.left);
+  }
+}
+
+TEST(SourceRows, SelectionIsCountedFromOverlappingRanges) {
+  SourceFixture f;
+  QItemSelectionModel* selection = f.list.selectionModel();
+  const auto range = [&](int top, int bottom) {
+    return QItemSelection(f.list.model()->index(top, 0), f.list.model()->index(bottom, 2));
+  };
+  selection->select(range(0, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  selection->select(range(1, 2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(f.list.SelectedCount(), 3);
+  EXPECT_EQ(f.list.NextSelectedRow(-1), 0);
+  EXPECT_EQ(f.list.NextSelectedRow(1), 2);
+  EXPECT_EQ(f.list.NextSelectedRow(2), -1);
+  f.list.SelectAllRows();
+  EXPECT_EQ(f.list.SelectedCount(), 4);
+  f.list.UnselectRow(2);
+  EXPECT_EQ(f.list.SelectedCount(), 3);
+  EXPECT_EQ(f.list.NextSelectedRow(1), 3);
+}
+
+}  // namespace source_rows
 
 }  // namespace
 }  // namespace zr::admin

@@ -23,6 +23,7 @@
 #include "admin/controls/column_sort_list.h"
 #include "admin/pages/dialogs/song_dialogs.h"
 #include "admin_venue.h"
+#include "song_page_support.h"
 #include "platform/media/test_probes.h"
 #include "tests/shared/fixtures/media_fixtures.h"
 #include "platform/system/message_box.h"
@@ -38,6 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::AdminVenue;
+using testing::Child;
+using testing::Confirm;
 using Texts = std::vector<std::string>;
 
 // The page with its dialogs and file pickers answered by the test.
@@ -54,18 +57,6 @@ class TestSongPage : public CSongPage {
   void ShowHelp() override { ++helps; }
   QStringList PickBatchFiles() override { return batch_files; }
 };
-
-template <typename T>
-T* Child(QObject& parent, const char* name) {
-  T* child = parent.findChild<T*>(name);
-  EXPECT_NE(child, nullptr) << name;
-  return child;
-}
-
-int Confirm(QDialog& dialog) {
-  dialog.accept();
-  return dialog.result();
-}
 
 class SongPageTest : public ::testing::Test {
  protected:
@@ -109,16 +100,8 @@ class SongPageTest : public ::testing::Test {
   }
 
   CColumnSortList& List() { return *page_->List(); }
-  Texts Cells(int column) {
-    Texts texts;
-    for (int row = 0; row < List().RowCount(); ++row) texts.push_back(text::Utf16ToUtf8(List().CellText(row, column)));
-    return texts;
-  }
-  Texts Messages() {
-    Texts texts;
-    for (const auto& r : boxes_.Requests()) texts.push_back(text::Utf16ToUtf8(r.caption + u":" + r.text));
-    return texts;
-  }
+  Texts Cells(int column) { return testing::ColumnTexts(List(), column); }
+  Texts Messages() { return testing::MessageTexts(boxes_); }
   void Select(std::initializer_list<int> rows) {
     List().UnselectAllRows();
     for (int row : rows) List().SelectRow(row);
