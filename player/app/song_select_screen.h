@@ -2,6 +2,7 @@
 // queue, drawing, keys and the mouse.
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include "player/app/monitor_placement.h"
@@ -43,4 +44,7 @@ class ISongSelectScreen {
   virtual void SetPopups(zr::player::ISelectScreenPopups* popups) {}
   /// Runs the pending play-count updates.
   virtual void FlushPlayCounts() = 0;
+  /// Where counts that wait for a busy database outlive the run (the file's former counts are
+  /// taken up).
+  virtual void KeepPlayCountsIn(const std::filesystem::path& file) {}
 };

@@ -117,6 +117,7 @@ int CSongSelectDlg::PrepareLists(CAdoConnection& mainConnection) {
 void CSongSelectDlg::OnDestroy() {
   for (int id : {kTimerHide, kTimerPrompt, kTimerPhotoStart, kTimerPhotoNext}) StopTimer(id);
   FlushPlayCounts();
+  StopTimer(kTimerPlayCounts);
   pageCache_.Clear();
   photoPictures_.clear();
   rowCache_.Clear();
@@ -227,6 +228,9 @@ void CSongSelectDlg::OnTimer(int id) {
       StopTimer(kTimerPhotoNext);
       Redraw();
       break;
+    case kTimerPlayCounts:
+      FlushPlayCounts();
+      break;
     default:
       break;
   }
@@ -327,6 +331,26 @@ void CSongSelectDlg::FlushPlayCounts() {
   // Without the main connection the statements wait for a later flush.
   if (!mainConnection_) return;
   pendingCounts_.Flush(songRecordset_);
+  PlayCountsRan();
+}
+
+void CSongSelectDlg::PlayCountsRan() {
+  if (pendingCounts_.Waiting()) {
+    if (!timers_ || !timers_->IsRunning(kTimerPlayCounts)) StartTimer(kTimerPlayCounts, kPlayCountsRetryMs);
+  } else {
+    StopTimer(kTimerPlayCounts);
+  }
+  if (playCountsFile_.empty()) return;
+  if (pendingCounts_.Waiting() || playCountsSaved_) {
+    pendingCounts_.Save(playCountsFile_);
+    playCountsSaved_ = pendingCounts_.Count() > 0;
+  }
+}
+
+void CSongSelectDlg::KeepPlayCountsIn(const std::filesystem::path& file) {
+  playCountsFile_ = file;
+  playCountsSaved_ = pendingCounts_.Load(file) > 0;
+  if (playCountsSaved_) FlushPlayCounts();
 }
 
 // ---- skins ----

@@ -115,7 +115,9 @@ class CSongSelectDlg {
   static constexpr int kWordCountPageKind = 20;
   static constexpr int kInitialPageKind = 21;
   /// Timers of this window.
-  enum : int { kTimerHide = 1, kTimerPrompt = 2, kTimerPhotoStart = 9, kTimerPhotoNext = 10 };
+  enum : int { kTimerHide = 1, kTimerPrompt = 2, kTimerPhotoStart = 9, kTimerPhotoNext = 10, kTimerPlayCounts = 11 };
+  /// How often counts that met another program's lock on the database are tried again.
+  static constexpr int kPlayCountsRetryMs = 1000;
   static constexpr std::size_t kMaxPhotos = 80;
   static constexpr int kSongsPerPage = 6;
   static constexpr int kSingersPerPage = 8;
@@ -271,8 +273,12 @@ class CSongSelectDlg {
   // Play counts.
   /// Keeps the count update of one pick of `song`.
   void CountPick(const records::SongRecord& song);
-  /// Runs and empties the pending play counts.
+  /// Runs and empties the pending play counts, without waiting for another program's lock:
+  /// what meets one is tried again every kPlayCountsRetryMs until it is stored.
   void FlushPlayCounts();
+  /// Keeps counts that wait for the database in `file` from now on, so that a quit does not lose
+  /// them, and adds (and tries) those a former run left there.
+  void KeepPlayCountsIn(const std::filesystem::path& file);
   const PendingPlayCounts& PendingCounts() const { return pendingCounts_; }
 
   // Skins.
@@ -389,6 +395,8 @@ class CSongSelectDlg {
   int OnPageKey(int kind, int key);
   void Navigate(int key);
   void StartTimer(int id, int periodMs);
+  /// Starts or stops the retry of waiting counts and keeps the counts file in step.
+  void PlayCountsRan();
   void StopTimer(int id);
   void Invalidate();
   // Paints the items from `first` on into the canvas.
@@ -493,6 +501,8 @@ class CSongSelectDlg {
 
   RequestQueue queue_;
   PendingPlayCounts pendingCounts_;
+  std::filesystem::path playCountsFile_;  // where waiting counts outlive the run; empty: nowhere
+  bool playCountsSaved_ = false;          // playCountsFile_ holds counts
   std::mt19937 random_;  // seeded once, at construction
 
   std::vector<SkinEntry> skins_;
