@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/db/connection.h"
+#include "admin/pages/song_rows.h"
 #include "player/selection/page_builder.h"
 #include "player/selection/song_select_dlg.h"
 #include "shared/db/sql_text.h"
@@ -906,4 +907,39 @@ TEST_P(InputPagesTest, CountsMeetingAHeldDatabaseNeitherFreezeTheScreenNorGetLos
   EXPECT_EQ(next->PendingCounts().Count(), 0u);
   EXPECT_FALSE(timers.IsRunning(CSongSelectDlg::kTimerPlayCounts));
   EXPECT_FALSE(fs::exists(countsFile));
+}
+
+// A list in singer order comes out as ZRSetup's Song page sorts by singer: Chinese in pinyin
+// order (本店歌手 "ben" before 儿童合唱团 "er", the reverse of their code points), Latin letters
+// without regard to case, from the row cache and from the database alike.
+TEST_P(InputPagesTest, SingerOrderIsZRSetupsPinyinOrder) {
+  ASSERT_TRUE(venue_.Run(u"insert into Song (SongID, Name, Singer, PY, Lang, DBCount) values "
+                         u"('800001', '小燕子', '儿童合唱团', 'XYZ', 9, 5), "
+                         u"('800002', '夜来香', '本店歌手', 'YLX', 9, 4), "
+                         u"('800003', '吻别', '张学友', 'WB', 9, 3), "
+                         u"('800004', '离别', '阿杜', 'LB', 9, 2), "
+                         u"('800005', '海阔天空', 'beyond', 'HKTK', 9, 1), "
+                         u"('800006', '光辉岁月', 'Beyond', 'GHSY', 9, 0), "
+                         u"('800007', '月亮代表我的心', '邓丽君', 'YLDBWDX', 9, 6)"));
+  records::OtherSettings other;
+  other.SongOrder = 6;  // by singer
+  auto screen = Screen(other);
+  Open(*screen, records::EndSongList, u"Lang=9");
+  const std::vector<std::u16string> player = WholeList(*screen);
+
+  const std::optional<std::vector<records::SongRow>> rows =
+      admin::ListSongs(venue_.Db(), 3 /* 歌星 */, admin::SongFindCriteria{});
+  ASSERT_TRUE(rows);
+  std::vector<std::u16string> setup;
+  for (const records::SongRow& row : *rows) {
+    if (row.Lang == 9) setup.push_back(row.SongID);
+  }
+  ASSERT_EQ(setup.size(), 7u);
+  EXPECT_EQ(player, setup);
+  // 阿杜 ā, 本店歌手 běn, (beyond, Beyond), 邓丽君 dèng, 儿童合唱团 ér, 张学友 zhāng.
+  const auto at = [&](const char16_t* id) { return std::find(player.begin(), player.end(), id) - player.begin(); };
+  EXPECT_LT(at(u"800004"), at(u"800002"));
+  EXPECT_LT(at(u"800002"), at(u"800007"));
+  EXPECT_LT(at(u"800007"), at(u"800001"));
+  EXPECT_LT(at(u"800001"), at(u"800003"));
 }
