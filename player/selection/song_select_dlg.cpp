@@ -106,6 +106,7 @@ int CSongSelectDlg::PrepareLists(CAdoConnection& mainConnection) {
   songRecordset_.SetConnection(&mainConnection);
   if (!EnumSkins() || !LoadSkin(other_.SkinFile)) return 0;
   if (bigMenu_ && other_.ShowScreensaverPictures) LoadPhotos();
+  songFilter_.reset();
   if (other_.UseMenuBuffer) rowCache_.Fill(songRecordset_, other_);
   listsPrepared_ = true;
   // The skin's load could not draw before this; without background music nothing else would.
@@ -120,6 +121,7 @@ void CSongSelectDlg::OnDestroy() {
   StopTimer(kTimerPlayCounts);
   pageCache_.Clear();
   photoPictures_.clear();
+  songFilter_.reset();
   rowCache_.Clear();
   skin_.Close();
   recorder_.reset();  // a recording in progress is finished and tagged
@@ -361,7 +363,7 @@ int CSongSelectDlg::EnumSkins() {
   const std::filesystem::path folder = SkinFolderPath();
   const std::vector<std::u16string> names = SkinFileNames(folder);
   if (names.empty()) return 0;
-  skins_ = ListSkins(folder, names, skin_, SkinPassword());
+  skins_ = ListSkins(folder, names, skin_, SkinPassword(), other_.SkinFile);
   for (std::size_t i = 0; i < skins_.size(); ++i) {
     if (SameFileName(skins_[i].FileName, other_.SkinFile)) {
       currentSkin_ = static_cast<int>(i);
@@ -374,14 +376,23 @@ int CSongSelectDlg::EnumSkins() {
 }
 
 int CSongSelectDlg::LoadSkin(std::u16string_view fileName) {
-  skin_.Close();
   // Pages of the former skin must not show under the new one.
   pageCache_.Clear();
-  if (SkinKindOf(fileName) != SkinKindDatabase) return 1;
+  if (SkinKindOf(fileName) != SkinKindDatabase) {
+    skin_.Close();
+    return 1;
+  }
 
   std::filesystem::path file = SkinFolderPath() / text::Utf16ToUtf8(fileName);
   if (std::filesystem::path found = system::FindIgnoringCase(file); !found.empty()) file = found;
-  if (skin_.Connection.OpenAccess(file.u16string(), SkinPassword()) != 1) return 0;
+  // The skin the listing left open is not opened (and its key derived) a second time.
+  if (skin_.File.empty() || skin_.File != file || !skin_.Connection.IsOpen()) {
+    skin_.Close();
+    if (skin_.Connection.OpenAccess(file.u16string(), SkinPassword()) != 1) return 0;
+    skin_.File = file;
+  } else {
+    skin_.Recordset.Close();
+  }
 
   CAdoRecordset& rs = skin_.Recordset;
   if (rs.Open(u"select * from " + menuTable_ + u" where GroupID='' or GroupID is NULL") != 1 ||

@@ -406,7 +406,7 @@ class CSongSelectDlg {
   void DrawPhoto();
   void ShowWrapPopup(std::u16string_view text);
   // Songs passing the in-memory form of `condition` and the extra filter.
-  bool SongPasses(const CachedSong& song, int form, std::u16string_view upper,
+  bool SongPasses(const SongView& song, int form, std::u16string_view upper,
                   const std::vector<ConditionTerm>& terms, int column) const;
   void DrawCounter(const MenuPage& page, int pages, bool singers);
   void AddPageButtons(const MenuPage& page, bool filterKeys);
@@ -509,6 +509,16 @@ class CSongSelectDlg {
   int currentSkin_ = -1;
   PageCache pageCache_;
   RowCache rowCache_;
+  // The cached songs that pass a song list's condition and extra filter, kept while these stay
+  // the same (the cache never changes while it is filled): a page turn then costs a page, not a
+  // walk over the whole cache.
+  struct SongFilterResult {
+    std::u16string Condition;
+    int ExtraKind = 0;
+    int ExtraValue = 0;
+    std::vector<std::uint32_t> Positions;
+  };
+  std::optional<SongFilterResult> songFilter_;
 };
 
 }  // namespace zr::player

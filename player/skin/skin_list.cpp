@@ -64,8 +64,10 @@ std::vector<std::u16string> SkinFileNames(const std::filesystem::path& folder) {
 
 std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder,
                                  std::span<const std::u16string> fileNames, SkinDatabase& skin,
-                                 std::string_view password) {
+                                 std::string_view password, std::u16string_view keepOpen) {
   std::vector<SkinEntry> entries;
+  skin.Close();
+  SkinDatabase probe;  // the databases not kept open
   for (const std::u16string& name : fileNames) {
     if (entries.size() == kMaxSkins) break;
     if (name.size() >= SkinEntry::kTextUnits) continue;
@@ -73,15 +75,21 @@ std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder,
     if (kind == SkinKindFile) {
       entries.push_back({CutToEntry(Title(name)), name, SkinKindFile});
     } else if (kind == SkinKindDatabase) {
-      skin.Close();
+      const bool keep = skin.File.empty() && !keepOpen.empty() && SameFileName(name, keepOpen);
+      SkinDatabase& database = keep ? skin : probe;
+      database.Close();
       const std::filesystem::path file = folder / text::Utf16ToUtf8(name);
-      if (skin.Connection.OpenAccess(file.u16string(), password) != 1) continue;
-      if (std::optional<std::u16string> display = records::ReadSkinName(skin.Connection)) {
+      if (database.Connection.OpenAccess(file.u16string(), password) != 1) continue;
+      if (std::optional<std::u16string> display = records::ReadSkinName(database.Connection)) {
         entries.push_back({CutToEntry(std::move(*display)), name, SkinKindDatabase});
+        if (keep) {
+          database.File = file;
+          continue;
+        }
       }
+      database.Close();
     }
   }
-  skin.Close();
   return entries;
 }
 

@@ -33,11 +33,13 @@ struct SkinEntry {
 struct SkinDatabase {
   CAdoConnection Connection;
   CAdoRecordset Recordset;
+  std::filesystem::path File;  // the file Connection has open; empty when closed
 
   SkinDatabase() { Recordset.SetConnection(&Connection); }
   void Close() {
     Recordset.Close();
     Connection.Close();
+    File.clear();
   }
 };
 
@@ -59,9 +61,11 @@ std::vector<std::u16string> SkinFileNames(const std::filesystem::path& folder);
 
 /// Lists the skins of `folder` in name order, at most kMaxSkins: databases that open with
 /// `password` on `skin` and hold a name row, and every ".zrf" file. Names too long for an entry
-/// are left out (the settings could not name them). `skin` is closed afterwards.
+/// are left out (the settings could not name them). `skin` is closed afterwards, unless it holds
+/// the first listed database named `keepOpen` (SameFileName): that one stays open on it, so that
+/// loading the current skin next costs no second key derivation.
 std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder,
                                  std::span<const std::u16string> fileNames, SkinDatabase& skin,
-                                 std::string_view password);
+                                 std::string_view password, std::u16string_view keepOpen = {});
 
 }  // namespace zr::player

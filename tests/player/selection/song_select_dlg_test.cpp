@@ -4,6 +4,7 @@
 
 #include "player/selection/song_select_dlg.h"
 #include "shared/db/sql_text.h"
+#include "shared/records/skin_name.h"
 #include "support/skin_builder.h"
 #include "support/temp_venue.h"
 
@@ -93,6 +94,32 @@ TEST_F(SongSelectTest, SkinsAreListedByExtensionInNameOrder) {
   EXPECT_EQ(screen->Skins(), expected);
   // The settings name JD_gb.zrn: found, whatever the case.
   EXPECT_EQ(screen->CurrentSkin(), 1);
+}
+
+// The listing leaves the current skin's database open, so that loading it next derives its key
+// no second time; any other name leaves nothing open.
+TEST_F(SongSelectTest, ListingKeepsOnlyTheCurrentSkinOpen) {
+  MakeSkin("JD_gb.zrn", u"经典");
+  MakeSkin("blue.zrn", u"蓝色");
+  { SkinBuilder otherKey(SkinFile("locked.zrn"), "another password", u"锁"); }
+  MakeSkinFile("ZRNstyle.zrf");
+  const fs::path folder = venue_.Folder() / "Skin";
+  const std::vector<std::u16string> names = SkinFileNames(folder);
+  struct Case {
+    std::u16string keep;
+    std::u16string open;  // the display name read on the connection left open; empty: closed
+    std::string file;
+  };
+  for (const Case& c : {Case{u"JD_gb.zrn", u"经典", "JD_gb.zrn"}, Case{u"jd_GB.ZRN", u"经典", "JD_gb.zrn"},
+                        Case{u"blue.zrn", u"蓝色", "blue.zrn"}, Case{u"locked.zrn", u"", ""},
+                        Case{u"ZRNstyle.zrf", u"", ""}, Case{u"gone.zrn", u"", ""}, Case{u"", u"", ""}}) {
+    SCOPED_TRACE(text::Utf16ToUtf8(c.keep));
+    SkinDatabase skin;
+    EXPECT_EQ(ListSkins(folder, names, skin, venue_.Password(), c.keep).size(), 3u);
+    EXPECT_EQ(skin.Connection.IsOpen() != 0, !c.open.empty());
+    EXPECT_EQ(skin.File, c.file.empty() ? fs::path() : folder / c.file);
+    if (!c.open.empty()) EXPECT_EQ(records::ReadSkinName(skin.Connection).value_or(u""), c.open);
+  }
 }
 
 TEST_F(SongSelectTest, CurrentSkinFollowsTheSettingsWithoutCaseElseTheFirst) {
@@ -380,13 +407,13 @@ TEST_F(SongSelectTest, RowCacheHoldsBothTablesInTheConfiguredOrders) {
   other.SingerOrder = 1;
   auto screen = Screen(other);
   ASSERT_EQ(screen->PrepareLists(venue_.Db()), 1);
-  const auto& songs = screen->Rows().Songs();
-  ASSERT_EQ(songs.size(), 3u);
-  EXPECT_EQ(songs[0].SongID, u"1234567");  // cut to its width
-  EXPECT_EQ(songs[1].FileName, u"a.zrv");
-  EXPECT_EQ(songs[2].SongID, u"000001");
-  EXPECT_EQ(songs[2].FileName, u"");  // equal to its PY
-  EXPECT_EQ(songs[2].Lang, 1);
+  const RowCache& rows = screen->Rows();
+  ASSERT_EQ(rows.SongCount(), 3u);
+  EXPECT_EQ(rows.Song(0).SongID, u"1234567");  // cut to its width
+  EXPECT_EQ(rows.Song(1).FileName, u"a.zrv");
+  EXPECT_EQ(rows.Song(2).SongID, u"000001");
+  EXPECT_EQ(rows.Song(2).FileName, u"");  // equal to its PY
+  EXPECT_EQ(rows.Song(2).Lang, 1);
   // Singers with songs only, by PY.
   ASSERT_EQ(screen->Rows().Singers().size(), 2u);
   EXPECT_EQ(screen->Rows().Singers()[0].Name, u"y");
