@@ -85,8 +85,19 @@ sqlite3* DatabaseHandle(CZRPlayerDlg& dialog) {
   return object ? object->Handle() : nullptr;
 }
 
+// The resident memory now, in MB.
+double ResidentMb() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 struct Round {
   double database = 0;  // ms
+  double residentMb = 0;  // with the selection screen's lists prepared
   double timer1 = 0;
   std::vector<std::string> statements;
   bool ok = false;
@@ -123,6 +134,7 @@ Round StartOnce(QApplication& app, const fs::path& folder) {
     } else if (step == "lists") {
       lists = Clock::now();
       round.database = Ms(lists - start);
+      round.residentMb = ResidentMb();
     }
   };
   CZRPlayerDlg dialog(std::move(parts));
@@ -191,7 +203,7 @@ int main(int argc, char** argv) {
   }
 
   StartOnce(app, copy);  // warms the page cache, GStreamer's plugins and the skin's pictures
-  std::vector<double> ours, timer1, shell;
+  std::vector<double> ours, timer1, shell, resident;
   long shellPeakKb = 0;
   std::vector<std::string> statements;
   for (int i = 0; i < rounds; ++i) {
@@ -202,6 +214,7 @@ int main(int argc, char** argv) {
     }
     ours.push_back(round.database);
     timer1.push_back(round.timer1);
+    resident.push_back(round.residentMb);
     statements = round.statements;
     const zr::bench::ShellRun theirs = TimeShell(database, password, round.statements);
     if (!theirs.ok) {
@@ -221,6 +234,7 @@ int main(int argc, char** argv) {
   std::printf("  database part            %8.1f ms  %.2f x shell   (goal 1.5)\n", Median(ours),
               reference > 0 ? Median(ours) / reference : 0.0);
   std::printf("  to the first timer 1     %8.1f ms\n", Median(timer1));
+  std::printf("  resident at the lists     %8.1f MB\n", Median(resident));
   // Ours: the whole player (Qt, the media framework, the skin's pictures), over every round.
   std::printf("  peak resident memory     %8.1f MB ours (goal 400), %.1f MB the shell\n", zr::bench::PeakRssKb() / 1024.0,
               shellPeakKb / 1024.0);

@@ -39,7 +39,7 @@ class NoOwner : public zr::player::ISongSelectOwner {
 struct Figures {
   double openList = 0;
   double pageTurn = 0;
-  std::vector<double> turns;  // each round's, in round order
+  std::vector<double> opens, turns;  // each round's, in round order
   std::size_t rows = 0;
 };
 
@@ -57,6 +57,7 @@ Figures Measure(zr::CAdoConnection& db, zr::records::PlayerSettings settings, in
   }
   screen.ShowScreen(true);
   screen.Redraw();
+  // The first open filters the whole cache; later opens of the same list find its rows kept.
   std::vector<double> open, turn;
   Figures f;
   for (int r = 0; r < rounds; ++r) {
@@ -79,6 +80,7 @@ Figures Measure(zr::CAdoConnection& db, zr::records::PlayerSettings settings, in
   }
   f.openList = Median(open);
   f.pageTurn = Median(turn);
+  f.opens = open;
   f.turns = turn;
   return f;
 }
@@ -112,7 +114,9 @@ int main(int argc, char** argv) {
               cached.pageTurn);
   std::printf("%-34s %10.2f %10.2f\n", "row cache off (goal < 2x shell)", queried.openList, queried.pageTurn);
   std::printf("%-34s %10.2f\n", "sqlcipher shell, same statement", shell);
-  std::printf("page turns, round by round, row cache on:");
+  std::printf("row cache on, round by round: opens");
+  for (double t : cached.opens) std::printf(" %.2f", t);
+  std::printf(" ms, page turns");
   for (double t : cached.turns) std::printf(" %.2f", t);
   std::printf(" ms\n");
   std::printf("rows on the last page drawn: %zu cached, %zu queried\nstatement: %s\n", cached.rows, queried.rows,
