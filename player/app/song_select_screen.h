@@ -3,9 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "player/app/monitor_placement.h"
+#include "player/skin/skins_ahead.h"
 #include "player/selection/select_screen_popups.h"
 #include "shared/records/settings_records.h"
 #include "shared/records/song_record.h"
@@ -47,4 +49,6 @@ class ISongSelectScreen {
   /// Where counts that wait for a busy database outlive the run (the file's former counts are
   /// taken up).
   virtual void KeepPlayCountsIn(const std::filesystem::path& file) {}
+  /// Skin databases opened ahead, for the screen's listing (closed unused by default).
+  virtual void TakeSkinsOpenedAhead(std::unique_ptr<zr::player::SkinsAhead> skins) {}
 };

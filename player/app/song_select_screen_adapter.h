@@ -37,6 +37,9 @@ class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSele
   void ShowPopupMenu() override { dialog_.ShowPopupMenu(); }
   void FlushPlayCounts() override { dialog_.FlushPlayCounts(); }
   void KeepPlayCountsIn(const std::filesystem::path& file) override { dialog_.KeepPlayCountsIn(file); }
+  void TakeSkinsOpenedAhead(std::unique_ptr<zr::player::SkinsAhead> skins) override {
+    dialog_.TakeSkinsOpenedAhead(std::move(skins));
+  }
   void SetPopups(zr::player::ISelectScreenPopups* popups) override { dialog_.SetPopups(popups); }
 
   // ISongSelectOwner

@@ -59,6 +59,8 @@ bool CZRPlayerDlg::OnInitDialog() {
   const std::filesystem::path database = zr::system::FindIgnoringCase(std::filesystem::path(parts_.programFolder) /
                                                                       "Tarvo.dat");
   const std::string password = zr::settings::CVenueSettings(VenueFile(parts_.programFolder, "ZR.ini")).DatabasePassword();
+  // The skin databases' keys are derived on a worker while the main database opens here.
+  auto skinsAhead = std::make_unique<zr::player::SkinsAhead>(zr::player::SkinFolderPath(), password);
   if (database.empty() ||
       !connection_.OpenAccess(Utf8ToUtf16(database.string()), password, -1)) {
     Fail(Failure::Database);
@@ -90,6 +92,7 @@ bool CZRPlayerDlg::OnInitDialog() {
   selectRect_ = PlaceSelectScreen(placement_, window_, show);
   select_->Place(selectRect_, show);
   select_->SetSettings(window_, keys_, other_, bigMenu_ ? 1 : 0);
+  select_->TakeSkinsOpenedAhead(std::move(skinsAhead));
   if (!select_->PrepareLists(connection_)) {
     Fail(Failure::Skin);
     return true;

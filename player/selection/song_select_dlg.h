@@ -31,6 +31,7 @@
 #include "player/skin/page_cache.h"
 #include "player/skin/row_cache.h"
 #include "player/skin/skin_list.h"
+#include "player/skin/skins_ahead.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/records/menu_record.h"
 #include "shared/records/settings_records.h"
@@ -276,6 +277,8 @@ class CSongSelectDlg {
   /// Runs and empties the pending play counts, without waiting for another program's lock:
   /// what meets one is tried again every kPlayCountsRetryMs until it is stored.
   void FlushPlayCounts();
+  /// Skin databases opened ahead, for the next listing to use instead of opening them again.
+  void TakeSkinsOpenedAhead(std::unique_ptr<SkinsAhead> skins);
   /// Keeps counts that wait for the database in `file` from now on, so that a quit does not lose
   /// them, and adds (and tries) those a former run left there.
   void KeepPlayCountsIn(const std::filesystem::path& file);
@@ -455,7 +458,8 @@ class CSongSelectDlg {
 
   CAdoConnection* mainConnection_ = nullptr;
   CAdoRecordset songRecordset_;
-  SkinDatabase skin_;
+  std::unique_ptr<SkinDatabase> skin_ = std::make_unique<SkinDatabase>();  // never null
+  std::unique_ptr<SkinsAhead> skinsAhead_;  // until the first listing
 
   std::array<MenuPage, kLevelCount> levels_;
   int currentLevel_ = 0;
