@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <optional>
 
 #include "player/selection/song_select_dlg.h"
 #include "shared/db/sql_text.h"
@@ -111,8 +110,27 @@ TEST_F(SongSelectTest, ListingKeepsOnlyTheCurrentSkinOpen) {
     std::u16string open;  // the display name read on the connection left open; empty: closed
     std::string file;
   };
+  for (const Case& c : {Case{u"JD_gb.zrn", u"经典", "JD_gb.zrn"}, Case{u"jd_GB.ZRN", u"经典", "JD_gb.zrn"},
+                        Case{u"blue.zrn", u"蓝色", "blue.zrn"}, Case{u"locked.zrn", u"", ""},
+                        Case{u"ZRNstyle.zrf", u"", ""}, Case{u"gone.zrn", u"", ""}, Case{u"", u"", ""}}) {
+    SCOPED_TRACE(text::Utf16ToUtf8(c.keep));
+    auto skin = std::make_unique<SkinDatabase>();
+    EXPECT_EQ(ListSkins(folder, names, skin, venue_.Password(), c.keep).size(), 3u);
+    EXPECT_EQ(skin->Connection.IsOpen() != 0, !c.open.empty());
+    EXPECT_EQ(skin->File, c.file.empty() ? fs::path() : folder / c.file);
+    if (!c.open.empty()) EXPECT_EQ(records::ReadSkinName(skin->Connection).value_or(u""), c.open);
+  }
+}
+
+// The skin databases opened ahead on the worker: each is taken once, and only with the password
+// it was opened with; the listing takes them (and opens itself what was opened with another).
+TEST_F(SongSelectTest, ListingTakesTheSkinsOpenedAhead) {
+  MakeSkin("JD_gb.zrn", u"经典");
+  MakeSkin("blue.zrn", u"蓝色");
+  { SkinBuilder otherKey(SkinFile("locked.zrn"), "another password", u"锁"); }
+  MakeSkinFile("ZRNstyle.zrf");
+  const fs::path folder = venue_.Folder() / "Skin";
   {
-    // The worker opens every skin database it can; each is taken once, and only with its password.
     SkinsAhead ahead(folder, venue_.Password());
     EXPECT_EQ(ahead.Take(folder / "blue.zrn", "another password"), nullptr);
     std::unique_ptr<SkinDatabase> blue = ahead.Take(folder / "blue.zrn", venue_.Password());
@@ -123,21 +141,18 @@ TEST_F(SongSelectTest, ListingKeepsOnlyTheCurrentSkinOpen) {
     EXPECT_EQ(ahead.Take(folder / "locked.zrn", venue_.Password()), nullptr);
     EXPECT_EQ(ahead.Take(folder / "ZRNstyle.zrf", venue_.Password()), nullptr);
   }
-  for (const Case& c : {Case{u"JD_gb.zrn", u"经典", "JD_gb.zrn"}, Case{u"jd_GB.ZRN", u"经典", "JD_gb.zrn"},
-                        Case{u"blue.zrn", u"蓝色", "blue.zrn"}, Case{u"locked.zrn", u"", ""},
-                        Case{u"ZRNstyle.zrf", u"", ""}, Case{u"gone.zrn", u"", ""}, Case{u"", u"", ""}}) {
-    // Opened here, or ahead on the worker (with the venue's password, or another that opens
-    // nothing and leaves the listing to open them itself).
-    for (const char* ahead : {"", "venue", "another password"}) {
-      SCOPED_TRACE(text::Utf16ToUtf8(c.keep) + " ahead: " + ahead);
-      std::optional<SkinsAhead> opened;
-      if (*ahead) opened.emplace(folder, std::string(ahead) == "venue" ? venue_.Password() : std::string(ahead));
-      auto skin = std::make_unique<SkinDatabase>();
-      EXPECT_EQ(ListSkins(folder, names, skin, venue_.Password(), c.keep, opened ? &*opened : nullptr).size(), 3u);
-      EXPECT_EQ(skin->Connection.IsOpen() != 0, !c.open.empty());
-      EXPECT_EQ(skin->File, c.file.empty() ? fs::path() : folder / c.file);
-      if (!c.open.empty()) EXPECT_EQ(records::ReadSkinName(skin->Connection).value_or(u""), c.open);
-    }
+  const std::vector<std::u16string> names = SkinFileNames(folder);
+  // Opened with "another password", locked.zrn opens ahead, yet the listing must not show it.
+  for (const std::string& password : {venue_.Password(), std::string("another password")}) {
+    SCOPED_TRACE(password);
+    SkinsAhead ahead(folder, password);
+    auto skin = std::make_unique<SkinDatabase>();
+    const std::vector<SkinEntry> expected = {{u"蓝色", u"blue.zrn", SkinKindDatabase},
+                                             {u"经典", u"JD_gb.zrn", SkinKindDatabase},
+                                             {u"ZRNstyle", u"ZRNstyle.zrf", SkinKindFile}};
+    EXPECT_EQ(ListSkins(folder, names, skin, venue_.Password(), u"JD_gb.zrn", &ahead), expected);
+    EXPECT_EQ(skin->File, folder / "JD_gb.zrn");
+    EXPECT_EQ(records::ReadSkinName(skin->Connection).value_or(u""), u"经典");
   }
 }
 
