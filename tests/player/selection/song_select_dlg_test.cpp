@@ -61,6 +61,14 @@ class SongSelectTest : public ::testing::Test {
     ASSERT_TRUE(skin.AddTemplate(table, records::EndSingerList, {}, QColor()));
   }
   void MakeSkinFile(std::string_view name) { std::ofstream(SkinFile(name)) << "not a database"; }
+  // Two skin databases, one keyed with another password and a skin file; the skin folder.
+  fs::path MakeListingSkins() {
+    MakeSkin("JD_gb.zrn", u"经典");
+    MakeSkin("blue.zrn", u"蓝色");
+    { SkinBuilder otherKey(SkinFile("locked.zrn"), "another password", u"锁"); }
+    MakeSkinFile("ZRNstyle.zrf");
+    return venue_.Folder() / "Skin";
+  }
 
   std::unique_ptr<CSongSelectDlg> Screen(records::OtherSettings other = {}, int bigMenu = 0) {
     auto screen = std::make_unique<CSongSelectDlg>();
@@ -99,11 +107,7 @@ TEST_F(SongSelectTest, SkinsAreListedByExtensionInNameOrder) {
 // The listing leaves the current skin's database open, so that loading it next derives its key
 // no second time; any other name leaves nothing open.
 TEST_F(SongSelectTest, ListingKeepsOnlyTheCurrentSkinOpen) {
-  MakeSkin("JD_gb.zrn", u"经典");
-  MakeSkin("blue.zrn", u"蓝色");
-  { SkinBuilder otherKey(SkinFile("locked.zrn"), "another password", u"锁"); }
-  MakeSkinFile("ZRNstyle.zrf");
-  const fs::path folder = venue_.Folder() / "Skin";
+  const fs::path folder = MakeListingSkins();
   const std::vector<std::u16string> names = SkinFileNames(folder);
   struct Case {
     std::u16string keep;
@@ -125,11 +129,7 @@ TEST_F(SongSelectTest, ListingKeepsOnlyTheCurrentSkinOpen) {
 // The skin databases opened ahead on the worker: each is taken once, and only with the password
 // it was opened with; the listing takes them (and opens itself what was opened with another).
 TEST_F(SongSelectTest, ListingTakesTheSkinsOpenedAhead) {
-  MakeSkin("JD_gb.zrn", u"经典");
-  MakeSkin("blue.zrn", u"蓝色");
-  { SkinBuilder otherKey(SkinFile("locked.zrn"), "another password", u"锁"); }
-  MakeSkinFile("ZRNstyle.zrf");
-  const fs::path folder = venue_.Folder() / "Skin";
+  const fs::path folder = MakeListingSkins();
   {
     SkinsAhead ahead(folder, venue_.Password());
     EXPECT_EQ(ahead.Take(folder / "blue.zrn", "another password"), nullptr);
