@@ -2,9 +2,12 @@
 // queue, drawing, keys and the mouse.
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "player/app/monitor_placement.h"
+#include "player/skin/skins_ahead.h"
 #include "player/selection/select_screen_popups.h"
 #include "shared/records/settings_records.h"
 #include "shared/records/song_record.h"
@@ -43,4 +46,9 @@ class ISongSelectScreen {
   virtual void SetPopups(zr::player::ISelectScreenPopups* popups) {}
   /// Runs the pending play-count updates.
   virtual void FlushPlayCounts() = 0;
+  /// Where counts that wait for a busy database outlive the run (the file's former counts are
+  /// taken up).
+  virtual void KeepPlayCountsIn(const std::filesystem::path& file) {}
+  /// Skin databases opened ahead, for the screen's listing (closed unused by default).
+  virtual void TakeSkinsOpenedAhead(std::unique_ptr<zr::player::SkinsAhead> skins) {}
 };

@@ -36,6 +36,10 @@ class CSongSelectScreen : public ISongSelectScreen, public zr::player::ISongSele
   void TakeFocus() override;
   void ShowPopupMenu() override { dialog_.ShowPopupMenu(); }
   void FlushPlayCounts() override { dialog_.FlushPlayCounts(); }
+  void KeepPlayCountsIn(const std::filesystem::path& file) override { dialog_.KeepPlayCountsIn(file); }
+  void TakeSkinsOpenedAhead(std::unique_ptr<zr::player::SkinsAhead> skins) override {
+    dialog_.TakeSkinsOpenedAhead(std::move(skins));
+  }
   void SetPopups(zr::player::ISelectScreenPopups* popups) override { dialog_.SetPopups(popups); }
 
   // ISongSelectOwner

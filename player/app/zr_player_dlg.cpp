@@ -9,6 +9,7 @@
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
 #include "player/popups/layout_popups.h"
+#include "player/queue/pending_play_counts.h"
 #include "shared/records/setup_table.h"
 #include "shared/records/song_files.h"
 #include "shared/settings/venue_settings.h"
@@ -58,6 +59,8 @@ bool CZRPlayerDlg::OnInitDialog() {
   const std::filesystem::path database = zr::system::FindIgnoringCase(std::filesystem::path(parts_.programFolder) /
                                                                       "Tarvo.dat");
   const std::string password = zr::settings::CVenueSettings(VenueFile(parts_.programFolder, "ZR.ini")).DatabasePassword();
+  // The skin databases' keys are derived on a worker while the main database opens here.
+  auto skinsAhead = std::make_unique<zr::player::SkinsAhead>(zr::player::SkinFolderPath(), password);
   if (database.empty() ||
       !connection_.OpenAccess(Utf8ToUtf16(database.string()), password, -1)) {
     Fail(Failure::Database);
@@ -89,6 +92,7 @@ bool CZRPlayerDlg::OnInitDialog() {
   selectRect_ = PlaceSelectScreen(placement_, window_, show);
   select_->Place(selectRect_, show);
   select_->SetSettings(window_, keys_, other_, bigMenu_ ? 1 : 0);
+  select_->TakeSkinsOpenedAhead(std::move(skinsAhead));
   if (!select_->PrepareLists(connection_)) {
     Fail(Failure::Skin);
     return true;
@@ -223,7 +227,8 @@ void CZRPlayerDlg::OpenMixers() {
 
 void CZRPlayerDlg::LoadSettings() {
   // Play counts of the last days fade by one at every start.
-  recordset_.Open(u"update song set DTDB=DTDB-1");
+  // Only the rows that change are written: rows at 0 or below end at 0 either way.
+  recordset_.Open(u"update song set DTDB=DTDB-1 where DTDB>0");
   recordset_.Close();
   recordset_.Open(u"update song set DTDB=0 where DTDB<0");
   recordset_.Close();
@@ -584,6 +589,7 @@ void CZRPlayerDlg::LoadQueueFile() {
       zr::player::LoadQueueFile(zr::player::QueueFilePath(parts_.programFolder, machineId_), parts_.now());
   queueHeader_ = loaded.Header;
   for (const SongRecord& record : loaded.Records) select_->QueuePush(record, 0);
+  select_->KeepPlayCountsIn(zr::player::PlayCountsFilePath(parts_.programFolder, machineId_));
 }
 
 // The decoder card's on-screen display; in software mode these are never reached.

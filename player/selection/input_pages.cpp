@@ -271,9 +271,9 @@ int CSongSelectDlg::OnNumberKey(int key) {
     rs.GetLong(u"WavSpeed", song.WavSpeed);
     rs.GetLong(u"WavValue", song.WavValue);
     rs.Close();
-    // Counted at once, and queued even when it is queued already.
-    rs.Open(PendingPlayCounts::CountStatement(song.SongID));
-    rs.Close();
+    // Counted at once when the database is free, and queued even when it is queued already.
+    pendingCounts_.CountNow(rs, song.SongID);
+    PlayCountsRan();
     QueuePush(song, 1);
     Redraw();
     const std::size_t first = pageItems_.size();

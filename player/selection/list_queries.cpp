@@ -38,7 +38,7 @@ enum ConditionForm { kSqlCondition, kInitialsCondition, kSingerCondition };
 // The column words the in-memory filter reads, in the order they are tried.
 constexpr std::array<std::u16string_view, 4> kSongColumns = {u"LANG", u"TYPE", u"WORDNUM", u"HC"};
 
-std::int32_t ColumnValue(const CachedSong& song, int column) {
+std::int32_t ColumnValue(const SongView& song, int column) {
   switch (column) {
     case 0: return song.Lang;
     case 1: return song.Type;
@@ -51,12 +51,12 @@ std::u16string Cut(std::u16string_view text, std::size_t units) {
   return std::u16string(text.substr(0, std::min(text.size(), units - 1)));
 }
 
-records::SongRecord ToRecord(const CachedSong& song) {
+records::SongRecord ToRecord(const SongView& song) {
   records::SongRecord r;
   r.SongID = Cut(song.SongID, records::SongRecord::kSongIdUnits);
   r.Name = Cut(song.Name, records::SongRecord::kNameUnits);
   r.Singer = Cut(song.Singer, records::SongRecord::kSingerUnits);
-  r.FileName = song.FileName;
+  r.FileName = std::u16string(song.FileName);
   r.WavCount = song.WavCount;
   r.WavType = song.WavType;
   r.WavSpeed = song.WavSpeed;
@@ -74,8 +74,20 @@ records::SongRecord ReadRow(CAdoRecordset& rs) {
 }
 
 // The fields the in-memory filters read, from the current row.
-CachedSong ReadFilterFields(CAdoRecordset& rs) {
-  CachedSong song;
+struct FilterFields {
+  std::u16string PY;
+  std::u16string Singer;
+  std::int32_t WordNum = 0;
+  SongView View() const {
+    SongView song;
+    song.PY = PY;
+    song.Singer = Singer;
+    song.WordNum = WordNum;
+    return song;
+  }
+};
+FilterFields ReadFilterFields(CAdoRecordset& rs) {
+  FilterFields song;
   rs.GetText(u"PY", song.PY);
   rs.GetText(u"Singer", song.Singer);
   rs.GetLong(u"WordNum", song.WordNum);
@@ -164,7 +176,7 @@ void CSongSelectDlg::SetExtraFilter(std::u16string text, int kind, int value) {
   extraFilterValue_ = value;
 }
 
-bool CSongSelectDlg::SongPasses(const CachedSong& song, int form, std::u16string_view upper,
+bool CSongSelectDlg::SongPasses(const SongView& song, int form, std::u16string_view upper,
                                 const std::vector<ConditionTerm>& terms, int column) const {
   if (form == kInitialsCondition) {
     if (!MatchInitials(song.PY, upper)) return false;
@@ -247,16 +259,21 @@ void CSongSelectDlg::QuerySongs(MenuPage& page) {
   long rows = 0;
   if (other_.UseMenuBuffer && readable) {
     fromCache = true;
-    const std::vector<CachedSong>& songs = rowCache_.Songs();
-    for (std::size_t i = 0; i < songs.size(); ++i) {
-      if (SongPasses(songs[i], form, upper, terms, column)) positions.push_back(i);
+    if (!songFilter_ || songFilter_->Condition != condition || songFilter_->ExtraKind != extraFilterKind_ ||
+        songFilter_->ExtraValue != extraFilterValue_) {
+      songFilter_ = SongFilterResult{condition, extraFilterKind_, extraFilterValue_, {}};
+      for (std::size_t i = 0; i < rowCache_.SongCount(); ++i) {
+        if (SongPasses(rowCache_.Song(i), form, upper, terms, column)) {
+          songFilter_->Positions.push_back(static_cast<std::uint32_t>(i));
+        }
+      }
     }
-    rows = static_cast<long>(positions.size());
+    rows = static_cast<long>(songFilter_->Positions.size());
   } else if (form != kSqlCondition) {
     if (rs.Open(statements.WithoutCondition) == 1) {
       std::size_t row = 0;
       for (; !rs.IsEOF(); rs.MoveNext(), ++row) {
-        if (SongPasses(ReadFilterFields(rs), form, upper, {}, -1)) positions.push_back(row);
+        if (SongPasses(ReadFilterFields(rs).View(), form, upper, {}, -1)) positions.push_back(row);
       }
     }
     rows = static_cast<long>(positions.size());
@@ -285,7 +302,7 @@ void CSongSelectDlg::QuerySongs(MenuPage& page) {
     const long at = first + k;
     records::SongRecord song;
     if (fromCache) {
-      song = ToRecord(rowCache_.Songs()[positions[static_cast<std::size_t>(at)]]);
+      song = ToRecord(rowCache_.Song(songFilter_->Positions[static_cast<std::size_t>(at)]));
     } else if (fromPlainQuery) {
       // Straight to the first row of the page, then on.
       if (!moved) {

@@ -14,7 +14,9 @@ constexpr std::array<SongOrderStatements, 11> kSongOrders = {{
     {u"select * from song where %s %s order by WordNum", u"select * from song order by WordNum"},
     {u"select * from song where %s %s order by Lang", u"select * from song order by Lang"},
     {u"select * from song where %s %s order by Type", u"select * from song order by Type"},
-    {u"select * from song where %s %s order by Singer", u"select * from song order by Singer"},
+    // Singers in pinyin order, as ZRSetup's Song page sorts them.
+    {u"select * from song where %s %s order by Singer collate PINYIN",
+     u"select * from song order by Singer collate PINYIN"},
     {u"select * from song where %s %s order by PY,WordNum", u"select * from song order by PY,WordNum"},
     {u"select * from song where %s %s order by WordNum,PY", u"select * from song order by WordNum,PY"},
     {u"select * from song where %s %s order by Lang,WordNum",

@@ -44,7 +44,7 @@ std::string SkinPassword() { return settings::DatabasePassword(); }
 
 CSongSelectDlg::CSongSelectDlg() : random_(std::random_device{}()) {}
 
-CSongSelectDlg::~CSongSelectDlg() { skin_.Close(); }
+CSongSelectDlg::~CSongSelectDlg() { skin_->Close(); }
 
 void CSongSelectDlg::SetWindowRect(int left, int top, int width, int height) {
   windowLeft_ = left;
@@ -106,6 +106,7 @@ int CSongSelectDlg::PrepareLists(CAdoConnection& mainConnection) {
   songRecordset_.SetConnection(&mainConnection);
   if (!EnumSkins() || !LoadSkin(other_.SkinFile)) return 0;
   if (bigMenu_ && other_.ShowScreensaverPictures) LoadPhotos();
+  songFilter_.reset();
   if (other_.UseMenuBuffer) rowCache_.Fill(songRecordset_, other_);
   listsPrepared_ = true;
   // The skin's load could not draw before this; without background music nothing else would.
@@ -117,10 +118,12 @@ int CSongSelectDlg::PrepareLists(CAdoConnection& mainConnection) {
 void CSongSelectDlg::OnDestroy() {
   for (int id : {kTimerHide, kTimerPrompt, kTimerPhotoStart, kTimerPhotoNext}) StopTimer(id);
   FlushPlayCounts();
+  StopTimer(kTimerPlayCounts);
   pageCache_.Clear();
   photoPictures_.clear();
+  songFilter_.reset();
   rowCache_.Clear();
-  skin_.Close();
+  skin_->Close();
   recorder_.reset();  // a recording in progress is finished and tagged
 }
 
@@ -227,6 +230,9 @@ void CSongSelectDlg::OnTimer(int id) {
       StopTimer(kTimerPhotoNext);
       Redraw();
       break;
+    case kTimerPlayCounts:
+      FlushPlayCounts();
+      break;
     default:
       break;
   }
@@ -327,6 +333,28 @@ void CSongSelectDlg::FlushPlayCounts() {
   // Without the main connection the statements wait for a later flush.
   if (!mainConnection_) return;
   pendingCounts_.Flush(songRecordset_);
+  PlayCountsRan();
+}
+
+void CSongSelectDlg::PlayCountsRan() {
+  if (pendingCounts_.Waiting()) {
+    if (!timers_ || !timers_->IsRunning(kTimerPlayCounts)) StartTimer(kTimerPlayCounts, kPlayCountsRetryMs);
+  } else {
+    StopTimer(kTimerPlayCounts);
+  }
+  if (playCountsFile_.empty()) return;
+  if (pendingCounts_.Waiting() || playCountsSaved_) {
+    pendingCounts_.Save(playCountsFile_);
+    playCountsSaved_ = pendingCounts_.Count() > 0;
+  }
+}
+
+void CSongSelectDlg::TakeSkinsOpenedAhead(std::unique_ptr<SkinsAhead> skins) { skinsAhead_ = std::move(skins); }
+
+void CSongSelectDlg::KeepPlayCountsIn(const std::filesystem::path& file) {
+  playCountsFile_ = file;
+  playCountsSaved_ = pendingCounts_.Load(file) > 0;
+  if (playCountsSaved_) FlushPlayCounts();
 }
 
 // ---- skins ----
@@ -337,7 +365,8 @@ int CSongSelectDlg::EnumSkins() {
   const std::filesystem::path folder = SkinFolderPath();
   const std::vector<std::u16string> names = SkinFileNames(folder);
   if (names.empty()) return 0;
-  skins_ = ListSkins(folder, names, skin_, SkinPassword());
+  skins_ = ListSkins(folder, names, skin_, SkinPassword(), other_.SkinFile, skinsAhead_.get());
+  skinsAhead_.reset();  // the others close
   for (std::size_t i = 0; i < skins_.size(); ++i) {
     if (SameFileName(skins_[i].FileName, other_.SkinFile)) {
       currentSkin_ = static_cast<int>(i);
@@ -350,16 +379,25 @@ int CSongSelectDlg::EnumSkins() {
 }
 
 int CSongSelectDlg::LoadSkin(std::u16string_view fileName) {
-  skin_.Close();
   // Pages of the former skin must not show under the new one.
   pageCache_.Clear();
-  if (SkinKindOf(fileName) != SkinKindDatabase) return 1;
+  if (SkinKindOf(fileName) != SkinKindDatabase) {
+    skin_->Close();
+    return 1;
+  }
 
   std::filesystem::path file = SkinFolderPath() / text::Utf16ToUtf8(fileName);
   if (std::filesystem::path found = system::FindIgnoringCase(file); !found.empty()) file = found;
-  if (skin_.Connection.OpenAccess(file.u16string(), SkinPassword()) != 1) return 0;
+  // The skin the listing left open is not opened (and its key derived) a second time.
+  if (skin_->File.empty() || skin_->File != file || !skin_->Connection.IsOpen()) {
+    skin_->Close();
+    if (skin_->Connection.OpenAccess(file.u16string(), SkinPassword()) != 1) return 0;
+    skin_->File = file;
+  } else {
+    skin_->Recordset.Close();
+  }
 
-  CAdoRecordset& rs = skin_.Recordset;
+  CAdoRecordset& rs = skin_->Recordset;
   if (rs.Open(u"select * from " + menuTable_ + u" where GroupID='' or GroupID is NULL") != 1 ||
       rs.IsEOF()) {
     rs.Close();
@@ -398,7 +436,7 @@ std::vector<std::uint8_t> CSongSelectDlg::ReadPictureBytes(CAdoRecordset& rs) {
 int CSongSelectDlg::OpenPage(MenuPage& page, int kind) {
   if (other_.UseMenuBuffer && FindCachedPage(kind, page)) return 1;
 
-  CAdoRecordset& rs = skin_.Recordset;
+  CAdoRecordset& rs = skin_->Recordset;
   if (rs.Open(u"select * from " + menuTable_ + u" where GroupID='SELTYPE' AND EndType=" +
               Number(kind)) != 1 ||
       rs.IsEOF()) {
@@ -425,7 +463,7 @@ int CSongSelectDlg::OpenPage(MenuPage& page, int kind) {
 int CSongSelectDlg::LoadMenuRecord(MenuPage& page, std::u16string_view statement) {
   if (other_.UseMenuBuffer && FindCachedMenu(statement, page)) return 1;
 
-  CAdoRecordset& rs = skin_.Recordset;
+  CAdoRecordset& rs = skin_->Recordset;
   if (rs.Open(statement) != 1 || rs.IsEOF()) {
     rs.Close();
     return 0;
@@ -452,7 +490,7 @@ int CSongSelectDlg::LoadMenuRecord(MenuPage& page, std::u16string_view statement
 
 void CSongSelectDlg::LoadMenuItems(std::u16string_view keyPath, int xOffset, int yOffset) {
   hotAreas_.clear();
-  CAdoRecordset& rs = skin_.Recordset;
+  CAdoRecordset& rs = skin_->Recordset;
   if (rs.Open(u"Select * from " + menuTable_ + u" where GroupID like " +
               SqlQuote(std::u16string(keyPath) + u"_")) == 1) {
     for (; !rs.IsEOF(); rs.MoveNext()) {

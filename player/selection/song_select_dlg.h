@@ -31,6 +31,7 @@
 #include "player/skin/page_cache.h"
 #include "player/skin/row_cache.h"
 #include "player/skin/skin_list.h"
+#include "player/skin/skins_ahead.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/records/menu_record.h"
 #include "shared/records/settings_records.h"
@@ -115,7 +116,9 @@ class CSongSelectDlg {
   static constexpr int kWordCountPageKind = 20;
   static constexpr int kInitialPageKind = 21;
   /// Timers of this window.
-  enum : int { kTimerHide = 1, kTimerPrompt = 2, kTimerPhotoStart = 9, kTimerPhotoNext = 10 };
+  enum : int { kTimerHide = 1, kTimerPrompt = 2, kTimerPhotoStart = 9, kTimerPhotoNext = 10, kTimerPlayCounts = 11 };
+  /// How often counts that met another program's lock on the database are tried again.
+  static constexpr int kPlayCountsRetryMs = 1000;
   static constexpr std::size_t kMaxPhotos = 80;
   static constexpr int kSongsPerPage = 6;
   static constexpr int kSingersPerPage = 8;
@@ -271,8 +274,14 @@ class CSongSelectDlg {
   // Play counts.
   /// Keeps the count update of one pick of `song`.
   void CountPick(const records::SongRecord& song);
-  /// Runs and empties the pending play counts.
+  /// Runs and empties the pending play counts, without waiting for another program's lock:
+  /// what meets one is tried again every kPlayCountsRetryMs until it is stored.
   void FlushPlayCounts();
+  /// Skin databases opened ahead, for the next listing to use instead of opening them again.
+  void TakeSkinsOpenedAhead(std::unique_ptr<SkinsAhead> skins);
+  /// Keeps counts that wait for the database in `file` from now on, so that a quit does not lose
+  /// them, and adds (and tries) those a former run left there.
+  void KeepPlayCountsIn(const std::filesystem::path& file);
   const PendingPlayCounts& PendingCounts() const { return pendingCounts_; }
 
   // Skins.
@@ -389,6 +398,8 @@ class CSongSelectDlg {
   int OnPageKey(int kind, int key);
   void Navigate(int key);
   void StartTimer(int id, int periodMs);
+  /// Starts or stops the retry of waiting counts and keeps the counts file in step.
+  void PlayCountsRan();
   void StopTimer(int id);
   void Invalidate();
   // Paints the items from `first` on into the canvas.
@@ -398,7 +409,7 @@ class CSongSelectDlg {
   void DrawPhoto();
   void ShowWrapPopup(std::u16string_view text);
   // Songs passing the in-memory form of `condition` and the extra filter.
-  bool SongPasses(const CachedSong& song, int form, std::u16string_view upper,
+  bool SongPasses(const SongView& song, int form, std::u16string_view upper,
                   const std::vector<ConditionTerm>& terms, int column) const;
   void DrawCounter(const MenuPage& page, int pages, bool singers);
   void AddPageButtons(const MenuPage& page, bool filterKeys);
@@ -447,7 +458,8 @@ class CSongSelectDlg {
 
   CAdoConnection* mainConnection_ = nullptr;
   CAdoRecordset songRecordset_;
-  SkinDatabase skin_;
+  std::unique_ptr<SkinDatabase> skin_ = std::make_unique<SkinDatabase>();  // never null
+  std::unique_ptr<SkinsAhead> skinsAhead_;  // until the first listing
 
   std::array<MenuPage, kLevelCount> levels_;
   int currentLevel_ = 0;
@@ -493,12 +505,24 @@ class CSongSelectDlg {
 
   RequestQueue queue_;
   PendingPlayCounts pendingCounts_;
+  std::filesystem::path playCountsFile_;  // where waiting counts outlive the run; empty: nowhere
+  bool playCountsSaved_ = false;          // playCountsFile_ holds counts
   std::mt19937 random_;  // seeded once, at construction
 
   std::vector<SkinEntry> skins_;
   int currentSkin_ = -1;
   PageCache pageCache_;
   RowCache rowCache_;
+  // The cached songs that pass a song list's condition and extra filter, kept while these stay
+  // the same (the cache never changes while it is filled): a page turn then costs a page, not a
+  // walk over the whole cache.
+  struct SongFilterResult {
+    std::u16string Condition;
+    int ExtraKind = 0;
+    int ExtraValue = 0;
+    std::vector<std::uint32_t> Positions;
+  };
+  std::optional<SongFilterResult> songFilter_;
 };
 
 }  // namespace zr::player

@@ -2,9 +2,13 @@
 // list pages filter in memory and never query while paging.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/db/block_store.h"
 
 namespace zr {
 class CAdoRecordset;
@@ -15,13 +19,14 @@ struct OtherSettings;
 
 namespace zr::player {
 
-struct CachedSong {
-  std::u16string SongID;    // at most 7 characters
-  std::u16string SrcCode;   // 15
-  std::u16string Name;      // 49
-  std::u16string Singer;    // 31
-  std::u16string FileName;  // 126; empty when it equals PY
-  std::u16string PY;        // 31
+/// One song as the lists read it; its texts point into the cache.
+struct SongView {
+  std::u16string_view SongID;    // at most 7 characters
+  std::u16string_view SrcCode;   // 15
+  std::u16string_view Name;      // 49
+  std::u16string_view Singer;    // 31
+  std::u16string_view FileName;  // 126; empty when it equals PY
+  std::u16string_view PY;        // 31
   std::int32_t Lang = 0;
   std::int32_t Type = 0;
   std::int32_t HC = 0;
@@ -30,7 +35,6 @@ struct CachedSong {
   std::int32_t WavType = 0;
   std::int32_t WavSpeed = 0;
   std::int32_t WavValue = 0;
-  bool operator==(const CachedSong&) const = default;
 };
 
 struct CachedSinger {
@@ -42,19 +46,32 @@ struct CachedSinger {
 
 class RowCache {
  public:
-  /// Reads both tables through `songs` (a recordset on the main database) in the orders of
+  /// Reads both tables through `songs`'s connection (the main database) in the orders of
   /// `other`: the song order's statement without condition, and the singer statement of the
   /// singer list mode and order. A table that cannot be read stays empty.
   void Fill(CAdoRecordset& songs, const records::OtherSettings& other);
   void Clear();
 
-  const std::vector<CachedSong>& Songs() const { return songs_; }
+  /// Song `index` (below SongCount()) in the cached order.
+  SongView Song(std::size_t index) const;
   const std::vector<CachedSinger>& Singers() const { return singers_; }
   std::size_t SongCount() const { return songs_.size(); }
   std::size_t SingerCount() const { return singers_.size(); }
 
  private:
-  std::vector<CachedSong> songs_;
+  // At a million songs a song's own strings would cost more than its texts: each song holds one
+  // run of the text arena with its six texts one after the other, and their lengths.
+  using TextArena = db::RunArena<char16_t, 65536>;
+  struct CachedSong {
+    TextArena::Place Text;
+    std::array<std::uint8_t, 6> Lengths;  // SongID, SrcCode, Name, Singer, FileName, PY
+    std::array<std::int32_t, 8> Numbers;  // Lang, Type, HC, WordNum, WavCount, WavType, WavSpeed, WavValue
+  };
+
+  // Blocks that never move: the table is read once, as it streams, without a copy into a
+  // bigger buffer on the way.
+  db::BlockStore<CachedSong, 1024> songs_;
+  TextArena texts_;
   std::vector<CachedSinger> singers_;
 };
 

@@ -1,5 +1,7 @@
 #include "player/skin/skin_list.h"
 
+#include "player/skin/skins_ahead.h"
+
 #include <algorithm>
 #include <system_error>
 
@@ -63,9 +65,11 @@ std::vector<std::u16string> SkinFileNames(const std::filesystem::path& folder) {
 }
 
 std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder,
-                                 std::span<const std::u16string> fileNames, SkinDatabase& skin,
-                                 std::string_view password) {
+                                 std::span<const std::u16string> fileNames, std::unique_ptr<SkinDatabase>& skin,
+                                 std::string_view password, std::u16string_view keepOpen, SkinsAhead* ahead) {
   std::vector<SkinEntry> entries;
+  skin->Close();
+  bool kept = false;
   for (const std::u16string& name : fileNames) {
     if (entries.size() == kMaxSkins) break;
     if (name.size() >= SkinEntry::kTextUnits) continue;
@@ -73,15 +77,22 @@ std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder,
     if (kind == SkinKindFile) {
       entries.push_back({CutToEntry(Title(name)), name, SkinKindFile});
     } else if (kind == SkinKindDatabase) {
-      skin.Close();
       const std::filesystem::path file = folder / text::Utf16ToUtf8(name);
-      if (skin.Connection.OpenAccess(file.u16string(), password) != 1) continue;
-      if (std::optional<std::u16string> display = records::ReadSkinName(skin.Connection)) {
+      std::unique_ptr<SkinDatabase> database = ahead ? ahead->Take(file, password) : nullptr;
+      if (!database) {
+        database = std::make_unique<SkinDatabase>();
+        if (database->Connection.OpenAccess(file.u16string(), password) != 1) continue;
+        database->File = file;
+      }
+      if (std::optional<std::u16string> display = records::ReadSkinName(database->Connection)) {
         entries.push_back({CutToEntry(std::move(*display)), name, SkinKindDatabase});
+        if (!kept && !keepOpen.empty() && SameFileName(name, keepOpen)) {
+          skin = std::move(database);
+          kept = true;
+        }
       }
     }
   }
-  skin.Close();
   return entries;
 }
 

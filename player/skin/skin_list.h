@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,11 +34,13 @@ struct SkinEntry {
 struct SkinDatabase {
   CAdoConnection Connection;
   CAdoRecordset Recordset;
+  std::filesystem::path File;  // the file Connection has open; empty when closed
 
   SkinDatabase() { Recordset.SetConnection(&Connection); }
   void Close() {
     Recordset.Close();
     Connection.Close();
+    File.clear();
   }
 };
 
@@ -57,11 +60,16 @@ bool SameFileName(std::u16string_view a, std::u16string_view b);
 /// The names of the "*.zr?" files (any case) in `folder`, sorted by name without regard to case.
 std::vector<std::u16string> SkinFileNames(const std::filesystem::path& folder);
 
+class SkinsAhead;
+
 /// Lists the skins of `folder` in name order, at most kMaxSkins: databases that open with
-/// `password` on `skin` and hold a name row, and every ".zrf" file. Names too long for an entry
-/// are left out (the settings could not name them). `skin` is closed afterwards.
+/// `password` and hold a name row, and every ".zrf" file. Names too long for an entry are left
+/// out (the settings could not name them). A database `ahead` opened already is not opened again.
+/// `skin` is closed, then holds the first listed database named `keepOpen` (SameFileName), left
+/// open so that loading the current skin next costs no second key derivation.
 std::vector<SkinEntry> ListSkins(const std::filesystem::path& folder,
-                                 std::span<const std::u16string> fileNames, SkinDatabase& skin,
-                                 std::string_view password);
+                                 std::span<const std::u16string> fileNames, std::unique_ptr<SkinDatabase>& skin,
+                                 std::string_view password, std::u16string_view keepOpen = {},
+                                 SkinsAhead* ahead = nullptr);
 
 }  // namespace zr::player

@@ -14,7 +14,8 @@
 // (`sqlcipher`, ZR_SQLCIPHER overrides it) on the same copy, output to /dev/null, timed by its own
 // ".timer on" from the key's first use. The skin database (its own key, a few small statements)
 // is read in ours only. Each figure is the
-// median of ROUNDS (5). The goal is the database part within 2 times the shell.
+// median of ROUNDS (5). The goals: the database part within 1.5 times the shell, and a peak
+// resident memory of 400 MB at a million songs (printed beside the shell's).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -84,8 +85,19 @@ sqlite3* DatabaseHandle(CZRPlayerDlg& dialog) {
   return object ? object->Handle() : nullptr;
 }
 
+// The resident memory now, in MB.
+double ResidentMb() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 struct Round {
   double database = 0;  // ms
+  double residentMb = 0;  // with the selection screen's lists prepared
   double timer1 = 0;
   std::vector<std::string> statements;
   bool ok = false;
@@ -122,6 +134,7 @@ Round StartOnce(QApplication& app, const fs::path& folder) {
     } else if (step == "lists") {
       lists = Clock::now();
       round.database = Ms(lists - start);
+      round.residentMb = ResidentMb();
     }
   };
   CZRPlayerDlg dialog(std::move(parts));
@@ -139,13 +152,13 @@ Round StartOnce(QApplication& app, const fs::path& folder) {
   return round;
 }
 
-// The shell's own time for `statements` on `database`, in ms, the key derivation included as our
-// open includes it; negative when it did not run.
-double TimeShell(const fs::path& database, const std::string& password, const std::vector<std::string>& statements) {
+// The shell's run of `statements` on `database`: its own time in ms, the key derivation included
+// as our open includes it, and its peak memory.
+zr::bench::ShellRun TimeShell(const fs::path& database, const std::string& password,
+                              const std::vector<std::string>& statements) {
   std::string script;
   for (const std::string& sql : statements) script += sql + ";\n";
-  const zr::bench::ShellRun run = zr::bench::RunInShell(database, password, script, zr::bench::KeyDerivation::Timed);
-  return run.ok ? run.realMs : -1;
+  return zr::bench::RunInShell(database, password, script, zr::bench::KeyDerivation::Timed);
 }
 
 // A copy of the venue's files the start-up reads or writes, so that the venue itself is untouched.
@@ -190,7 +203,8 @@ int main(int argc, char** argv) {
   }
 
   StartOnce(app, copy);  // warms the page cache, GStreamer's plugins and the skin's pictures
-  std::vector<double> ours, timer1, shell;
+  std::vector<double> ours, timer1, shell, resident;
+  long shellPeakKb = 0;
   std::vector<std::string> statements;
   for (int i = 0; i < rounds; ++i) {
     const Round round = StartOnce(app, copy);
@@ -200,21 +214,30 @@ int main(int argc, char** argv) {
     }
     ours.push_back(round.database);
     timer1.push_back(round.timer1);
+    resident.push_back(round.residentMb);
     statements = round.statements;
-    const double theirs = TimeShell(database, password, round.statements);
-    if (theirs < 0) {
+    const zr::bench::ShellRun theirs = TimeShell(database, password, round.statements);
+    if (!theirs.ok) {
       std::fprintf(stderr, "the sqlcipher shell did not run\n");
       return 1;
     }
-    shell.push_back(theirs);
+    shell.push_back(theirs.realMs);
+    shellPeakKb = std::max(shellPeakKb, theirs.peakRssKb);
   }
   const double reference = Median(shell);
   std::printf("start-up on %s, median of %d rounds; the main database's statements:\n", venue.c_str(), rounds);
   for (const std::string& sql : statements) std::printf("  %.90s\n", sql.c_str());
+  std::printf("  %-24s", "round: ours / shell");
+  for (int i = 0; i < rounds; ++i) std::printf("  %.1f / %.1f", ours[i], shell[i]);
+  std::printf(" ms\n");
   std::printf("  shell, same statements   %8.1f ms\n", reference);
-  std::printf("  database part            %8.1f ms  %.2f x shell   (goal 2)\n", Median(ours),
+  std::printf("  database part            %8.1f ms  %.2f x shell   (goal 1.5)\n", Median(ours),
               reference > 0 ? Median(ours) / reference : 0.0);
   std::printf("  to the first timer 1     %8.1f ms\n", Median(timer1));
+  std::printf("  resident at the lists     %8.1f MB\n", Median(resident));
+  // Ours: the whole player (Qt, the media framework, the skin's pictures), over every round.
+  std::printf("  peak resident memory     %8.1f MB ours (goal 400), %.1f MB the shell\n", zr::bench::PeakRssKb() / 1024.0,
+              shellPeakKb / 1024.0);
   fs::remove_all(copy);
   return 0;
 }

@@ -39,6 +39,7 @@ class NoOwner : public zr::player::ISongSelectOwner {
 struct Figures {
   double openList = 0;
   double pageTurn = 0;
+  std::vector<double> opens, turns;  // each round's, in round order
   std::size_t rows = 0;
 };
 
@@ -56,6 +57,7 @@ Figures Measure(zr::CAdoConnection& db, zr::records::PlayerSettings settings, in
   }
   screen.ShowScreen(true);
   screen.Redraw();
+  // The first open filters the whole cache; later opens of the same list find its rows kept.
   std::vector<double> open, turn;
   Figures f;
   for (int r = 0; r < rounds; ++r) {
@@ -78,6 +80,8 @@ Figures Measure(zr::CAdoConnection& db, zr::records::PlayerSettings settings, in
   }
   f.openList = Median(open);
   f.pageTurn = Median(turn);
+  f.opens = open;
+  f.turns = turn;
   return f;
 }
 
@@ -106,10 +110,17 @@ int main(int argc, char** argv) {
   const double shell = zr::bench::ShellMedianMs(venue.database, venue.password, statement, rounds);
 
   std::printf("%-34s %10s %10s\n", "", "open list", "page turn");
-  std::printf("%-34s %10.2f %10.2f\n", "row cache on  (goal < 50)", cached.openList, cached.pageTurn);
+  std::printf("%-34s %10.2f %10.2f   (page turn goal < 20)\n", "row cache on  (goal < 50)", cached.openList,
+              cached.pageTurn);
   std::printf("%-34s %10.2f %10.2f\n", "row cache off (goal < 2x shell)", queried.openList, queried.pageTurn);
   std::printf("%-34s %10.2f\n", "sqlcipher shell, same statement", shell);
+  std::printf("row cache on, round by round: opens");
+  for (double t : cached.opens) std::printf(" %.2f", t);
+  std::printf(" ms, page turns");
+  for (double t : cached.turns) std::printf(" %.2f", t);
+  std::printf(" ms\n");
   std::printf("rows on the last page drawn: %zu cached, %zu queried\nstatement: %s\n", cached.rows, queried.rows,
               statement.c_str());
+  std::printf("peak resident memory: %.1f MB\n", zr::bench::PeakRssKb() / 1024.0);
   return 0;
 }

@@ -144,7 +144,12 @@ TEST(PlayerStartUp, SettingsOverDefaultsFoldersAndThePlayCountDecay) {
     settings.Other.DefaultTrack = 0;
     settings.Other.FullVolume = 1;
     ASSERT_TRUE(zr::records::SavePlayerSettings(venue.Database(), settings));
-    ASSERT_TRUE(venue.Run(u"insert into song (SongID, Name, DTDB) values ('1', 'a', 0), ('2', 'b', 3)"));
+    ASSERT_TRUE(venue.Run(u"insert into song (SongID, Name, DTDB) values ('1', 'a', 0), ('2', 'b', 3), "
+                          u"('3', 'c', -2), ('4', 'd', 1), ('5', 'e', NULL)"));
+    // Which rows the fade writes: at a million songs a write of every row costs seconds.
+    ASSERT_TRUE(venue.Run(u"create table touched (SongID TEXT)"));
+    ASSERT_TRUE(venue.Run(u"create trigger fade after update on song begin "
+                          u"insert into touched values (new.SongID); end"));
     venue.CloseDatabase();
   }
   PlayerRig rig(venue.Folder());
@@ -160,8 +165,11 @@ TEST(PlayerStartUp, SettingsOverDefaultsFoldersAndThePlayCountDecay) {
   EXPECT_NE(std::find(rig.log.begin(), rig.log.end(), "engine.SetVolumeLocked 1"), rig.log.end());
   EXPECT_NE(std::find(rig.log.begin(), rig.log.end(), "select.Place 7,0,527,390"), rig.log.end());
   rig.dialog.reset();
-  EXPECT_EQ(venue.Number(u"select DTDB from song where SongID='1'", u"DTDB"), 0);
-  EXPECT_EQ(venue.Number(u"select DTDB from song where SongID='2'", u"DTDB"), 2);
+  // NULL reads as empty text.
+  EXPECT_EQ(venue.Column(u"select SongID || ':' || ifnull(DTDB, '') as v from song order by SongID", u"v"),
+            (std::vector<std::string>{"1:0", "2:2", "3:0", "4:0", "5:"}));
+  EXPECT_EQ(venue.Column(u"select SongID from touched order by SongID", u"SongID"),
+            (std::vector<std::string>{"2", "3", "4"}));
 
   // An empty Setup table: one song folder and the built-in records.
   ASSERT_TRUE(venue.Run(u"delete from setup"));

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "player/queue/pending_play_counts.h"
 #include "shared/db/ado_recordset.h"
 #include "support/temp_venue.h"
 
 using namespace zr;
 using zr::player::PendingPlayCounts;
+using zr::player::PlayCountsFilePath;
 
 namespace {
 
@@ -85,6 +89,60 @@ TEST(PendingPlayCountsTest, CountsThatMeetALockedDatabaseWaitForTheNextFlush) {
   EXPECT_EQ(counts.Count(), 0u);
   EXPECT_EQ(venue.Scalar(u"select DBCount from Song where SongID='000001'"), u"2");
   EXPECT_EQ(venue.Scalar(u"select DBCount from Song where SongID='000002'"), u"2");
+}
+
+// A database that can never take the counts (installed read-only) drops them and says so on
+// stderr, instead of keeping them for ever or losing them without a word.
+TEST(PendingPlayCountsTest, CountsThatCanNeverBeStoredAreSaidOnStderr) {
+  player_test::TempVenue venue("readonly");
+  ASSERT_TRUE(venue.MakeDatabase());
+  ASSERT_TRUE(venue.Run(u"insert into Song (SongID, Name, DBCount, DTDB) values ('000001', 'a', 0, 0)"));
+  venue.Db().Close();
+  const std::filesystem::path file = venue.Folder() / "Tarvo.dat";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  CAdoConnection readOnly;
+  ASSERT_EQ(readOnly.OpenAccess(file.u16string(), venue.Password()), 1);
+
+  PendingPlayCounts counts;
+  counts.Add(u"000001");
+  CAdoRecordset rs;
+  rs.SetConnection(&readOnly);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(counts.Flush(rs), 0u);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("000001"), std::string::npos) << said;
+  EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+  EXPECT_EQ(counts.Count(), 0u);
+  EXPECT_FALSE(counts.Waiting());
+  EXPECT_FALSE(counts.CountNow(rs, u"000001"));
+  std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+}
+
+// The counts file keeps the waiting songs across a quit, in order, quotes and all; a file that is
+// not one (cut short, another signature) adds nothing beyond its whole records.
+TEST(PendingPlayCountsTest, CountsFileKeepsTheWaitingSongs) {
+  player_test::TempVenue venue("countsfile");
+  const std::filesystem::path file = PlayCountsFilePath(venue.Folder(), "room");
+  EXPECT_EQ(file, venue.Folder() / "Setup" / "room.cnt");
+  PendingPlayCounts counts;
+  for (const char16_t* id : {u"000002", u"9'01", u"123456789012345"}) counts.Add(id);
+  ASSERT_TRUE(counts.Save(file));
+  PendingPlayCounts restored;
+  EXPECT_EQ(restored.Load(file), 3u);
+  EXPECT_EQ(restored.Statements(), counts.Statements());
+
+  // Cut inside the last song: the whole ones come back.
+  std::filesystem::resize_file(file, std::filesystem::file_size(file) - 1);
+  PendingPlayCounts cut;
+  EXPECT_EQ(cut.Load(file), 2u);
+  // Another file of that name is no counts file.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "ZRPLY1.0 and more bytes than a header";
+  PendingPlayCounts other;
+  EXPECT_EQ(other.Load(file), 0u);
+  // Nothing waiting: the file goes.
+  ASSERT_TRUE(PendingPlayCounts().Save(file));
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(other.Load(file), 0u);
 }
 
 }  // namespace

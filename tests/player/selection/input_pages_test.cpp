@@ -6,9 +6,13 @@
 #include <QImage>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <set>
 
+#include "platform/db/connection.h"
+#include "admin/pages/song_rows.h"
 #include "player/selection/page_builder.h"
 #include "player/selection/song_select_dlg.h"
 #include "shared/db/sql_text.h"
@@ -811,3 +815,131 @@ TEST_P(InputPagesTest, InitialKeysFilterByTheFirstInitialAndTheWildcardRemovesIt
 }
 
 }  // namespace
+
+namespace {
+
+// Timers that fire only when the test says so.
+class HeldTimers : public ITimerHost {
+ public:
+  void StartTimer(int id, int) override { running_.insert(id); }
+  void StopTimer(int id) override { running_.erase(id); }
+  bool IsRunning(int id) const override { return running_.count(id) != 0; }
+  void SetHandler(std::function<void(int)> handler) override { handler_ = std::move(handler); }
+  void Fire(int id) {
+    if (IsRunning(id) && handler_) handler_(id);
+  }
+
+ private:
+  std::set<int> running_;
+  std::function<void(int)> handler_;
+};
+
+}  // namespace
+
+// Another program holds the database (an import, or the shell in "begin exclusive") longer than
+// the player's busy timeout. A request by number and a flush of the list's picks return at once
+// instead of standing the screen still for the timeout; their counts are not lost: they survive
+// a quit of the screen and arrive once the lock is released.
+TEST_P(InputPagesTest, CountsMeetingAHeldDatabaseNeitherFreezeTheScreenNorGetLost) {
+  const fs::path countsFile = venue_.Folder() / "Setup" / "room.cnt";
+  auto count = [&](std::u16string_view id) {
+    return std::stoi(U8(venue_.Scalar(u"select DBCount from song where SongID=" + SqlQuote(id))));
+  };
+  HeldTimers timers;
+  auto screen = Screen();
+  screen->SetTimers(&timers);
+  screen->KeepPlayCountsIn(countsFile);
+  Open(*screen, records::EndSongList, u"Lang=1");
+  const std::u16string picked = screen->PageSongs()[0].SongID;
+  const int pickedBefore = count(picked);
+  const int numberBefore = count(u"123");
+  ASSERT_EQ(venue_.Db().Object()->BusyTimeout(), db::Connection::kBusyTimeoutMs);
+
+  CAdoConnection other;
+  ASSERT_EQ(other.OpenAccess((venue_.Folder() / "Tarvo.dat").u16string(), venue_.Password()), 1);
+  CAdoRecordset lock;
+  lock.SetConnection(&other);
+  ASSERT_EQ(lock.Open(u"begin exclusive"), 1);
+
+  // Far below the busy timeout (5 s) on any machine: a screen that waited for the lock fails.
+  constexpr auto kNoWait = std::chrono::milliseconds(db::Connection::kBusyTimeoutMs / 5);
+  screen->OnKey('1');  // a pick from the list: counted at the next flush
+  ASSERT_EQ(screen->PendingCounts().Count(), 1u);
+  Open(*screen, records::EndSongNumber);
+  auto start = std::chrono::steady_clock::now();
+  Keys(*screen, {'1', '2', '3', kEnter});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kNoWait);
+  ASSERT_EQ(screen->Queue().Count(), 2u);
+  start = std::chrono::steady_clock::now();
+  screen->FlushPlayCounts();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kNoWait);
+  EXPECT_EQ(screen->PendingCounts().Count(), 2u);
+  EXPECT_TRUE(timers.IsRunning(CSongSelectDlg::kTimerPlayCounts));
+  timers.Fire(CSongSelectDlg::kTimerPlayCounts);  // still held: they keep waiting
+  EXPECT_EQ(screen->PendingCounts().Count(), 2u);
+  EXPECT_EQ(count(u"123"), numberBefore);
+
+  // The screen goes (the player quits) while the lock is still held: the counts stay in the file.
+  screen->OnDestroy();
+  screen.reset();
+  EXPECT_TRUE(fs::exists(countsFile));
+  ASSERT_EQ(lock.Open(u"commit"), 1);
+  EXPECT_EQ(count(u"123"), numberBefore);
+
+  // The next run takes them up and stores them once the database is free.
+  auto next = Screen();
+  next->SetTimers(&timers);
+  next->KeepPlayCountsIn(countsFile);
+  EXPECT_EQ(count(picked), pickedBefore + 1);
+  EXPECT_EQ(count(u"123"), numberBefore + 1);
+  EXPECT_EQ(next->PendingCounts().Count(), 0u);
+  EXPECT_FALSE(fs::exists(countsFile));
+  EXPECT_FALSE(timers.IsRunning(CSongSelectDlg::kTimerPlayCounts));
+
+  // Within one run: held, then released before the retry.
+  ASSERT_EQ(lock.Open(u"begin exclusive"), 1);
+  Open(*next, records::EndSongNumber);
+  Keys(*next, {'1', '2', '3', kEnter});
+  EXPECT_EQ(next->PendingCounts().Count(), 1u);
+  ASSERT_EQ(lock.Open(u"commit"), 1);
+  timers.Fire(CSongSelectDlg::kTimerPlayCounts);
+  EXPECT_EQ(count(u"123"), numberBefore + 2);
+  EXPECT_EQ(next->PendingCounts().Count(), 0u);
+  EXPECT_FALSE(timers.IsRunning(CSongSelectDlg::kTimerPlayCounts));
+  EXPECT_FALSE(fs::exists(countsFile));
+}
+
+// A list in singer order comes out as ZRSetup's Song page sorts by singer: Chinese in pinyin
+// order (本店歌手 "ben" before 儿童合唱团 "er", the reverse of their code points), Latin letters
+// without regard to case, from the row cache and from the database alike.
+TEST_P(InputPagesTest, SingerOrderIsZRSetupsPinyinOrder) {
+  ASSERT_TRUE(venue_.Run(u"insert into Song (SongID, Name, Singer, PY, Lang, DBCount) values "
+                         u"('800001', '小燕子', '儿童合唱团', 'XYZ', 9, 5), "
+                         u"('800002', '夜来香', '本店歌手', 'YLX', 9, 4), "
+                         u"('800003', '吻别', '张学友', 'WB', 9, 3), "
+                         u"('800004', '离别', '阿杜', 'LB', 9, 2), "
+                         u"('800005', '海阔天空', 'beyond', 'HKTK', 9, 1), "
+                         u"('800006', '光辉岁月', 'Beyond', 'GHSY', 9, 0), "
+                         u"('800007', '月亮代表我的心', '邓丽君', 'YLDBWDX', 9, 6)"));
+  records::OtherSettings other;
+  other.SongOrder = 6;  // by singer
+  auto screen = Screen(other);
+  Open(*screen, records::EndSongList, u"Lang=9");
+  const std::vector<std::u16string> player = WholeList(*screen);
+
+  const std::optional<std::vector<records::SongRow>> rows =
+      admin::ListSongs(venue_.Db(), 3 /* 歌星 */, admin::SongFindCriteria{});
+  ASSERT_TRUE(rows);
+  std::vector<std::u16string> setup;
+  for (const records::SongRow& row : *rows) {
+    if (row.Lang == 9) setup.push_back(row.SongID);
+  }
+  ASSERT_EQ(setup.size(), 7u);
+  EXPECT_EQ(player, setup);
+  // 阿杜 ā, 本店歌手 běn, (beyond, Beyond), 邓丽君 dèng, 儿童合唱团 ér, 张学友 zhāng.
+  const auto at = [&](const char16_t* id) { return std::find(player.begin(), player.end(), id) - player.begin(); };
+  EXPECT_LT(at(u"800004"), at(u"800002"));
+  EXPECT_LT(at(u"800002"), at(u"800007"));
+  EXPECT_LT(at(u"800007"), at(u"800001"));
+  EXPECT_LT(at(u"800001"), at(u"800003"));
+}

@@ -4,6 +4,7 @@
 
 #include "player/selection/song_select_dlg.h"
 #include "shared/db/sql_text.h"
+#include "shared/records/skin_name.h"
 #include "support/skin_builder.h"
 #include "support/temp_venue.h"
 
@@ -60,6 +61,14 @@ class SongSelectTest : public ::testing::Test {
     ASSERT_TRUE(skin.AddTemplate(table, records::EndSingerList, {}, QColor()));
   }
   void MakeSkinFile(std::string_view name) { std::ofstream(SkinFile(name)) << "not a database"; }
+  // Two skin databases, one keyed with another password and a skin file; the skin folder.
+  fs::path MakeListingSkins() {
+    MakeSkin("JD_gb.zrn", u"经典");
+    MakeSkin("blue.zrn", u"蓝色");
+    { SkinBuilder otherKey(SkinFile("locked.zrn"), "another password", u"锁"); }
+    MakeSkinFile("ZRNstyle.zrf");
+    return venue_.Folder() / "Skin";
+  }
 
   std::unique_ptr<CSongSelectDlg> Screen(records::OtherSettings other = {}, int bigMenu = 0) {
     auto screen = std::make_unique<CSongSelectDlg>();
@@ -93,6 +102,58 @@ TEST_F(SongSelectTest, SkinsAreListedByExtensionInNameOrder) {
   EXPECT_EQ(screen->Skins(), expected);
   // The settings name JD_gb.zrn: found, whatever the case.
   EXPECT_EQ(screen->CurrentSkin(), 1);
+}
+
+// The listing leaves the current skin's database open, so that loading it next derives its key
+// no second time; any other name leaves nothing open.
+TEST_F(SongSelectTest, ListingKeepsOnlyTheCurrentSkinOpen) {
+  const fs::path folder = MakeListingSkins();
+  const std::vector<std::u16string> names = SkinFileNames(folder);
+  struct Case {
+    std::u16string keep;
+    std::u16string open;  // the display name read on the connection left open; empty: closed
+    std::string file;
+  };
+  for (const Case& c : {Case{u"JD_gb.zrn", u"经典", "JD_gb.zrn"}, Case{u"jd_GB.ZRN", u"经典", "JD_gb.zrn"},
+                        Case{u"blue.zrn", u"蓝色", "blue.zrn"}, Case{u"locked.zrn", u"", ""},
+                        Case{u"ZRNstyle.zrf", u"", ""}, Case{u"gone.zrn", u"", ""}, Case{u"", u"", ""}}) {
+    SCOPED_TRACE(text::Utf16ToUtf8(c.keep));
+    auto skin = std::make_unique<SkinDatabase>();
+    EXPECT_EQ(ListSkins(folder, names, skin, venue_.Password(), c.keep).size(), 3u);
+    EXPECT_EQ(skin->Connection.IsOpen() != 0, !c.open.empty());
+    EXPECT_EQ(skin->File, c.file.empty() ? fs::path() : folder / c.file);
+    if (!c.open.empty()) EXPECT_EQ(records::ReadSkinName(skin->Connection).value_or(u""), c.open);
+  }
+}
+
+// The skin databases opened ahead on the worker: each is taken once, and only with the password
+// it was opened with; the listing takes them (and opens itself what was opened with another).
+TEST_F(SongSelectTest, ListingTakesTheSkinsOpenedAhead) {
+  const fs::path folder = MakeListingSkins();
+  {
+    SkinsAhead ahead(folder, venue_.Password());
+    EXPECT_EQ(ahead.Take(folder / "blue.zrn", "another password"), nullptr);
+    std::unique_ptr<SkinDatabase> blue = ahead.Take(folder / "blue.zrn", venue_.Password());
+    ASSERT_NE(blue, nullptr);
+    EXPECT_EQ(records::ReadSkinName(blue->Connection).value_or(u""), u"蓝色");
+    EXPECT_EQ(blue->File, folder / "blue.zrn");
+    EXPECT_EQ(ahead.Take(folder / "blue.zrn", venue_.Password()), nullptr);
+    EXPECT_EQ(ahead.Take(folder / "locked.zrn", venue_.Password()), nullptr);
+    EXPECT_EQ(ahead.Take(folder / "ZRNstyle.zrf", venue_.Password()), nullptr);
+  }
+  const std::vector<std::u16string> names = SkinFileNames(folder);
+  // Opened with "another password", locked.zrn opens ahead, yet the listing must not show it.
+  for (const std::string& password : {venue_.Password(), std::string("another password")}) {
+    SCOPED_TRACE(password);
+    SkinsAhead ahead(folder, password);
+    auto skin = std::make_unique<SkinDatabase>();
+    const std::vector<SkinEntry> expected = {{u"蓝色", u"blue.zrn", SkinKindDatabase},
+                                             {u"经典", u"JD_gb.zrn", SkinKindDatabase},
+                                             {u"ZRNstyle", u"ZRNstyle.zrf", SkinKindFile}};
+    EXPECT_EQ(ListSkins(folder, names, skin, venue_.Password(), u"JD_gb.zrn", &ahead), expected);
+    EXPECT_EQ(skin->File, folder / "JD_gb.zrn");
+    EXPECT_EQ(records::ReadSkinName(skin->Connection).value_or(u""), u"经典");
+  }
 }
 
 TEST_F(SongSelectTest, CurrentSkinFollowsTheSettingsWithoutCaseElseTheFirst) {
@@ -380,13 +441,13 @@ TEST_F(SongSelectTest, RowCacheHoldsBothTablesInTheConfiguredOrders) {
   other.SingerOrder = 1;
   auto screen = Screen(other);
   ASSERT_EQ(screen->PrepareLists(venue_.Db()), 1);
-  const auto& songs = screen->Rows().Songs();
-  ASSERT_EQ(songs.size(), 3u);
-  EXPECT_EQ(songs[0].SongID, u"1234567");  // cut to its width
-  EXPECT_EQ(songs[1].FileName, u"a.zrv");
-  EXPECT_EQ(songs[2].SongID, u"000001");
-  EXPECT_EQ(songs[2].FileName, u"");  // equal to its PY
-  EXPECT_EQ(songs[2].Lang, 1);
+  const RowCache& rows = screen->Rows();
+  ASSERT_EQ(rows.SongCount(), 3u);
+  EXPECT_EQ(rows.Song(0).SongID, u"1234567");  // cut to its width
+  EXPECT_EQ(rows.Song(1).FileName, u"a.zrv");
+  EXPECT_EQ(rows.Song(2).SongID, u"000001");
+  EXPECT_EQ(rows.Song(2).FileName, u"");  // equal to its PY
+  EXPECT_EQ(rows.Song(2).Lang, 1);
   // Singers with songs only, by PY.
   ASSERT_EQ(screen->Rows().Singers().size(), 2u);
   EXPECT_EQ(screen->Rows().Singers()[0].Name, u"y");

@@ -1,6 +1,7 @@
 #include "tests/shared/bench_support/bench_timing.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@ int PinToCurrentCpu() {
   CPU_ZERO(&set);
   CPU_SET(cpu, &set);
   return ::sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
+long PeakRssKb() {
+  struct rusage usage {};
+  return ::getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : -1;
 }
 
 double Median(std::vector<double> values) {
@@ -98,7 +104,9 @@ ShellRun RunInShell(const std::filesystem::path& database, const std::string& pa
   }
   if (pipe) std::fclose(pipe);
   int status = 0;
-  ::waitpid(child, &status, 0);
+  struct rusage usage {};
+  ::wait4(child, &status, 0, &usage);
+  result.peakRssKb = usage.ru_maxrss;
   result.processMs = Ms(Clock::now() - start);
   result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::filesystem::remove(script);

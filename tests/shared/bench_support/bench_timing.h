@@ -38,7 +38,11 @@ struct ShellRun {
   double processMs = 0;  ///< the whole process, key derivation and start-up included
   double realMs = 0;     ///< sum of the ".timer" real times of the timed statements
   double cpuMs = 0;      ///< sum of their user + system times
+  long peakRssKb = 0;    ///< the shell's peak resident memory
 };
+
+/// This process's peak resident memory so far, in KiB.
+long PeakRssKb();
 
 /// Whether the shell's timed figure includes the key derivation (paid at the first read).
 enum class KeyDerivation { Untimed, Timed };
