@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/db/row_stream.h"
+#include "platform/db/row_reader.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_connection.h"
 #include "shared/records/singer_codes.h"
@@ -141,24 +141,27 @@ std::shared_ptr<CSongListStore> ReadSongList(CAdoConnection& connection, std::u1
   const db::Connection* object = connection.Object();
   if (!object) return nullptr;
   auto store = std::make_shared<CSongListStore>(std::move(format));
-  const bool ok = db::StreamRows(*object, sql, [&](const db::StreamedRow& row) {
-    // Views into the row: they last until the statement steps, each column read once.
-    const auto text = [&row](int ordinal) { return ordinal > 0 ? row.Text(ordinal) : std::u16string_view(); };
+  db::RowReader rows(*object, sql);
+  // Views into the row: they last until the statement steps, each column read once. The layout
+  // counts columns from 1, as a binding does; 0 is a column the table lacks.
+  const auto text = [&rows](int ordinal) { return ordinal > 0 ? rows.Text16(ordinal - 1) : std::u16string_view(); };
+  const auto integer = [&rows](int ordinal) { return ordinal > 0 ? rows.Integer(ordinal - 1) : 0; };
+  while (rows.Next()) {
     SongListFields song;
     song.SongID = text(layout.SongID);
     song.SrcCode = text(layout.SrcCode);
     song.Name = text(layout.Name);
     song.Singer = text(layout.Singer);
     song.PY = text(layout.PY);
-    song.Lang = row.Integer(layout.Lang);
-    song.Type = row.Integer(layout.Type);
-    song.HC = row.Integer(layout.HC);
-    song.WordNum = row.Integer(layout.WordNum);
-    song.DBCount = row.Integer(layout.DBCount);
-    song.Hit = layout.Hit > 0 ? row.Integer(layout.Hit) : 0;
+    song.Lang = integer(layout.Lang);
+    song.Type = integer(layout.Type);
+    song.HC = integer(layout.HC);
+    song.WordNum = integer(layout.WordNum);
+    song.DBCount = integer(layout.DBCount);
+    song.Hit = integer(layout.Hit);
     if (PassesCriteria(criteria, song, use)) store->Append(song);
-  });
-  if (!ok) return nullptr;
+  }
+  if (!rows.LastError().empty()) return nullptr;  // did not prepare, or failed part-way
   return store;
 }
 

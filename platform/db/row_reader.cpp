@@ -27,9 +27,30 @@ RowReader::RowReader(const Connection& connection, std::u16string_view sql) : da
     error_ = "the connection is closed";
     return;
   }
-  statement_ = Prepare(database_->Handle(), text::Utf16ToUtf8(sql));
-  if (!statement_) error_ = sqlite3_errmsg(database_->Handle());
+  const std::string text = text::Utf16ToUtf8(sql);
+  sqlite3_stmt* raw = nullptr;
+  const char* tail = nullptr;
+  const int prepared =
+      sqlite3_prepare_v2(database_->Handle(), text.c_str(), static_cast<int>(text.size()), &raw, &tail);
+  Statement statement(raw);
+  if (prepared != SQLITE_OK) {
+    error_ = sqlite3_errmsg(database_->Handle());
+    return;
+  }
+  if (!statement) {
+    error_ = "no statement";
+    return;
+  }
+  for (const char* rest = tail; rest && *rest; ++rest) {
+    if (*rest != ' ' && *rest != '\t' && *rest != '\r' && *rest != '\n' && *rest != ';') {
+      error_ = "more than one statement";
+      return;
+    }
+  }
+  statement_ = std::move(statement);
 }
+
+int RowReader::ColumnCount() const { return statement_ ? sqlite3_column_count(statement_.get()) : 0; }
 
 int RowReader::FindField(std::u16string_view name) const {
   if (!statement_) return -1;
@@ -61,6 +82,17 @@ std::string_view RowReader::Text(int index) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), index));
   const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_.get(), index));
   return text ? std::string_view(text, size) : std::string_view();
+}
+
+std::u16string_view RowReader::Text16(int index) const {
+  if (!Readable(index)) return {};
+  const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement_.get(), index));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes16(statement_.get(), index)) / sizeof(char16_t);
+  return text ? std::u16string_view(text, size) : std::u16string_view();
+}
+
+std::int32_t RowReader::Integer(int index) const {
+  return Readable(index) ? sqlite3_column_int(statement_.get(), index) : 0;
 }
 
 Variant RowReader::Value(int index) const {

@@ -6,6 +6,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/row_reader.h"
 #include "platform/db/sqlite.h"
+#include "platform/system/text_codec.h"
 
 using namespace zr::db;
 
@@ -71,6 +72,46 @@ TEST_F(RowReaderTest, StatementsThatDoNotRunSayWhy) {
   RowReader none(closed, u"select 1");
   EXPECT_FALSE(none.IsOpen());
   EXPECT_FALSE(none.LastError().empty());
+}
+
+// UTF-16 text and integers as SQLite converts them, in the statement's order, NULL as empty or 0.
+TEST_F(RowReaderTest, Utf16TextAndIntegersComeInTheStatementsOrder) {
+  Exec("INSERT INTO Song (SongID, Name, Hit) VALUES ('100001','月亮代表我的心',0),('100002',NULL,'7'),"
+       "(NULL,'Love',NULL),('100004','x','y')");
+  const struct {
+    std::u16string sql;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {u"select SongID, Name, Hit from Song", {"100001|月亮代表我的心|0|", "100002||7|", "|Love|0|", "100004|x|0|"}},
+      {u"select SongID, Name, Hit from Song order by SongID desc;",
+       {"100004|x|0|", "100002||7|", "100001|月亮代表我的心|0|", "|Love|0|"}},
+      {u"select * from Song where 0", {}},
+  };
+  for (const auto& c : cases) {
+    RowReader rows(connection_, c.sql);
+    ASSERT_TRUE(rows.IsOpen()) << zr::text::Utf16ToUtf8(c.sql);
+    std::vector<std::string> got;
+    while (rows.Next()) {
+      got.push_back(zr::text::Utf16ToUtf8(rows.Text16(0)) + "|" + zr::text::Utf16ToUtf8(rows.Text16(1)) + "|" +
+                    std::to_string(rows.Integer(2)) + "|" + zr::text::Utf16ToUtf8(rows.Text16(9)));
+    }
+    EXPECT_EQ(got, c.rows) << zr::text::Utf16ToUtf8(c.sql);
+    EXPECT_EQ(rows.LastError(), "");
+  }
+}
+
+// A list's query runs one statement or none: a second one after it is refused before anything runs.
+TEST_F(RowReaderTest, OnlyOneStatementRuns) {
+  Exec("INSERT INTO Song (SongID) VALUES ('1')");
+  for (const std::u16string sql : {u"select * from Song; delete from Song", u"", u" ;"}) {
+    RowReader rows(connection_, sql);
+    EXPECT_FALSE(rows.IsOpen()) << zr::text::Utf16ToUtf8(sql);
+    EXPECT_FALSE(rows.Next());
+    EXPECT_FALSE(rows.LastError().empty()) << zr::text::Utf16ToUtf8(sql);
+  }
+  RowReader count(connection_, u"select count(*) from Song");
+  ASSERT_TRUE(count.Next());
+  EXPECT_EQ(count.Integer(0), 1) << "the table is untouched";
 }
 
 }  // namespace
