@@ -1,11 +1,19 @@
 #include "player/app/zr_player_app.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/system/registry.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using zr::system::ReadRegistryString;
@@ -37,5 +45,79 @@ TEST(ZRPlayerApp, RegistrationSwitchesWriteAndRemoveTheAppIdAndEndTheProgram) {
     EXPECT_TRUE(app.Started());
   }
   EXPECT_EQ(ReadRegistryString(RegistryRoot::kClassesRoot, idKey, ""), std::nullopt);
+  fs::remove_all(config);
+}
+
+namespace {
+
+// The player program run with a registration switch, as an installer runs it: its exit status
+// and what the registry file holds afterwards.
+struct SwitchRun {
+  int status = -1;  // the exit status; -1 when it did not exit by itself
+  std::string errors;
+};
+
+SwitchRun RunPlayerWith(const std::string& argument, const fs::path& errors) {
+  const std::string program = std::string(ZR_TEST_BINARY_DIR) + "/player/ZRPlayer";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string switch_text = argument;
+  char* argv[] = {const_cast<char*>(program.c_str()), switch_text.data(), nullptr};
+  pid_t child = 0;
+  SwitchRun run;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  std::ifstream in(errors);
+  run.errors.assign(std::istreambuf_iterator<char>(in), {});
+  return run;
+}
+
+}  // namespace
+
+TEST(ZRPlayerApp, RegistrationSwitchesExitWithOneWhenTheRegistryFileCannotBeWritten) {
+  const fs::path config = fs::temp_directory_path() / ("zr_player_switch_" + std::to_string(::getpid()));
+  const std::string idKey = "AppID\\{89AE0D9F-8CA7-4E76-B99C-F11CE1133976}";
+  const struct {
+    const char* name;
+    const char* argument;
+    bool registered_before;
+    bool blocked;  // a folder stands where the file's replacement is written
+    int status;
+    bool registered_after;
+  } cases[] = {
+      {"register", "-RegServer", false, false, 0, true},
+      {"register again", "/regserver", true, false, 0, true},
+      {"unregister", "-UnregServer", true, false, 0, false},
+      {"unregister what is not there", "/UnregServer", false, false, 0, false},
+      {"register, file blocked", "-RegServer", false, true, 1, false},
+      {"unregister, file blocked", "-UnregServer", true, true, 1, true},
+  };
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(config);
+    fs::create_directories(config);
+    if (c.registered_before) {
+      ASSERT_TRUE(CZRPlayerApp::RegisterAppId());
+    }
+    if (c.blocked) {
+      const fs::path file = zr::system::RegistryFile();
+      fs::create_directories(file.parent_path());
+      if (!fs::exists(file)) std::ofstream(file) << "; venue registry\r\n";
+      fs::create_directories(fs::path(file.string() + ".part"));
+    }
+    const SwitchRun run = RunPlayerWith(c.argument, config / "stderr.txt");
+    EXPECT_EQ(run.status, c.status) << run.errors;
+    if (c.status != 0) {
+      EXPECT_NE(run.errors.find(zr::system::RegistryFile().string()), std::string::npos) << run.errors;
+    }
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::kClassesRoot, idKey, "").has_value(), c.registered_after);
+  }
   fs::remove_all(config);
 }
