@@ -10,8 +10,8 @@
 #include <climits>
 
 #include "admin/app/input_checks.h"
-#include "admin/app/setup_base.h"
 #include "admin/app/player_program.h"
+#include "admin/app/setup_base.h"
 #include "admin/controls/column_sort_list.h"
 #include "admin/controls/key_capture_edit.h"
 #include "admin/pages/dialogs/song_path_dlg.h"
