@@ -1,19 +1,14 @@
 #include "player/app/zr_player_app.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/system/registry.h"
-
-extern char** environ;
+#include "tests/shared/fixtures/media_fixtures.h"
 
 namespace fs = std::filesystem;
 using zr::system::ReadRegistryString;
@@ -48,38 +43,6 @@ TEST(ZRPlayerApp, RegistrationSwitchesWriteAndRemoveTheAppIdAndEndTheProgram) {
   fs::remove_all(config);
 }
 
-namespace {
-
-// The player program run with a registration switch, as an installer runs it: its exit status
-// and what the registry file holds afterwards.
-struct SwitchRun {
-  int status = -1;  // the exit status; -1 when it did not exit by itself
-  std::string errors;
-};
-
-SwitchRun RunPlayerWith(const std::string& argument, const fs::path& errors) {
-  const std::string program = std::string(ZR_TEST_BINARY_DIR) + "/player/ZRPlayer";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string switch_text = argument;
-  char* argv[] = {const_cast<char*>(program.c_str()), switch_text.data(), nullptr};
-  pid_t child = 0;
-  SwitchRun run;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  std::ifstream in(errors);
-  run.errors.assign(std::istreambuf_iterator<char>(in), {});
-  return run;
-}
-
-}  // namespace
-
 TEST(ZRPlayerApp, RegistrationSwitchesExitWithOneWhenTheRegistryFileCannotBeWritten) {
   const fs::path config = fs::temp_directory_path() / ("zr_player_switch_" + std::to_string(::getpid()));
   const std::string idKey = "AppID\\{89AE0D9F-8CA7-4E76-B99C-F11CE1133976}";
@@ -112,10 +75,14 @@ TEST(ZRPlayerApp, RegistrationSwitchesExitWithOneWhenTheRegistryFileCannotBeWrit
       if (!fs::exists(file)) std::ofstream(file) << "; venue registry\r\n";
       fs::create_directories(fs::path(file.string() + ".part"));
     }
-    const SwitchRun run = RunPlayerWith(c.argument, config / "stderr.txt");
-    EXPECT_EQ(run.status, c.status) << run.errors;
+    // The player program run as an installer runs it: its exit status, and what the registry
+    // file holds afterwards.
+    const zr::fixtures::ProgramRun run =
+        zr::fixtures::RunCapturing({std::string(ZR_TEST_BINARY_DIR) + "/player/ZRPlayer", c.argument});
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.code, c.status) << run.err;
     if (c.status != 0) {
-      EXPECT_NE(run.errors.find(zr::system::RegistryFile().string()), std::string::npos) << run.errors;
+      EXPECT_NE(run.err.find(zr::system::RegistryFile().string()), std::string::npos) << run.err;
     }
     EXPECT_EQ(ReadRegistryString(RegistryRoot::kClassesRoot, idKey, "").has_value(), c.registered_after);
   }
