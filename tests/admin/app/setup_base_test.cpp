@@ -116,11 +116,15 @@ TEST(SetupSheet, TheLinkButtonShowsTheAddressOnOneLine) {
       {"http://www.ktv-venue.example.com/", true},
       {"https://www.a-very-long-karaoke-venue-name.example.com.cn/booking/rooms/", false},
   };
+  // One venue; the sheet reads the address from ZR.ini each time it is built.
+  AdminVenue venue("link");
+  ASSERT_TRUE(venue.Made());
+  const std::filesystem::path ini = venue.Folder() / "ZR.ini";
+  std::string settings;
+  if (std::ifstream in(ini, std::ios::binary); in) settings.assign(std::istreambuf_iterator<char>(in), {});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.site);
-    AdminVenue venue("link");
-    ASSERT_TRUE(venue.Made());
-    std::ofstream(venue.Folder() / "ZR.ini", std::ios::app) << "\r\n[Web]\r\nSite=" << c.site << "\r\n";
+    std::ofstream(ini, std::ios::binary) << settings << "\r\n[Web]\r\nSite=" << c.site << "\r\n";
     const auto sheet = StartSetup();
     ASSERT_NE(sheet, nullptr);
     sheet->show();
