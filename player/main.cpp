@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   CZRPlayerApp player;
-  if (!player.StartAtlModule(std::vector<std::string>(argv + 1, argv + argc))) return 0;
+  if (!player.StartAtlModule(std::vector<std::string>(argv + 1, argv + argc))) return player.SwitchExitStatus();
   QApplication app(argc, argv);
   zr::widgets::SetUpWindowProgram(app, QStringLiteral("ZRPlayer"));
   return RunPlayer(app);

@@ -82,11 +82,8 @@ CSetupBase::CSetupBase(QWidget* parent) : QDialog(parent) {
   link_ = new CImageButton(this);
   link_->setObjectName(QStringLiteral("buttonLink"));
   link_->setGeometry(kLinkLeft, buttons_top - 5, kLinkRight - kLinkLeft, kButtonHeight + 10);
-  link_->setText(QStringLiteral(" ") + site);
-  QFont link_font = font();
-  link_font.setPointSizeF(font().pointSizeF() * 2);
-  link_->setFont(link_font);
   link_->LoadStateBitmaps(QStringLiteral(":/admin/link.png"), Rgb(0, 0, 0));
+  FitLinkText(QStringLiteral(" ") + site);
   link_->ShadeStateColor(CImageButton::kHoverBackground, 30);
   link_->SetLinkTarget(site);
   link_->SetTipText(QStringLiteral("立即访问") + site, true);
@@ -120,6 +117,28 @@ CSetupBase::CSetupBase(QWidget* parent) : QDialog(parent) {
   anchors_.Add(link_, kAnchorLeft | kAnchorBottom);
   setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   setSizeGripEnabled(false);  // our own grip, anchored with the buttons
+}
+
+void CSetupBase::FitLinkText(const QString& text) {
+  // The button wraps its text, and two lines of the doubled font do not fit its height: the
+  // address stays on one line at the largest size that holds it.
+  link_->setText(text);
+  const int room = link_->TextArea().width();
+  const qreal own = font().pointSizeF();
+  QFont fitted = font();
+  for (qreal size = 2 * own; size >= own; size -= 0.5) {
+    fitted.setPointSizeF(size);
+    if (QFontMetrics(fitted).horizontalAdvance(text) <= room) break;
+  }
+  link_->setFont(fitted);
+  const QFontMetrics metrics(fitted);
+  if (metrics.horizontalAdvance(text) > room) link_->setText(metrics.elidedText(text, Qt::ElideMiddle, room));
+}
+
+bool CSetupBase::DatabaseReadOnly() const {
+  const db::Connection* connection = connection_.Object();
+  const std::shared_ptr<db::Database> database = connection ? connection->Shared().lock() : nullptr;
+  return database && database->ReadOnly();
 }
 
 CSetupBase::~CSetupBase() {
@@ -167,11 +186,27 @@ void CSetupBase::PageChanging(int index) {
   if (CSetupPage* page = Page(index)) page->Activate();
 }
 
+void CSetupBase::ShowPageUnasked(int index) {
+  reverting_ = true;
+  tabs_->setCurrentIndex(index);
+  reverting_ = false;
+  current_ = index;
+  if (CSetupPage* page = Page(index)) page->Activate();
+}
+
 void CSetupBase::accept() {
-  CSetupPage* active = Page(tabs_->currentIndex());
-  if (active && active->Initialised() && !active->OnKillActive()) return;
-  for (CSetupPage* page : pages_) {
-    if (page->Initialised() && page != active && !page->OnOK()) return;
+  // Every page that was shown confirms, the one on show among them: its confirm holds the
+  // checks of leaving it. A page that refuses is shown, with the focus where it put it, and
+  // the sheet stays open, so nothing the administrator changed goes without being stored.
+  for (std::size_t index = 0; index < pages_.size(); ++index) {
+    CSetupPage* page = pages_[index];
+    if (!page->Initialised() || page->OnOK()) continue;
+    if (static_cast<int>(index) != tabs_->currentIndex()) {
+      QWidget* focus = page->focusWidget();
+      ShowPageUnasked(static_cast<int>(index));
+      if (focus) focus->setFocus();
+    }
+    return;
   }
   QDialog::accept();
 }
@@ -199,6 +234,13 @@ std::unique_ptr<CSetupBase> StartSetup(bool content) {
   auto sheet = std::make_unique<CSetupBase>();
   if (sheet->DatabaseOpened()) {
     if (content) AddContentPages(*sheet);
+    if (sheet->DatabaseReadOnly()) {
+      // The pages still show the venue; every change they try would be refused one by one.
+      const std::u16string text = u"数据库文件(" + text::Utf8ToUtf16(DatabaseFile().string()) +
+                                  u")是只读的：可以查看，但所做的修改都无法保存。";
+      std::cerr << "ZRSetup: " << text::Utf16ToUtf8(text) << "\n";
+      system::ShowMessageBox(text, u"警告", system::kMbOk | system::kMbIconWarning);
+    }
     return sheet;
   }
   const std::u16string site = CSetupBase::WebSite().toStdU16String();

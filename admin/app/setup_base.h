@@ -29,6 +29,9 @@ class CSetupBase : public QDialog {
   ~CSetupBase() override;
 
   bool DatabaseOpened() const { return opened_; }
+  /// Whether the database opened read-only (a file without write permission, a read-only
+  /// file system): the pages show it, nothing they change can be stored.
+  bool DatabaseReadOnly() const;
   CAdoConnection& Database() { return connection_; }
   QTabWidget* Tabs() const { return tabs_; }
   CSetupPage* Page(int index) const;
@@ -55,6 +58,12 @@ class CSetupBase : public QDialog {
  private:
   void AddPage(CSetupPage* page, const QString& title);
   void PageChanging(int index);
+  /// Shows the page at `index` without asking the page that is left (it was asked already).
+  void ShowPageUnasked(int index);
+  /// The link button's font and text: twice the sheet's font where the address fits on one
+  /// line, a smaller one down to the sheet's own size, the address shortened in the middle
+  /// beyond that.
+  void FitLinkText(const QString& text);
 
   CAdoConnection connection_;
   bool opened_ = false;

@@ -152,18 +152,27 @@ void CImageButton::DrawBorder(QPainter& painter, const QRect& area) const {
   painter.drawLine(r.topRight(), r.bottomRight());
 }
 
-QRect CImageButton::DrawBitmap(QPainter& painter, const QRect& area) const {
-  if (picture_count_ == 0) return {};
+std::pair<const CImageButton::Picture*, QRect> CImageButton::PicturePlace(const QRect& area) const {
+  if (picture_count_ == 0) return {nullptr, {}};
   const Picture& picture = (hovering_ || isDown() || picture_count_ == 1) ? pictures_[0] : pictures_[1];
   const QSize size = picture.image.size();
   int x = area.left() + kMargin;
   if (text().isEmpty()) x = area.left() + (area.width() - size.width()) / 2;
-  int y = area.top() + (area.height() - size.height()) / 2;
-  if (isDown()) {
-    ++x;
-    ++y;
-  }
-  const QRect target(QPoint(x, y), size);
+  const int y = area.top() + (area.height() - size.height()) / 2;
+  return {&picture, QRect(QPoint(x, y), size)};
+}
+
+QRect CImageButton::TextArea() const {
+  QRect area = rect();
+  if (const QRect picture = PicturePlace(area).second; !picture.isNull()) area.setLeft(picture.right() + 1);
+  return area;
+}
+
+QRect CImageButton::DrawBitmap(QPainter& painter, const QRect& area) const {
+  const auto [placed, place] = PicturePlace(area);
+  if (!placed) return {};
+  const Picture& picture = *placed;
+  const QRect target = isDown() ? place.translated(1, 1) : place;
   if (isEnabled()) {
     painter.drawImage(target, picture.image);
   } else {

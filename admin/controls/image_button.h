@@ -51,6 +51,8 @@ class CImageButton : public QPushButton {
   void SetLinkTarget(const QString& target);
   const QString& LinkTarget() const { return link_target_; }
 
+  /// Where the text is drawn (right of the picture) while the button is not pressed.
+  QRect TextArea() const;
   bool Hovering() const { return hovering_; }
   /// The background and text colours the next paint uses.
   std::pair<ColorRef, ColorRef> PaintColors() const;
@@ -76,6 +78,8 @@ class CImageButton : public QPushButton {
   void Clicked();
   void DrawBackground(QPainter& painter, const QRect& area) const;
   void DrawBorder(QPainter& painter, const QRect& area) const;
+  /// The picture drawn now and where it goes in `area`; null without a picture.
+  std::pair<const Picture*, QRect> PicturePlace(const QRect& area) const;
   QRect DrawBitmap(QPainter& painter, const QRect& area) const;
   void DrawButtonText(QPainter& painter, const QRect& area) const;
 

@@ -37,7 +37,8 @@ void CStaticLink::HoverTick() {
   if (rect().contains(CursorPosition())) return;
   hovering_ = false;
   hover_timer_.stop();
-  SetColor(QColor::fromRgb(visited_ ? kVisitedColor : kNormalColor));
+  // The normal colour, also after a visit: the visited colour shows only until the mouse goes.
+  SetColor(QColor::fromRgb(kNormalColor));
   if (parentWidget()) parentWidget()->update(geometry().adjusted(0, 0, 0, 10));
 }
 
@@ -50,7 +51,7 @@ void CStaticLink::mousePressEvent(QMouseEvent* event) {
     return;
   }
   visited_ = true;
-  if (!hovering_) SetColor(QColor::fromRgb(kVisitedColor));
+  SetColor(QColor::fromRgb(kVisitedColor));
 }
 
 void CStaticLink::paintEvent(QPaintEvent* event) {

@@ -11,6 +11,7 @@
 
 #include "admin/app/input_checks.h"
 #include "admin/app/player_program.h"
+#include "admin/app/setup_base.h"
 #include "admin/controls/column_sort_list.h"
 #include "admin/controls/key_capture_edit.h"
 #include "admin/pages/dialogs/song_path_dlg.h"
@@ -52,7 +53,7 @@ constexpr std::pair<int, std::int32_t OtherSettings::*> kChoices[] = {
 
 constexpr int kMaxCode = 6;
 constexpr int kMaxSubtitle = 511;
-constexpr int kMaxRecordingFolder = 60;
+constexpr int kMaxRecordingFolder = static_cast<int>(OtherSettings::kRecordingFolderChars);
 
 QString ToQ(std::u16string_view text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -145,7 +146,8 @@ void COtherPage::PutValues(const records::PlayerSettings& settings, bool folders
   ui_->edit1002->setText(ToQ(other.ExitCode));
   ui_->edit1004->setText(ToQ(other.ShutdownCode));
   ui_->edit1000->setPlainText(ToQ(other.SubtitleText));
-  ui_->edit1005->setText(ToQ(other.RecordingFolder));
+  put_recording_folder_ = ToQ(other.RecordingFolder);
+  ui_->edit1005->setText(put_recording_folder_);
   int chosen = -1;
   for (std::size_t i = 0; i < skins_.size(); ++i) {
     if (skins_[i].FileName == other.SkinFile) {
@@ -194,7 +196,9 @@ std::optional<records::PlayerSettings> COtherPage::TakeValues() {
     InputError(QStringLiteral("请输入不超过 %1 个字符。").arg(kMaxSubtitle), ui_->edit1000);
     return std::nullopt;
   }
-  const auto recording = TakeText(ui_->edit1005, kMaxRecordingFolder);
+  const std::optional<QString> recording = ui_->edit1005->text() == put_recording_folder_
+                                               ? ui_->edit1005->text()
+                                               : TakeText(ui_->edit1005, kMaxRecordingFolder);
   if (!recording) return std::nullopt;
   other.ExitCode = exit_code->toStdU16String();
   other.ShutdownCode = shutdown_code->toStdU16String();
@@ -217,6 +221,12 @@ COtherPage::SaveOutcome COtherPage::SaveSettings() {
     return SaveOutcome::kNotStored;
   }
   if (!records::SavePlayerSettings(Database(), *settings)) {
+    // A read-only database refuses every save alike: the sheet said so at start, and keeping
+    // the page would leave only 取消 to get away.
+    if (Sheet() && Sheet()->DatabaseReadOnly()) {
+      Error(u"数据库文件是只读的，设置无法保存！");
+      return SaveOutcome::kReadOnly;
+    }
     Error(u"保存设置失败！");
     return SaveOutcome::kKept;
   }

@@ -30,10 +30,16 @@ class COtherPage : public CSetupPage {
   explicit COtherPage(CSetupBase* sheet, QWidget* parent = nullptr);
   ~COtherPage() override;
 
-  /// Leaving the page and confirming the sheet save; a missing recording folder stops the save
-  /// with its warning but lets the page go, a value the controls refuse keeps it.
+  /// Leaving the page saves; a missing recording folder stops the save with its warning but
+  /// lets the page go, a value the controls refuse keeps it.
   bool OnKillActive() override { return SaveSettings() != SaveOutcome::kKept; }
-  bool OnOK() override { return SaveSettings() != SaveOutcome::kKept; }
+  /// Confirming the sheet saves; the sheet closes only when the settings were stored (or can
+  /// never be: a read-only database, as it said), so that what the administrator changed is
+  /// never dropped after a warning.
+  bool OnOK() override {
+    const SaveOutcome outcome = SaveSettings();
+    return outcome == SaveOutcome::kStored || outcome == SaveOutcome::kReadOnly;
+  }
 
   /// Takes the values from the controls and stores them; false (nothing stored) when a value is
   /// refused or the database refuses, with the message shown.
@@ -73,6 +79,7 @@ class COtherPage : public CSetupPage {
   enum class SaveOutcome {
     kStored,
     kNotStored,  // the recording folder is missing: warned, nothing stored, the page may go
+    kReadOnly,   // the database is read-only: warned, nothing stored, the page may go
     kKept,       // a value or the database refused: the page stays until it is corrected
   };
   SaveOutcome SaveSettings();
@@ -85,6 +92,9 @@ class COtherPage : public CSetupPage {
 
   std::unique_ptr<Ui::OtherPage> ui_;
   std::vector<SkinEntry> skins_;
+  // The recording folder as the page put it into its edit: the length limit is for what the
+  // administrator types or picks, so a stored or default folder never keeps the page.
+  QString put_recording_folder_;
 };
 
 }  // namespace zr::admin

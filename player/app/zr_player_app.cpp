@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iostream>
 
 #include "platform/system/registry.h"
 
@@ -39,18 +40,25 @@ int CZRPlayerApp::StartAtlModule(const std::vector<std::string>& arguments) {
     line += argument;
   }
   bool handled = false;
+  bool written = true;
   for (std::size_t at = line.find_first_of("-/"); at != std::string::npos && !handled;
        at = line.find_first_of("-/", at + 1)) {
     const std::string_view rest = std::string_view(line).substr(at + 1);
     if (SameIgnoringCase(rest, "UnregServer")) {
-      UnregisterAppId();
+      written = UnregisterAppId();
       handled = true;
     } else if (SameIgnoringCase(rest, "RegServer")) {
-      RegisterAppId();
+      written = RegisterAppId();
       handled = true;
     }
   }
+  switch_status_ = 0;
   if (handled) {
+    // An installer reads the status: a registration that did not happen is not reported done.
+    if (!written) {
+      std::cerr << "ZRPlayer: cannot write the application entry to " << zr::system::RegistryFile().string() << "\n";
+      switch_status_ = 1;
+    }
     started_ = false;
     return 0;
   }

@@ -15,10 +15,13 @@ class CZRPlayerApp {
 
   /// Scans the command line for "-RegServer"/"/RegServer" or "UnregServer" (any case, to the
   /// end of the line) and registers or removes the application entry. 0 when a switch was
-  /// handled (the program ends without a window), 1 to go on.
+  /// handled (the program ends without a window, with SwitchExitStatus), 1 to go on.
   int StartAtlModule(const std::vector<std::string>& arguments);
   /// Whether the module is started (no switch was given).
   bool Started() const { return started_; }
+  /// After a handled switch: 0 when the registry file took the change, 1 when it could not be
+  /// written (said on standard error).
+  int SwitchExitStatus() const { return switch_status_; }
 
   /// Writes the application entry: AppID\{id} = "ZRPlayer", AppID\ZRPlayer.EXE AppID = "{id}".
   static bool RegisterAppId();
@@ -27,4 +30,5 @@ class CZRPlayerApp {
 
  private:
   bool started_ = false;
+  int switch_status_ = 0;
 };

@@ -92,8 +92,11 @@ KeyMapSettings KeyMapSettings::FromBytes(std::span<const std::uint8_t> stored) {
   return s;
 }
 
-std::u16string OtherSettings::DefaultRecordingFolder() {
-  return text::Utf8ToUtf16(system::ProgramFolder() + "Record");
+std::u16string OtherSettings::DefaultRecordingFolder() { return DefaultRecordingFolderFor(system::ProgramFolder()); }
+
+std::u16string OtherSettings::DefaultRecordingFolderFor(std::string_view venue_folder) {
+  std::u16string folder = text::Utf8ToUtf16(std::string(venue_folder) + "Record");
+  return folder.size() <= kRecordingFolderChars ? folder : std::u16string(kShortRecordingFolder);
 }
 
 std::array<std::uint8_t, OtherSettings::kSize> OtherSettings::ToBytes() const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace zr::records {
 
@@ -65,6 +66,9 @@ struct OtherSettings {
   static constexpr std::size_t kSkinFileUnits = 64;
   static constexpr std::size_t kSubtitleUnits = 512;
   static constexpr std::size_t kRecordingFolderUnits = 128;
+  /// The longest recording folder the Other page takes from the administrator, in UTF-16
+  /// units; a default the system chooses is never longer.
+  static constexpr std::size_t kRecordingFolderChars = 60;
 
   std::int32_t DefaultTrack = 1;  // 0 sung track, 1 accompaniment
   std::int32_t TrackFollow = 1;
@@ -103,8 +107,13 @@ struct OtherSettings {
   static constexpr std::u16string_view kDefaultExitCode = u"13579";
   static constexpr std::u16string_view kDefaultShutdownCode = u"24680";
   static constexpr std::u16string_view kDefaultSkinFile = u"JD_gb.zrn";
-  /// The folder "Record" of the venue folder (no trailing separator).
+  /// DefaultRecordingFolderFor the running program's venue folder.
   static std::u16string DefaultRecordingFolder();
+  /// The folder "Record" of `venue_folder` (which ends in a separator; none is added after
+  /// "Record") when that fits kRecordingFolderChars; otherwise "d:\" (drive D, wherever the
+  /// path mapper puts it), so that the page takes every default it is given.
+  static std::u16string DefaultRecordingFolderFor(std::string_view venue_folder);
+  static constexpr std::u16string_view kShortRecordingFolder = u"d:\\";
 
   std::array<std::uint8_t, kSize> ToBytes() const;
   static OtherSettings FromBytes(std::span<const std::uint8_t> stored);

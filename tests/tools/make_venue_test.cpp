@@ -132,7 +132,9 @@ TEST_F(MakeVenueTest, MakesAFolderThatOpensWithTheConfiguredPasswordAndRecordsIt
   }
   const records::PlayerSettings loaded = records::LoadPlayerSettings(db);
   EXPECT_EQ(loaded.Keys, records::KeyMapSettings());
-  EXPECT_EQ(loaded.Other.RecordingFolder, (venue / "Record").u16string());
+  // The venue's own Record folder where the Other page takes it (lengths: the test below).
+  const std::u16string record = (venue / "Record").u16string();
+  EXPECT_EQ(loaded.Other.RecordingFolder, record.size() <= 60 ? record : u"d:\\");
   db.Close();
   // The scanner finds the installed system where the installer put it.
   EXPECT_STREQ(settings::kInstallKey, scanner::CScanSession::kInstallKey);
@@ -159,6 +161,35 @@ TEST_F(MakeVenueTest, AGbkPasswordInZrIniOpensWhatItMade) {
   EXPECT_EQ(db.OpenAccess((venue / "Tarvo.dat").u16string(), password), 1) << db.LastError();
 }
 
+TEST_F(MakeVenueTest, TheRecordingFolderFitsTheOtherPageWhateverTheVenueFolder) {
+  // venue + "/Record" while the Other page takes it (60 characters); the short default beyond.
+  const struct {
+    std::size_t venue_length;
+    bool venue_record;
+  } cases[] = {{53, true}, {54, false}, {71, false}, {140, false}};
+  // The test's own folder is too long for the shortest venue; this one is short.
+  const fs::path parent = fs::temp_directory_path() / ("zr_rec_" + std::to_string(::getpid()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.venue_length);
+    const std::size_t below = parent.string().size() + 1;
+    ASSERT_GT(c.venue_length, below);
+    const fs::path venue = parent / std::string(c.venue_length - below, 'v');
+    ASSERT_EQ(venue.string().size(), c.venue_length);
+    const RunResult run = MakeVenue(venue);
+    ASSERT_EQ(run.code, 0) << run.errors;
+    CAdoConnection db;
+    ASSERT_EQ(db.OpenAccess((venue / "Tarvo.dat").u16string(), settings::CVenueSettings(venue / "ZR.ini").DatabasePassword()),
+              1)
+        << db.LastError();
+    const std::u16string folder = records::LoadPlayerSettings(db).Other.RecordingFolder;
+    EXPECT_EQ(folder, c.venue_record ? (venue / "Record").u16string() : u"d:\\");
+    EXPECT_LE(folder.size(), 60u);  // what the Other page takes
+    EXPECT_TRUE(fs::is_directory(venue / "Record"));
+    db.Close();
+    fs::remove_all(parent);
+  }
+}
+
 TEST_F(MakeVenueTest, RefusesWithAMessageAndLeavesNothingBehind) {
   const struct {
     const char* name;
@@ -167,7 +198,6 @@ TEST_F(MakeVenueTest, RefusesWithAMessageAndLeavesNothingBehind) {
     const char* says;
   } cases[] = {
       {"a name that is not UTF-8", "\xB8\xE8\xC7\xFA", nullptr, "not UTF-8"},
-      {"a recording folder that would be cut", std::string(130, 'v'), nullptr, "at most 127"},
       {"a password that does not decipher", "venue",
        [](const fs::path& v) { std::ofstream(v / "ZR.ini") << "[Cipher]\nDbPassword=7\n"; }, "does not decipher"},
       {"a file where a folder goes", "venue", [](const fs::path& v) { std::ofstream(v / "Skin") << "x"; }, "cannot make"},

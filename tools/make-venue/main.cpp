@@ -3,6 +3,8 @@
 //   DIR/Tarvo.dat   the database, keyed with the venue's database password (ZR.ini in DIR,
 //                   else the built-in default), with every table and the default settings
 //   DIR/Song/ Singer/ Photo/ Back/ Skin/ Setup/ Record/
+//   (DIR/Record is the recording folder, or d:\ when DIR/Record is longer than the 60
+//   characters the Other page takes)
 //   DIR/Skin/JD_gb.zrn  the default skin, keyed like the database
 //   DIR/applause.wav DIR/boo.wav  the sounds of the applause and boo keys
 //   the installed folder in the registry (registry.ini), where the scanner looks for it
@@ -13,8 +15,11 @@
 #include <QGuiApplication>
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
+#include "platform/system/text_codec.h"
+#include "shared/records/settings_records.h"
 #include "tools/make-venue/venue_maker.h"
 #include "tools/tool_args/tool_args.h"
 
@@ -35,6 +40,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::cout << "made " << maker.Venue().string() << "\n";
+    if (const std::filesystem::path record = maker.Venue() / "Record";
+        maker.RecordingFolder() != zr::text::Utf8ToUtf16(record.string())) {
+      std::cout << "recording folder: " << zr::text::Utf16ToUtf8(maker.RecordingFolder()) << " (" << record.string()
+                << " is longer than the " << zr::records::OtherSettings::kRecordingFolderChars
+                << " characters the Other page takes)\n";
+    }
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "make-venue: " << e.what() << "\n";

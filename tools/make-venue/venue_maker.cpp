@@ -95,14 +95,6 @@ bool CVenueMaker::CheckVenueName() {
     absolute = absolute.parent_path();  // no trailing separator
   }
   venue_ = absolute;
-  // The settings record keeps the recording folder in a fixed buffer: a longer one would be cut.
-  const std::u16string recording = text::Utf8ToUtf16((venue_ / "Record").string());
-  if (!records::RecordingFolderFits(recording)) {
-    return Fail((venue_ / "Record").string() + ": the recording folder is " + std::to_string(recording.size()) +
-                " characters long and the settings hold at most " +
-                std::to_string(records::OtherSettings::kRecordingFolderUnits - 1) +
-                "; choose a shorter venue path");
-  }
   return true;
 }
 
@@ -143,7 +135,9 @@ bool CVenueMaker::MakeFolders() {
 bool CVenueMaker::MakeDatabase() {
   const fs::path database = venue_ / "Tarvo.dat";
   records::PlayerSettings settings;
-  settings.Other.RecordingFolder = text::Utf8ToUtf16((venue_ / "Record").string());
+  // The Other page takes this folder as it is: a venue folder too long for it gets the short one.
+  settings.Other.RecordingFolder = records::OtherSettings::DefaultRecordingFolderFor((venue_ / "").string());
+  recording_folder_ = settings.Other.RecordingFolder;
   // CreateVenueDatabase removes a file it left half made; a later failure removes the whole.
   if (!records::CreateVenueDatabase(database, password_, settings)) {
     return Fail("cannot make " + database.string());

@@ -30,6 +30,8 @@ class CVenueMaker {
   const std::filesystem::path& Venue() const { return venue_; }
   /// The venue's database password, deciphered (after the venue's own steps).
   const std::string& Password() const { return password_; }
+  /// The recording folder stored in the venue's settings (after the venue's own steps).
+  const std::u16string& RecordingFolder() const { return recording_folder_; }
 
   /// Ends the run: records `message` and takes away what was made. Returns false.
   bool Fail(std::string message);
@@ -52,6 +54,7 @@ class CVenueMaker {
 
   std::filesystem::path venue_;
   std::string password_;  // the venue's database password, deciphered
+  std::u16string recording_folder_;
   std::string error_;
   std::vector<std::function<void()>> undo_;
   bool done_ = false;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
 #include <fstream>
+#include <iterator>
 
 #include "admin/app/help_dlg.h"
 #include "admin/app/setup_page.h"
@@ -84,6 +86,110 @@ TEST(SetupSheet, TheWebAddressIsNamedOnlyWhenSet) {
     ASSERT_EQ(boxes.Requests().size(), 1u);
     EXPECT_TRUE(boxes.Requests()[0].text.ends_with(c.driver_line)) << text::Utf16ToUtf8(boxes.Requests()[0].text);
   }
+}
+
+// The rows of `image` (the button as drawn) that hold text in the text colour: green well above
+// red and blue, as the normal text colour RGB(0,128,0) and its anti-aliased edges are.
+std::pair<int, int> TextRows(const QImage& image, const QRect& area) {
+  int first = -1;
+  int last = -1;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.green() > c.red() + 40 && c.green() > c.blue() + 40) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  }
+  return {first, last};
+}
+
+TEST(SetupSheet, TheLinkButtonShowsTheAddressOnOneLine) {
+  const struct {
+    const char* site;
+    bool whole;  // the whole address is shown (a very long one is shortened in the middle)
+  } cases[] = {
+      {"http://ktv.example.com/", true},
+      {"http://venue.example/", true},
+      {"http://www.ktv-venue.example.com/", true},
+      {"https://www.a-very-long-karaoke-venue-name.example.com.cn/booking/rooms/", false},
+  };
+  // One venue; the sheet reads the address from ZR.ini each time it is built.
+  AdminVenue venue("link");
+  ASSERT_TRUE(venue.Made());
+  const std::filesystem::path ini = venue.Folder() / "ZR.ini";
+  std::string settings;
+  if (std::ifstream in(ini, std::ios::binary); in) settings.assign(std::istreambuf_iterator<char>(in), {});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.site);
+    std::ofstream(ini, std::ios::binary) << settings << "\r\n[Web]\r\nSite=" << c.site << "\r\n";
+    const auto sheet = StartSetup();
+    ASSERT_NE(sheet, nullptr);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    CImageButton* link = sheet->LinkButton();
+    EXPECT_EQ(link->width(), 265);
+    const QFontMetrics metrics(link->font());
+    const QRect area = link->TextArea();
+    // One line that fits whole inside the text area, drawn in one band one line high.
+    EXPECT_LE(metrics.horizontalAdvance(link->text()), area.width()) << link->text().toStdString();
+    const auto [first, last] = TextRows(link->grab().toImage(), area);
+    ASSERT_GE(first, 0);
+    EXPECT_LE(last - first + 1, metrics.height()) << "text rows " << first << ".." << last;
+    // Never smaller than the sheet's own text, and twice its size where that fits.
+    EXPECT_GE(link->font().pointSizeF(), sheet->font().pointSizeF());
+    QFont twice = sheet->font();
+    twice.setPointSizeF(2 * sheet->font().pointSizeF());
+    if (QFontMetrics(twice).horizontalAdvance(QStringLiteral(" ") + c.site) <= area.width()) {
+      EXPECT_EQ(link->font().pointSizeF(), twice.pointSizeF());
+    }
+    EXPECT_EQ(link->text() == QStringLiteral(" ") + c.site, c.whole) << link->text().toStdString();
+    // The tip and the target keep the whole address.
+    EXPECT_EQ(link->toolTip(), QStringLiteral("立即访问") + c.site);
+    EXPECT_EQ(link->LinkTarget(), c.site);
+  }
+}
+
+TEST(SetupSheet, AReadOnlyDatabaseIsShownAndSaysNothingCanBeSaved) {
+  AdminVenue venue("readonly");
+  ASSERT_TRUE(venue.Made());
+  const std::filesystem::path file = venue.Folder() / "Tarvo.dat";
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  system::RecordingMessageBoxes boxes;
+  const auto sheet = StartSetup();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(boxes.Requests().size(), 1u);
+  EXPECT_EQ(boxes.Requests()[0].caption, u"警告");
+  EXPECT_EQ(boxes.Requests()[0].style, system::kMbOk | system::kMbIconWarning);
+  const std::string text = text::Utf16ToUtf8(boxes.Requests()[0].text);
+  EXPECT_NE(text.find(file.string()), std::string::npos) << text;
+  EXPECT_NE(text.find("只读"), std::string::npos) << text;
+  EXPECT_NE(text.find("无法保存"), std::string::npos) << text;
+  // The pages are there to look at. The Other page says it cannot save and lets itself be left,
+  // and the sheet's confirm closes the sheet after saying so again; the file stays as it was.
+  EXPECT_EQ(sheet->Tabs()->count(), 3);
+  const auto read_file = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = read_file();
+  sheet->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+  sheet->Tabs()->setCurrentIndex(2);
+  sheet->Page(2)->findChild<QCheckBox*>("check1117")->setChecked(true);
+  sheet->Tabs()->setCurrentIndex(0);
+  EXPECT_EQ(sheet->Tabs()->currentIndex(), 0);
+  sheet->ConfirmButton()->click();
+  EXPECT_FALSE(sheet->isVisible());
+  ASSERT_EQ(boxes.Requests().size(), 3u);
+  for (std::size_t i : {1u, 2u}) {
+    EXPECT_EQ(text::Utf16ToUtf8(boxes.Requests()[i].caption + u":" + boxes.Requests()[i].text),
+              "错误:数据库文件是只读的，设置无法保存！");
+  }
+  EXPECT_EQ(read_file(), before);
 }
 
 class SheetTest : public ::testing::Test {

@@ -306,10 +306,20 @@ TEST(StaticLink, ColoursFollowHoverAndVisits) {
   link.Press();
   EXPECT_EQ(link.opened, 1);
   EXPECT_TRUE(link.Visited());
-  // The timer notices the cursor has gone, within its 100 ms period.
+  EXPECT_EQ(link.CurrentColor(), QColor(128, 0, 128));  // opened: the visited colour at once
+  // The timer notices the cursor has gone, within its 100 ms period; leaving shows the normal
+  // colour again, also after a visit.
   link.cursor = QPoint(500, 500);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !link.Hovering(); }, 5000));
-  EXPECT_EQ(link.CurrentColor(), QColor(128, 0, 128));
+  EXPECT_EQ(link.CurrentColor(), QColor(0, 0, 255));
+  // Back over it: the hover colour; off again: the normal one.
+  link.cursor = QPoint(5, 5);
+  QApplication::sendEvent(&link, &enter);
+  EXPECT_EQ(link.CurrentColor(), QColor(255, 0, 0));
+  link.cursor = QPoint(-1, 5);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !link.Hovering(); }, 5000));
+  EXPECT_EQ(link.CurrentColor(), QColor(0, 0, 255));
+  EXPECT_TRUE(link.Visited());
 
   TestLink failing;  // no link: the window text is opened
   failing.setText("x");

@@ -225,7 +225,7 @@ TEST_F(OtherPageTest, ARefusedSaveKeepsTheTabAndTheSheet) {
   EXPECT_FALSE(sheet.isVisible());
 }
 
-TEST_F(OtherPageTest, AMissingRecordingFolderWarnsButThePageMayBeLeft) {
+TEST_F(OtherPageTest, AMissingRecordingFolderLetsThePageGoButKeepsTheSheetOpen) {
   CSetupBase& sheet = *sheet_;
   sheet.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
@@ -235,10 +235,13 @@ TEST_F(OtherPageTest, AMissingRecordingFolderWarnsButThePageMayBeLeft) {
       QObject::connect(tabs, &QTabWidget::currentChanged, [&](int index) { shown.push_back(index); });
   tabs->setCurrentIndex(2);
   auto* other = static_cast<COtherPage*>(sheet.Page(2));
-  const std::string folder = venue_.Folder().string() + "/no such folder";
+  QLineEdit* folder_edit = other->findChild<QLineEdit*>("edit1005");
+  const std::filesystem::path missing = venue_.Folder() / "no such folder";
+  const std::string folder = missing.string();
   other->findChild<QCheckBox*>("check1143")->setChecked(true);
-  other->findChild<QLineEdit*>("edit1005")->setText(QString::fromStdString(folder));
+  folder_edit->setText(QString::fromStdString(folder));
   other->findChild<QCheckBox*>("check1117")->setChecked(true);
+  other->findChild<QLineEdit*>("edit1002")->setText("8642");
   const records::PlayerSettings before = Stored();
   const std::string warning = "警告:录音文件夹(" + folder + ")不存在，请检查！";
 
@@ -249,13 +252,102 @@ TEST_F(OtherPageTest, AMissingRecordingFolderWarnsButThePageMayBeLeft) {
   EXPECT_EQ(Messages(), Texts{warning});
   EXPECT_EQ(Stored(), before);
 
-  // The sheet's confirm: the warning again, and the sheet closes.
-  tabs->setCurrentIndex(2);
+  // The sheet's confirm from another page, and from the Other page itself: the warning, the
+  // Other page shown with the folder to correct, nothing stored, and the sheet stays open.
+  for (const int from : {1, 2}) {
+    SCOPED_TRACE(from);
+    tabs->setCurrentIndex(from);
+    const std::size_t seen = boxes_.Requests().size();
+    sheet.ConfirmButton()->click();
+    ASSERT_EQ(boxes_.Requests().size(), seen + 1);
+    EXPECT_EQ(Messages().back(), warning);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), 0);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_EQ(sheet.focusWidget(), folder_edit);
+    EXPECT_EQ(Stored(), before);
+  }
+
+  // With the folder there, the confirm stores what was changed and closes the sheet.
+  std::filesystem::create_directories(missing);
+  const std::size_t seen = boxes_.Requests().size();
   sheet.ConfirmButton()->click();
-  EXPECT_EQ(Messages(), (Texts{warning, warning}));
-  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(boxes_.Requests().size(), seen);
   EXPECT_FALSE(sheet.isVisible());
+  EXPECT_EQ(sheet.result(), QDialog::Accepted);
+  const records::OtherSettings stored = Stored().Other;
+  EXPECT_EQ(stored.RecordingEnabled, 1);
+  EXPECT_EQ(stored.RecordingFolder, missing.u16string());
+  EXPECT_EQ(stored.FullVolume, 1);
+  EXPECT_EQ(stored.ExitCode, u"8642");
   QObject::disconnect(watch);
+}
+
+// Venue folders of every length, as make-venue makes them and as an older make-venue left them:
+// the recording folder the system chose never traps the page.
+TEST(OtherPageVenue, ARecordingFolderTheSystemChoseNeverTrapsThePage) {
+  const std::filesystem::path temp = std::filesystem::temp_directory_path();
+  const std::string pid = std::to_string(::getpid());
+  // AdminVenue's folder is <temp>/zr_admin_<name>_<pid>/venue: a name for a folder of `length`.
+  const auto name_for = [&](std::size_t length) {
+    const std::size_t fixed = temp.string().size() + std::string("/zr_admin__/venue").size() + pid.size();
+    return std::string(length - fixed, 'v');
+  };
+  const struct {
+    const char* what;
+    std::size_t venue_length;
+    bool stored_long;  // the settings an older make-venue stored: venue + "Record", whole
+    bool venue_record;  // the page shows venue + "Record" (else the short default "d:\")
+  } cases[] = {
+      {"Record fits exactly", 53, false, true},
+      {"one character over", 54, false, false},
+      {"71 characters", 71, false, false},
+      {"stored by an older make-venue", 71, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    system::RecordingMessageBoxes boxes;
+    AdminVenue venue(name_for(c.venue_length));
+    ASSERT_EQ(venue.Folder().string().size(), c.venue_length);
+    ASSERT_TRUE(venue.Made());
+    const std::u16string venue_record = (venue.Folder() / "Record").u16string();
+    if (c.stored_long) {
+      records::PlayerSettings older = records::LoadPlayerSettings(venue.Database());
+      older.Other.RecordingFolder = venue_record;
+      ASSERT_TRUE(records::SavePlayerSettings(venue.Database(), older));
+    }
+    venue.CloseDatabase();
+
+    const auto sheet = StartSetup();
+    ASSERT_NE(sheet, nullptr);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    QTabWidget* tabs = sheet->Tabs();
+    tabs->setCurrentIndex(2);
+    auto* other = static_cast<COtherPage*>(sheet->Page(2));
+    QLineEdit* folder_edit = other->findChild<QLineEdit*>("edit1005");
+    const QString shown = folder_edit->text();
+    EXPECT_EQ(shown.toStdU16String() == venue_record, c.venue_record) << shown.toStdString();
+    if (!c.stored_long) {
+      EXPECT_LE(shown.size(), 60);
+    }
+
+    // 保存设置, 恢复默认设置 and 保存设置 again, a page change and back, the sheet's 确定: no
+    // refusal anywhere, and what is stored is what the page showed.
+    other->findChild<QPushButton*>("button1052")->click();
+    EXPECT_EQ(records::LoadPlayerSettings(venue.Database()).Other.RecordingFolder, shown.toStdU16String());
+    venue.CloseDatabase();
+    other->findChild<QPushButton*>("button1054")->click();
+    EXPECT_LE(folder_edit->text().size(), 60);
+    other->findChild<QPushButton*>("button1052")->click();
+    tabs->setCurrentIndex(1);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    tabs->setCurrentIndex(2);
+    sheet->ConfirmButton()->click();
+    EXPECT_FALSE(sheet->isVisible());
+    for (const auto& r : boxes.Requests()) ADD_FAILURE() << text::Utf16ToUtf8(r.caption + u":" + r.text);
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+  }
 }
 
 TEST_F(OtherPageTest, FolderListAddEditDeleteAndSortOrder) {

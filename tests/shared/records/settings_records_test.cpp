@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "shared/records/record_bytes.h"
+#include "platform/system/text_codec.h"
 #include "shared/records/settings_records.h"
+#include "shared/records/setup_table.h"
 
 using namespace zr::records;
+namespace text = zr::text;
 
 namespace {
 
@@ -125,9 +128,29 @@ TEST(SettingsRecords, KeyPresets) {
   EXPECT_EQ(key.Keys, defaults.Keys);
 }
 
-TEST(SettingsRecords, RecordingFolderDefaultsToTheVenueFolder) {
-  ::setenv("ZR_PROGRAM_FOLDER", "/srv/venue", 1);
-  EXPECT_EQ(OtherSettings().RecordingFolder, u"/srv/venue/Record");
+TEST(SettingsRecords, RecordingFolderDefaultsToTheVenueFolderWhereThatFitsThePage) {
+  // The Other page takes 60 characters: venue + "Record" up to there, the short "d:\" beyond.
+  const std::string fits = "/srv/" + std::string(48, 'v') + "/";  // + "Record" = 60
+  const std::string over = "/srv/" + std::string(49, 'v') + "/";
+  // 60 UTF-16 units with "Record", 64 bytes: characters are counted as the page counts them.
+  const std::string chinese = "/srv/" + std::string(43, 'v') + "/卡拉OK/";
+  const struct {
+    std::string program_folder;
+    std::u16string folder;
+  } cases[] = {
+      {"/srv/venue", u"/srv/venue/Record"},
+      {"/srv/venue/", u"/srv/venue/Record"},
+      {fits, text::Utf8ToUtf16(fits) + u"Record"},
+      {over, u"d:\\"},
+      {chinese, text::Utf8ToUtf16(chinese) + u"Record"},
+      {"/srv/" + std::string(200, 'v') + "/", u"d:\\"},
+  };
+  for (const auto& c : cases) {
+    ::setenv("ZR_PROGRAM_FOLDER", c.program_folder.c_str(), 1);
+    EXPECT_EQ(OtherSettings().RecordingFolder, c.folder) << c.program_folder;
+    EXPECT_EQ(RestoreDefaults(PlayerSettings{}).Other.RecordingFolder, c.folder) << c.program_folder;
+    EXPECT_LE(OtherSettings().RecordingFolder.size(), 60u);
+  }
   ::unsetenv("ZR_PROGRAM_FOLDER");
 }
 
