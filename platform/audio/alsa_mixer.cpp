@@ -63,7 +63,7 @@ std::uint32_t ScaleToRaw(long value, long min, long max) {
 
 constexpr snd_mixer_selem_channel_id_t kChannels[2] = {SND_MIXER_SCHN_FRONT_LEFT, SND_MIXER_SCHN_FRONT_RIGHT};
 
-class CAlsaMixerDevice : public IMixerDevice {
+class CAlsaMixerDevice : public CLineListMixerDevice {
  public:
   struct Line {
     std::uint32_t componentType;
@@ -73,18 +73,6 @@ class CAlsaMixerDevice : public IMixerDevice {
   };
 
   CAlsaMixerDevice(MixerHandle mixer, std::vector<Line> lines) : mixer_(std::move(mixer)), lines_(std::move(lines)) {}
-
-  std::optional<MixerLineInfo> Destination(std::uint32_t componentType) override {
-    if (lines_.empty() || lines_[0].componentType != componentType) return std::nullopt;
-    MixerLineInfo info = Info(0);
-    info.connections = static_cast<std::uint32_t>(lines_.size() - 1);
-    return info;
-  }
-
-  std::optional<MixerLineInfo> Source(std::uint32_t destinationType, std::uint32_t index) override {
-    if (!Destination(destinationType) || index + 1 >= lines_.size()) return std::nullopt;
-    return Info(index + 1);
-  }
 
   std::optional<MixerControlInfo> Control(std::uint32_t lineId, std::uint32_t controlType) override {
     if (lineId >= lines_.size()) return std::nullopt;
@@ -171,7 +159,8 @@ class CAlsaMixerDevice : public IMixerDevice {
   static bool HasSwitch(const Line& line) {
     return UsesCaptureSwitch(line) || snd_mixer_selem_has_playback_switch(line.element);
   }
-  MixerLineInfo Info(std::size_t index) const {
+  std::size_t LineCount() const override { return lines_.size(); }
+  MixerLineInfo LineInfo(std::size_t index) const override {
     snd_mixer_elem_t* element = lines_[index].element;
     const bool mono = lines_[index].capture ? snd_mixer_selem_is_capture_mono(element)
                                             : snd_mixer_selem_is_playback_mono(element);

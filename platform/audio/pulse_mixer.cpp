@@ -197,7 +197,7 @@ struct Level {
   bool monitor = false;
 };
 
-class CPulseMixerDevice : public IMixerDevice {
+class CPulseMixerDevice : public CLineListMixerDevice {
  public:
   enum class Kind { Sink, Source, OurStreams };
   struct Line {
@@ -209,18 +209,6 @@ class CPulseMixerDevice : public IMixerDevice {
 
   CPulseMixerDevice(std::shared_ptr<CPulseConnection> connection, std::vector<Line> lines)
       : connection_(std::move(connection)), lines_(std::move(lines)) {}
-
-  std::optional<MixerLineInfo> Destination(std::uint32_t componentType) override {
-    if (lines_.empty() || lines_[0].componentType != componentType) return std::nullopt;
-    MixerLineInfo info = Info(0);
-    info.connections = static_cast<std::uint32_t>(lines_.size() - 1);
-    return info;
-  }
-
-  std::optional<MixerLineInfo> Source(std::uint32_t destinationType, std::uint32_t index) override {
-    if (!Destination(destinationType) || index + 1 >= lines_.size()) return std::nullopt;
-    return Info(index + 1);
-  }
 
   std::optional<MixerControlInfo> Control(std::uint32_t lineId, std::uint32_t controlType) override {
     if (lineId >= lines_.size() || (controlType != kControlVolume && controlType != kControlMute)) return std::nullopt;
@@ -347,7 +335,8 @@ class CPulseMixerDevice : public IMixerDevice {
     return streams;
   }
 
-  MixerLineInfo Info(std::size_t index) const {
+  std::size_t LineCount() const override { return lines_.size(); }
+  MixerLineInfo LineInfo(std::size_t index) const override {
     MixerLineInfo info;
     info.lineId = static_cast<std::uint32_t>(index);
     info.componentType = lines_[index].componentType;

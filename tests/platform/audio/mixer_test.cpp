@@ -34,9 +34,6 @@ std::string Chosen(const std::vector<MixerElementTraits>& elements, const std::o
   return elements[choice->index].name + (choice->capture ? "/capture" : "");
 }
 
-// The server's volume for a raw mixer value: 0..65535 spans 0..100% (65536).
-long ServerLevel(std::uint32_t raw) { return long((raw * 65536ull + 32767) / 65535); }
-
 }  // namespace
 
 TEST(MixerRoles, EachCardsLinesAreFoundByWhatTheyDo) {
@@ -165,7 +162,7 @@ TEST(PulseMixer, TheSinkTheMicrophoneAndOurStreamsAreTheLinesAndTheServerSeesWha
     for (std::uint32_t raw : {32768u, 1310u, 65535u, 0u}) {
       const std::array<std::uint32_t, 2> values = {raw, raw};
       ASSERT_TRUE(device.SetValues(volume, values));
-      EXPECT_EQ(zr::fixtures::ServerVolume(c.kind, c.name), ServerLevel(raw));
+      EXPECT_EQ(zr::fixtures::ServerVolume(c.kind, c.name), zr::fixtures::ServerLevel(raw));
       std::array<std::uint32_t, 2> read = {7, 7};
       ASSERT_TRUE(device.GetValues(volume, read));
       EXPECT_EQ(read, values);
@@ -189,11 +186,11 @@ TEST(PulseMixer, TheSinkTheMicrophoneAndOurStreamsAreTheLinesAndTheServerSeesWha
     ASSERT_EQ(OwnStreamVolumes("65536"), "65536");
     const std::array<std::uint32_t, 2> half = {32768, 32768};
     ASSERT_TRUE(device.SetValues(wave, half));
-    EXPECT_EQ(OwnStreamVolumes(std::to_string(ServerLevel(32768))), std::to_string(ServerLevel(32768)));
+    EXPECT_EQ(OwnStreamVolumes(std::to_string(zr::fixtures::ServerLevel(32768))), std::to_string(zr::fixtures::ServerLevel(32768)));
   }
   {
     OwnStream next;
-    EXPECT_EQ(OwnStreamVolumes(std::to_string(ServerLevel(32768))), std::to_string(ServerLevel(32768)));
+    EXPECT_EQ(OwnStreamVolumes(std::to_string(zr::fixtures::ServerLevel(32768))), std::to_string(zr::fixtures::ServerLevel(32768)));
     std::array<std::uint32_t, 2> read = {};
     ASSERT_TRUE(device.GetValues(wave, read));
     EXPECT_EQ(read[0], 32768u);

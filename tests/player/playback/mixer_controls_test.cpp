@@ -193,9 +193,6 @@ std::vector<std::u16string> Texts(const zr::system::RecordingMessageBoxes& boxes
   return texts;
 }
 
-// The server's volume for a raw mixer value: 0..65535 spans 0..100% (65536).
-long ServerLevel(std::uint32_t raw) { return long((raw * 65536ull + 32767) / 65535); }
-
 }  // namespace
 
 // A venue PC plays through PulseAudio (or PipeWire's PulseAudio server). Its mixer has the three
@@ -219,10 +216,10 @@ TEST(MixerControls, OnTheSoundServerTheLinesOpenWithoutABoxAndTheKeysMoveTheServ
   ASSERT_EQ(zr::fixtures::ServerVolume("source", mic), 65536);
   ASSERT_EQ(player.mic.GetLevel(), 50);
   EXPECT_EQ(player.mic.Step(-1), 65535u - 1310);
-  EXPECT_EQ(zr::fixtures::ServerVolume("source", mic), ServerLevel(65535 - 1310));
+  EXPECT_EQ(zr::fixtures::ServerVolume("source", mic), zr::fixtures::ServerLevel(65535 - 1310));
   EXPECT_EQ(player.mic.GetLevel(), 49);
   EXPECT_EQ(player.mic.Step(-10), 65535u - 11 * 1310);
-  EXPECT_EQ(zr::fixtures::ServerVolume("source", mic), ServerLevel(65535 - 11 * 1310));
+  EXPECT_EQ(zr::fixtures::ServerVolume("source", mic), zr::fixtures::ServerLevel(65535 - 11 * 1310));
   EXPECT_EQ(player.mic.GetLevel(), 39);
   EXPECT_EQ(player.mic.Step(+11), 65535u);
   EXPECT_EQ(zr::fixtures::ServerVolume("source", mic), 65536);
@@ -232,7 +229,7 @@ TEST(MixerControls, OnTheSoundServerTheLinesOpenWithoutABoxAndTheKeysMoveTheServ
   ASSERT_EQ(sinkBefore, 65536);
   player.master.Step(-2);
   player.wave.Step(-2);
-  EXPECT_EQ(zr::fixtures::ServerVolume("sink", "zr_null_sink"), ServerLevel(65535 - 2 * 1310));
+  EXPECT_EQ(zr::fixtures::ServerVolume("sink", "zr_null_sink"), zr::fixtures::ServerLevel(65535 - 2 * 1310));
   EXPECT_EQ(player.master.GetLevel(), 48);
   EXPECT_EQ(player.wave.GetLevel(), 48);
   player.master.Step(+2);
