@@ -214,3 +214,44 @@ TEST(PulseMixer, AServerWithoutAMicrophoneHasNoMicrophoneLineAndNoServerNoDevice
   EXPECT_EQ(nowhere.DeviceCount(), 0u);
   EXPECT_EQ(nowhere.OpenDevice(0), nullptr);
 }
+
+// ALSA's device of the sound server has a playback level and a capture level only: they are found
+// as the master and the microphone by what they are, and the microphone line moves the server's
+// default source with its capture level and capture switch.
+TEST(AlsaMixer, OnTheSoundServersAlsaDeviceTheMasterAndTheCaptureLevelAreFound) {
+  const auto& server = zr::fixtures::SharedSoundServer();
+  ASSERT_TRUE(server.Running()) << server.Failure();
+  const zr::fixtures::NullSource microphone("zr_test_alsa_microphone");
+  ASSERT_TRUE(microphone.Loaded());
+  ASSERT_TRUE(zr::fixtures::Pactl("set-default-source zr_test_alsa_microphone"));
+
+  CAlsaMixerSystem alsa("pulse");
+  ASSERT_EQ(alsa.DeviceCount(), 1u);
+  const std::unique_ptr<IMixerDevice> device = alsa.OpenDevice(0);
+  ASSERT_TRUE(device);
+  const std::optional<MixerLineInfo> speakers = device->Destination(kDestinationSpeakers);
+  ASSERT_TRUE(speakers);
+  EXPECT_EQ(speakers->name, "Master");
+  ASSERT_EQ(speakers->connections, 1u);  // no stream level on this device
+  const std::optional<MixerLineInfo> mic = device->Source(kDestinationSpeakers, 0);
+  ASSERT_TRUE(mic);
+  EXPECT_EQ(mic->componentType, kSourceMicrophone);
+  EXPECT_EQ(mic->name, "Capture");
+
+  const std::optional<MixerControlInfo> volume = device->Control(mic->lineId, kControlVolume);
+  const std::optional<MixerControlInfo> mute = device->Control(mic->lineId, kControlMute);
+  ASSERT_TRUE(volume && mute);
+  for (std::uint32_t raw : {32768u, 65535u}) {
+    const std::array<std::uint32_t, 2> values = {raw, raw};
+    ASSERT_TRUE(device->SetValues(volume->controlId, values));
+    EXPECT_EQ(zr::fixtures::ServerVolume("source", "zr_test_alsa_microphone"), zr::fixtures::ServerLevel(raw));
+  }
+  for (std::uint32_t on : {1u, 0u}) {
+    const std::array<std::uint32_t, 1> values = {on};
+    ASSERT_TRUE(device->SetValues(mute->controlId, values));
+    EXPECT_EQ(zr::fixtures::ServerMute("source", "zr_test_alsa_microphone"), on == 1);
+    std::array<std::uint32_t, 1> read = {7};
+    ASSERT_TRUE(device->GetValues(mute->controlId, read));
+    EXPECT_EQ(read[0], on);
+  }
+}
