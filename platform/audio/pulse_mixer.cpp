@@ -54,9 +54,11 @@ bool IsOurs(const pa_proplist* properties) {
 class CPulseConnection {
  public:
   static std::shared_ptr<CPulseConnection> Connect(const std::string& server, std::chrono::milliseconds limit) {
-    auto connection = std::shared_ptr<CPulseConnection>(new CPulseConnection(limit));
+    auto connection = std::make_shared<CPulseConnection>(limit);
     return connection->Start(server) ? connection : nullptr;
   }
+
+  explicit CPulseConnection(std::chrono::milliseconds limit) : limit_(limit) {}
 
   ~CPulseConnection() {
     if (!loop_) return;
@@ -106,8 +108,6 @@ class CPulseConnection {
   std::optional<bool> waveMute;
 
  private:
-  explicit CPulseConnection(std::chrono::milliseconds limit) : limit_(limit) {}
-
   bool Start(const std::string& server) {
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return false;
