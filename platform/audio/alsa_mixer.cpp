@@ -37,13 +37,16 @@ MixerHandle OpenCardMixer(const std::string& card) {
   return mixer;
 }
 
-snd_mixer_elem_t* FindElement(snd_mixer_t* mixer, const std::string& name) {
-  if (name.empty()) return nullptr;
-  snd_mixer_selem_id_t* id = nullptr;
-  snd_mixer_selem_id_alloca(&id);
-  snd_mixer_selem_id_set_index(id, 0);
-  snd_mixer_selem_id_set_name(id, name.c_str());
-  return snd_mixer_find_selem(mixer, id);
+// The card's active simple elements of index 0 (the ones a name alone finds) and what they offer.
+std::vector<snd_mixer_elem_t*> ListElements(snd_mixer_t* mixer, std::vector<MixerElementTraits>& traits) {
+  std::vector<snd_mixer_elem_t*> elements;
+  for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer); e; e = snd_mixer_elem_next(e)) {
+    if (!snd_mixer_selem_is_active(e) || snd_mixer_selem_get_index(e) != 0) continue;
+    elements.push_back(e);
+    traits.push_back({snd_mixer_selem_get_name(e), snd_mixer_selem_has_playback_volume(e) != 0,
+                      snd_mixer_selem_has_capture_volume(e) != 0});
+  }
+  return elements;
 }
 
 long ScaleToElement(std::uint32_t raw, long min, long max) {
@@ -60,41 +63,31 @@ std::uint32_t ScaleToRaw(long value, long min, long max) {
 
 constexpr snd_mixer_selem_channel_id_t kChannels[2] = {SND_MIXER_SCHN_FRONT_LEFT, SND_MIXER_SCHN_FRONT_RIGHT};
 
-class CAlsaMixerDevice : public IMixerDevice {
+class CAlsaMixerDevice : public CLineListMixerDevice {
  public:
   struct Line {
     std::uint32_t componentType;
     std::string name;
     snd_mixer_elem_t* element;
+    bool capture;  // the line is the element's capture level and switch
   };
 
   CAlsaMixerDevice(MixerHandle mixer, std::vector<Line> lines) : mixer_(std::move(mixer)), lines_(std::move(lines)) {}
 
-  std::optional<MixerLineInfo> Destination(std::uint32_t componentType) override {
-    if (lines_.empty() || lines_[0].componentType != componentType) return std::nullopt;
-    MixerLineInfo info = Info(0);
-    info.connections = static_cast<std::uint32_t>(lines_.size() - 1);
-    return info;
-  }
-
-  std::optional<MixerLineInfo> Source(std::uint32_t destinationType, std::uint32_t index) override {
-    if (!Destination(destinationType) || index + 1 >= lines_.size()) return std::nullopt;
-    return Info(index + 1);
-  }
-
   std::optional<MixerControlInfo> Control(std::uint32_t lineId, std::uint32_t controlType) override {
     if (lineId >= lines_.size()) return std::nullopt;
-    snd_mixer_elem_t* element = lines_[lineId].element;
+    const Line& line = lines_[lineId];
+    snd_mixer_elem_t* element = line.element;
     MixerControlInfo control;
     control.controlType = controlType;
-    if (controlType == kControlVolume && (snd_mixer_selem_has_playback_volume(element) ||
-                                          snd_mixer_selem_has_capture_volume(element))) {
+    if (controlType == kControlVolume && (line.capture ? snd_mixer_selem_has_capture_volume(element)
+                                                       : snd_mixer_selem_has_playback_volume(element))) {
       control.controlId = lineId * 2;
       control.name = lines_[lineId].name + " Volume";
       control.maximum = kRawMax;
       return control;
     }
-    if (controlType == kControlMute && snd_mixer_selem_has_playback_switch(element)) {
+    if (controlType == kControlMute && HasSwitch(line)) {
       control.controlId = lineId * 2 + kMuteBit;
       control.name = lines_[lineId].name + " Mute";
       control.maximum = 1;
@@ -104,10 +97,11 @@ class CAlsaMixerDevice : public IMixerDevice {
   }
 
   bool GetValues(std::uint32_t controlId, std::span<std::uint32_t> values) override {
-    snd_mixer_elem_t* element = ElementOf(controlId);
-    if (!element) return false;
+    const Line* line = LineOf(controlId);
+    if (!line) return false;
+    snd_mixer_elem_t* element = line->element;
     snd_mixer_handle_events(mixer_.get());
-    const bool playback = snd_mixer_selem_has_playback_volume(element);
+    const bool playback = !line->capture;
     long min = 0, max = 0;
     if (!(controlId & kMuteBit)) {
       const int rc = playback ? snd_mixer_selem_get_playback_volume_range(element, &min, &max)
@@ -118,7 +112,9 @@ class CAlsaMixerDevice : public IMixerDevice {
       const snd_mixer_selem_channel_id_t channel = kChannels[i < 2 ? i : 1];
       if (controlId & kMuteBit) {
         int on = 1;
-        if (snd_mixer_selem_get_playback_switch(element, channel, &on) < 0) return false;
+        const int rc = UsesCaptureSwitch(*line) ? snd_mixer_selem_get_capture_switch(element, channel, &on)
+                                                : snd_mixer_selem_get_playback_switch(element, channel, &on);
+        if (rc < 0) return false;
         values[i] = on ? 0 : 1;
       } else {
         long value = 0;
@@ -132,10 +128,15 @@ class CAlsaMixerDevice : public IMixerDevice {
   }
 
   bool SetValues(std::uint32_t controlId, std::span<const std::uint32_t> values) override {
-    snd_mixer_elem_t* element = ElementOf(controlId);
-    if (!element || values.empty()) return false;
-    if (controlId & kMuteBit) return snd_mixer_selem_set_playback_switch_all(element, values[0] ? 0 : 1) >= 0;
-    const bool playback = snd_mixer_selem_has_playback_volume(element);
+    const Line* line = LineOf(controlId);
+    if (!line || values.empty()) return false;
+    snd_mixer_elem_t* element = line->element;
+    if (controlId & kMuteBit) {
+      const int on = values[0] ? 0 : 1;
+      return (UsesCaptureSwitch(*line) ? snd_mixer_selem_set_capture_switch_all(element, on)
+                                       : snd_mixer_selem_set_playback_switch_all(element, on)) >= 0;
+    }
+    const bool playback = !line->capture;
     long min = 0, max = 0;
     const int range = playback ? snd_mixer_selem_get_playback_volume_range(element, &min, &max)
                                : snd_mixer_selem_get_capture_volume_range(element, &min, &max);
@@ -151,10 +152,18 @@ class CAlsaMixerDevice : public IMixerDevice {
   }
 
  private:
-  MixerLineInfo Info(std::size_t index) const {
+  // A capture line mutes with its capture switch; one without falls back to the playback switch.
+  static bool UsesCaptureSwitch(const Line& line) {
+    return line.capture && snd_mixer_selem_has_capture_switch(line.element);
+  }
+  static bool HasSwitch(const Line& line) {
+    return UsesCaptureSwitch(line) || snd_mixer_selem_has_playback_switch(line.element);
+  }
+  std::size_t LineCount() const override { return lines_.size(); }
+  MixerLineInfo LineInfo(std::size_t index) const override {
     snd_mixer_elem_t* element = lines_[index].element;
-    const bool mono = snd_mixer_selem_has_playback_volume(element) ? snd_mixer_selem_is_playback_mono(element)
-                                                                   : snd_mixer_selem_is_capture_mono(element);
+    const bool mono = lines_[index].capture ? snd_mixer_selem_is_capture_mono(element)
+                                            : snd_mixer_selem_is_playback_mono(element);
     MixerLineInfo info;
     info.lineId = static_cast<std::uint32_t>(index);
     info.componentType = lines_[index].componentType;
@@ -162,9 +171,9 @@ class CAlsaMixerDevice : public IMixerDevice {
     info.name = lines_[index].name;
     return info;
   }
-  snd_mixer_elem_t* ElementOf(std::uint32_t controlId) const {
+  const Line* LineOf(std::uint32_t controlId) const {
     const std::size_t index = controlId / 2;
-    return index < lines_.size() ? lines_[index].element : nullptr;
+    return index < lines_.size() ? &lines_[index] : nullptr;
   }
 
   MixerHandle mixer_;
@@ -182,15 +191,17 @@ std::unique_ptr<IMixerDevice> CAlsaMixerSystem::OpenDevice(unsigned index) {
   if (index != 0) return nullptr;
   MixerHandle mixer = OpenCardMixer(card_);
   if (!mixer) return nullptr;
+  std::vector<MixerElementTraits> traits;
+  const std::vector<snd_mixer_elem_t*> elements = ListElements(mixer.get(), traits);
+  const MixerLineChoices choices = ChooseMixerLines(traits, names_);
   std::vector<CAlsaMixerDevice::Line> lines;
-  snd_mixer_elem_t* master = FindElement(mixer.get(), names_.master);
-  if (!master) return std::make_unique<CAlsaMixerDevice>(std::move(mixer), std::move(lines));
-  lines.push_back({kDestinationSpeakers, names_.master, master});
-  if (snd_mixer_elem_t* mic = FindElement(mixer.get(), names_.microphone)) {
-    lines.push_back({kSourceMicrophone, names_.microphone, mic});
-  }
-  if (snd_mixer_elem_t* wave = FindElement(mixer.get(), names_.wave)) {
-    lines.push_back({kSourceWaveOut, names_.wave, wave});
+  auto add = [&](std::uint32_t type, const std::optional<MixerElementChoice>& choice) {
+    if (choice) lines.push_back({type, traits[choice->index].name, elements[choice->index], choice->capture});
+  };
+  if (choices.master) {
+    add(kDestinationSpeakers, choices.master);
+    add(kSourceMicrophone, choices.microphone);
+    add(kSourceWaveOut, choices.wave);
   }
   return std::make_unique<CAlsaMixerDevice>(std::move(mixer), std::move(lines));
 }

@@ -1,21 +1,16 @@
 // The mixer on ALSA's simple mixer interface of one card ("default"): the speakers destination is
-// the master element, the sources the microphone and wave-output elements. Mute is the element's
-// playback switch inverted; raw 0..65535 is scaled onto the element's own volume range.
+// the master element, the sources the microphone and wave-output elements, each found by its role
+// (mixer_roles.h) unless ZR.ini names it. Mute is the line's switch inverted (the capture switch
+// of a capture level); raw 0..65535 is scaled onto the element's own volume range.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/audio/mixer_device.h"
+#include "platform/audio/mixer_roles.h"
 
 namespace zr::audio {
-
-/// The element names of the three lines.
-struct AlsaElementNames {
-  std::string master = "Master";
-  std::string microphone = "Mic";
-  std::string wave = "PCM";
-};
 
 /// ALSA mixers on `card`; DeviceCount is 0 when the card's mixer cannot be opened (no card).
 class CAlsaMixerSystem : public IMixerSystem {

@@ -4,6 +4,7 @@
 // raw 0..65535 on every backend; mute values are 1 (muted) or 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +53,27 @@ class IMixerDevice {
   virtual bool GetValues(std::uint32_t controlId, std::span<std::uint32_t> values) = 0;
   /// Writes one value per channel. False on failure.
   virtual bool SetValues(std::uint32_t controlId, std::span<const std::uint32_t> values) = 0;
+};
+
+/// A device whose lines are a list: the first is the destination, the others its sources in order.
+class CLineListMixerDevice : public IMixerDevice {
+ public:
+  std::optional<MixerLineInfo> Destination(std::uint32_t componentType) override {
+    if (LineCount() == 0) return std::nullopt;
+    MixerLineInfo info = LineInfo(0);
+    if (info.componentType != componentType) return std::nullopt;
+    info.connections = static_cast<std::uint32_t>(LineCount() - 1);
+    return info;
+  }
+  std::optional<MixerLineInfo> Source(std::uint32_t destinationType, std::uint32_t index) override {
+    if (!Destination(destinationType) || index + 1 >= LineCount()) return std::nullopt;
+    return LineInfo(index + 1);
+  }
+
+ protected:
+  virtual std::size_t LineCount() const = 0;
+  /// The line at `index` of the list, its lineId being that index.
+  virtual MixerLineInfo LineInfo(std::size_t index) const = 0;
 };
 
 /// Opens mixer devices; the player asks for device 0 when the count is above 0.

@@ -473,6 +473,9 @@ GstBusSyncReply Graph::BusSync(GstBus*, GstMessage* message, gpointer data) {
     default:
       break;
   }
+  // A sync handler that drops a message owns it. Each message holds its source, so a message left
+  // unfreed kept its element, and the pipeline with all it held, alive after the song.
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 

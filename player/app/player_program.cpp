@@ -4,6 +4,7 @@
 
 #include <iostream>
 
+#include "platform/audio/venue_mixer.h"
 #include "platform/system/profile_ini.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
@@ -35,7 +36,7 @@ int RunPlayer(QApplication& app, PlayerProgramOptions options) {
   CMediaPlayerEngine engine;
   CQtTimerHost timers;
   std::unique_ptr<zr::audio::IMixerSystem> mixers = std::move(options.mixers);
-  if (!mixers) mixers = std::make_unique<zr::audio::CAlsaMixerSystem>("default", MixerElementNames(folder));
+  if (!mixers) mixers = zr::audio::OpenVenueMixerSystem(MixerElementNames(folder));
 
   PlayerParts parts;
   parts.window = &window;

@@ -8,6 +8,7 @@
 // raises and then waits for, so the two sides never move the indices at the same time.
 #include "shared/container/song_file_reader.h"
 
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,7 +28,6 @@ constexpr milliseconds kFirstFillLimit{40000};
 constexpr milliseconds kServerCheck{40};
 constexpr std::uint64_t kTrackSwitchGuard = 20480;
 constexpr std::uint64_t kFillStep = 4 * kZrdPieceSize;
-constexpr int kSpinMicros = 200;
 
 const char* StreamErrorText(int id) {
   return id == 0 ? "GetAviData Error" : id == 1 ? "GetWavData Error" : "GetZrdData Error";
@@ -39,24 +39,6 @@ void LowerPriority(int steps) {
   errno = 0;
   const int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
   if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), std::min(current + steps, 19));
-}
-
-// Polls `done` for up to kSpinMicros before the caller sleeps on its condition. The two sides of a
-// ring that is read as fast as it fills answer each other within tens of microseconds, and waking a
-// sleeping thread costs about as much (more on a virtual machine, whose idle CPUs halt): read from
-// the page cache, sleeping on every wait cost a fifth of the read's speed.
-template <typename Done>
-bool SpinUntil(Done done) {
-  const Clock::time_point until = Clock::now() + std::chrono::microseconds(kSpinMicros);
-  do {
-    for (int i = 0; i < 64; ++i) {
-      if (done()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-  } while (Clock::now() < until);
-  return done();
 }
 
 }  // namespace
@@ -348,8 +330,9 @@ void CSongFileReader::StopThreads() {
 
 void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
   Ring& ring = *rings_[id];
+  // Named, so that a stalled or busy reader is found in top and gdb (and by the tests).
+  ::pthread_setname_np(::pthread_self(), kReadAheadThreadName);
   LowerPriority(id == kZrd ? 2 : 1);
-  const milliseconds pause(id == kZrd ? 10 : 30);
   PieceCache cache;
   if (id == kZrd) cache.bytes.resize(PieceCache::kSize);
   int track = ring.ringTrack.load();
@@ -420,13 +403,13 @@ void CSongFileReader::ThreadMain(StreamId id, CContainerFile file) {
       if (seeking) ring.seekRequest.store(false, std::memory_order_release);
     }
     ring.wakeServer.notify_all();
+    // Sleeps until the serving side asks for more or Close stops it: each of them changes its
+    // flag under the mutex and wakes the thread, so no request is missed and no timer is needed.
+    // Polling here (spinning, or waking every few milliseconds) cost the CPU the decoders need
+    // on a loaded machine.
     auto wanted = [&] { return !ring.running.load() || ring.seekRequest.load() || !ring.filled.load(); };
-    // Right after a fill, reads that keep up ask for the next one within microseconds; an idle
-    // thread just sleeps.
-    if (!(filling && SpinUntil(wanted))) {
-      std::unique_lock lock(ring.wakeMutex);
-      ring.wakeThread.wait_for(lock, pause, wanted);
-    }
+    std::unique_lock lock(ring.wakeMutex);
+    ring.wakeThread.wait(lock, wanted);
   }
 }
 
@@ -490,7 +473,7 @@ std::size_t CSongFileReader::ServeFromRing(StreamId id, std::uint64_t position, 
         return ring.filled.load() || !ring.running.load() ||
                ring.fillIndex.load(std::memory_order_acquire) != fill;
       };
-      if (!SpinUntil(answered)) {
+      {
         std::unique_lock lock(ring.wakeMutex);
         ring.wakeServer.wait_for(lock, kServerCheck, answered);
       }

@@ -27,6 +27,8 @@ class CSongFileReader {
   static constexpr std::uint32_t kAudioRingSize = 500000;
   static constexpr std::uint32_t kZrdRingSize = 2000000;
   static constexpr std::size_t kMaxPathLength = 511;
+  /// The name of each read-ahead thread (at most 15 characters, as Linux keeps them).
+  static constexpr const char* kReadAheadThreadName = "zr-read-ahead";
   /// SelectTrack's answer when the engine must switch tracks by other means.
   static constexpr int kSwitchElsewhere = 1000;
 

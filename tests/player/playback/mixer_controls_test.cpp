@@ -4,7 +4,10 @@
 
 #include "platform/audio/alsa_mixer.h"
 #include "platform/audio/memory_mixer.h"
+#include "platform/audio/venue_mixer.h"
 #include "platform/system/message_box.h"
+#include "tests/shared/fixtures/pactl_probe.h"
+#include "tests/shared/fixtures/sound_server.h"
 
 using namespace zr::audio;
 
@@ -165,4 +168,95 @@ TEST(MixerControls, NoDeviceLeavesEverythingInertAndSilent) {
   EXPECT_EQ(alsa.DeviceCount(), 0u);
   EXPECT_TRUE(boxes.Requests().empty());
   EXPECT_EQ(state->lines[0].mute, 0u);
+}
+
+namespace {
+
+// The player's five mixer controls, opened as its start-up opens them.
+struct PlayerMixers {
+  explicit PlayerMixers(IMixerSystem& mixers) {
+    speakersMute.Open(mixers, kDestinationSpeakers, -1);
+    micMute.Open(mixers, kDestinationSpeakers, kSourceMicrophone);
+    master.Open(mixers, kDestinationSpeakers, -1, kControlVolume);
+    mic.Open(mixers, kDestinationSpeakers, kSourceMicrophone, kControlVolume);
+    wave.Open(mixers, kDestinationSpeakers, kSourceWaveOut, kControlVolume);
+    speakersMute.Set(0);
+    micMute.Set(0);
+  }
+  CMixerMute speakersMute, micMute;
+  CMixerVolume master, mic, wave;
+};
+
+std::vector<std::u16string> Texts(const zr::system::RecordingMessageBoxes& boxes) {
+  std::vector<std::u16string> texts;
+  for (const auto& request : boxes.Requests()) texts.push_back(request.text);
+  return texts;
+}
+
+}  // namespace
+
+// A venue PC plays through PulseAudio (or PipeWire's PulseAudio server). Its mixer has the three
+// lines, so the start-up shows no box, and the keys move the levels the server itself reports.
+TEST(MixerControls, OnTheSoundServerTheLinesOpenWithoutABoxAndTheKeysMoveTheServersLevels) {
+  const auto& server = zr::fixtures::SharedSoundServer();
+  ASSERT_TRUE(server.Running()) << server.Failure();
+  const zr::fixtures::NullSource microphone("zr_venue_microphone");
+  ASSERT_TRUE(microphone.Loaded());
+  zr::system::RecordingMessageBoxes boxes;
+  const std::unique_ptr<IMixerSystem> mixers = OpenVenueMixerSystem({});  // ZR.ini names nothing
+  PlayerMixers player(*mixers);
+  EXPECT_EQ(Texts(boxes), std::vector<std::u16string>{});
+  ASSERT_TRUE(player.speakersMute.IsOpen() && player.micMute.IsOpen());
+  ASSERT_EQ(player.mic.GetMax(), 65535u);
+  ASSERT_EQ(player.master.GetMax(), 65535u);
+  ASSERT_EQ(player.wave.GetMax(), 65535u);
+
+  // The microphone keys: down one step from the full level, then up again.
+  const std::string mic = "zr_venue_microphone";
+  ASSERT_EQ(zr::fixtures::ServerVolume("source", mic), 65536);
+  ASSERT_EQ(player.mic.GetLevel(), 50);
+  EXPECT_EQ(player.mic.Step(-1), 65535u - 1310);
+  EXPECT_EQ(zr::fixtures::ServerVolume("source", mic), zr::fixtures::ServerLevel(65535 - 1310));
+  EXPECT_EQ(player.mic.GetLevel(), 49);
+  EXPECT_EQ(player.mic.Step(-10), 65535u - 11 * 1310);
+  EXPECT_EQ(zr::fixtures::ServerVolume("source", mic), zr::fixtures::ServerLevel(65535 - 11 * 1310));
+  EXPECT_EQ(player.mic.GetLevel(), 39);
+  EXPECT_EQ(player.mic.Step(+11), 65535u);
+  EXPECT_EQ(zr::fixtures::ServerVolume("source", mic), 65536);
+
+  // The volume keys move the master (the sink) and the wave line; the level shown is the master's.
+  const long sinkBefore = zr::fixtures::ServerVolume("sink", "zr_null_sink").value_or(-1);
+  ASSERT_EQ(sinkBefore, 65536);
+  player.master.Step(-2);
+  player.wave.Step(-2);
+  EXPECT_EQ(zr::fixtures::ServerVolume("sink", "zr_null_sink"), zr::fixtures::ServerLevel(65535 - 2 * 1310));
+  EXPECT_EQ(player.master.GetLevel(), 48);
+  EXPECT_EQ(player.wave.GetLevel(), 48);
+  player.master.Step(+2);
+  player.wave.Step(+2);
+  EXPECT_EQ(zr::fixtures::ServerVolume("sink", "zr_null_sink"), 65536);
+
+  // The mute key mutes the speakers and the microphone, and unmutes them again.
+  for (int on : {1, 0}) {
+    player.speakersMute.Set(on);
+    player.micMute.Set(on);
+    EXPECT_EQ(zr::fixtures::ServerMute("sink", "zr_null_sink"), on == 1);
+    EXPECT_EQ(zr::fixtures::ServerMute("source", mic), on == 1);
+  }
+  EXPECT_EQ(Texts(boxes), std::vector<std::u16string>{});
+}
+
+// A PC whose server has no capture source really has no microphone line: the two boxes of the
+// microphone's controls show, the other controls open and work.
+TEST(MixerControls, OnASoundServerWithoutAMicrophoneOnlyTheMicrophonesBoxesShow) {
+  const auto& server = zr::fixtures::SharedSoundServer();
+  ASSERT_TRUE(server.Running()) << server.Failure();
+  zr::system::RecordingMessageBoxes boxes;
+  const std::unique_ptr<IMixerSystem> mixers = OpenVenueMixerSystem({});
+  PlayerMixers player(*mixers);
+  EXPECT_EQ(Texts(boxes), (std::vector<std::u16string>{u"GetLinInfo Resource out!", u"GetLinInfo Resource faile!"}));
+  EXPECT_FALSE(player.micMute.IsOpen());
+  EXPECT_EQ(player.mic.GetLevel(), 0);
+  EXPECT_TRUE(player.speakersMute.IsOpen());
+  EXPECT_EQ(player.master.GetLevel(), 50);
 }

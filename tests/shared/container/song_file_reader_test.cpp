@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <random>
@@ -679,5 +680,73 @@ TEST(SongFileReaderFiles, ZrdWithAnotherKeyOrWithoutAPackStartFailsOpen) {
       reader->SetContainerKey(*c.key);
       EXPECT_EQ(reader->Open((folder / c.file).string(), 0, 0, nullptr), c.error == ZrdError::kNone ? 2 : 0);
     }
+  }
+}
+
+namespace {
+
+// Context switches so far of this process's read-ahead threads, found by their name, and how
+// many there are.
+struct ThreadSwitches {
+  int threads = 0;
+  long switches = 0;
+};
+ThreadSwitches ReadAheadSwitches() {
+  ThreadSwitches total;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != CSongFileReader::kReadAheadThreadName) continue;
+    ++total.threads;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total.switches += std::atol(line.c_str() + line.find(':') + 1);
+    }
+  }
+  return total;
+}
+
+}  // namespace
+
+// A ring that is full waits for the reads without polling: its thread sleeps until a read asks for
+// more, a seek or Close wakes it. A thread that woke on a timer took
+// CPU from the decoders on every PC, whatever played.
+TEST(SongFileReaderThreads, AnIdleReadAheadThreadSleepsUntilAReadOrCloseWakesIt) {
+  LargeSongs songs;
+  for (const char* extension : {".zrv", ".zrd"}) {
+    SCOPED_TRACE(extension);
+    auto reader = NewReader();
+    ASSERT_GT(reader->Open((songs.folder / (std::string("song0") + extension)).string(), 0, 0, nullptr), 0);
+    const int expected = std::string(extension) == ".zrv" ? 2 : 1;  // video and audio, or the .zrd
+    ASSERT_EQ(ReadAheadSwitches().threads, expected);
+
+    // Open returns after the first step; the rest of the ring fills meanwhile. Once nothing has
+    // switched for a while the rings are full and the threads asleep.
+    ThreadSwitches before = ReadAheadSwitches();
+    bool quiet = false;
+    for (int tries = 0; tries < 50 && !quiet; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      const ThreadSwitches now = ReadAheadSwitches();
+      quiet = now.switches == before.switches;
+      before = now;
+    }
+    ASSERT_TRUE(quiet) << "the read-ahead threads never went to sleep";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(ReadAheadSwitches().switches - before.switches, 1) << "an idle thread woke up";
+
+    // A sleeping thread still answers: the whole stream read twice (the second time from before
+    // the ring start, so the thread must move) gives the same bytes.
+    const int stream = expected == 2 ? 0 : 2;
+    reader->SetStreaming(true);
+    const std::vector<std::uint8_t> first = ReadStream(*reader, stream);
+    ASSERT_EQ(first.size(), StreamSize(*reader, stream));
+    EXPECT_EQ(ReadStream(*reader, stream), first);
+    EXPECT_EQ(reader->ServeFailures(), 0u);
+    reader->Close();
+    EXPECT_EQ(ReadAheadSwitches().threads, 0);
   }
 }
