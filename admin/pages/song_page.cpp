@@ -332,6 +332,7 @@ void CSongPage::OnDeleteSongs() {
                                             system::kMbYesNoCancel | system::kMbIconQuestion | system::kMbDefButton2);
   if (answer == system::kIdCancel) return;
   std::vector<std::u16string> refused;
+  std::vector<records::KeptSongFile> kept;
   {
     BusyScope busy(busy_, list, false);
     StopPreview();
@@ -344,7 +345,7 @@ void CSongPage::OnDeleteSongs() {
     std::vector<int> deleted;
     for (int row = list->NextSelectedRow(-1); row >= 0; row = list->NextSelectedRow(row)) {
       const std::u16string id = list->CellText(row, 1);
-      if (DeleteSongRow(Database(), id, folders, delete_files) == DeleteSongResult::kDeleted) {
+      if (DeleteSongRow(Database(), id, folders, delete_files, &kept) == DeleteSongResult::kDeleted) {
         deleted.push_back(row);
       } else {
         refused.push_back(id);
@@ -360,6 +361,7 @@ void CSongPage::OnDeleteSongs() {
     for (const std::u16string& id : refused) ids += u"\r\n" + id;
     Error(u"以下歌曲删除失败:" + ids);
   }
+  if (!kept.empty()) Error(KeptFilesMessage(kept));
   SelectionChanged();
 }
 
