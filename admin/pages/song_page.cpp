@@ -468,6 +468,10 @@ void CSongPage::OnExportSongList() {
       for (const records::SongListSong& song : result.path_too_long) {
         text += u"\r\n编号" + song.SongID + u"(" + song.Name + u")的文件路径超过128字节，未导出";
       }
+      for (const auto& [song, fit] : result.path_not_carried) {
+        text += u"\r\n编号" + song.SongID + u"(" + song.Name + u")的文件路径" +
+                std::u16string(records::SongListPathFitText(fit)) + u"，未导出";
+      }
       Information(text);
       return;
     }
