@@ -318,9 +318,9 @@ BatchAddResult BatchAddSongs(CAdoConnection& connection, const std::vector<std::
 }
 
 std::u16string KeptFilesMessage(const std::vector<records::KeptSongFile>& kept) {
-  std::u16string text = u"以下文件不是歌曲文件,没有删除:";
+  std::u16string text = u"以下文件没有删除:";
   for (const records::KeptSongFile& file : kept)
-    text += u"\r\n" + text::FileNameToUtf16(file.file.string()) + u" (" + file.reason + u")";
+    text += u"\r\n" + text::FileNameToDisplayText(file.file.string()) + u" (" + file.reason + u")";
   return text;
 }
 

@@ -304,7 +304,7 @@ TEST_F(SongTableTest, DeleteWithFilesKeepsWhatIsNoSongFileAndSaysWhy) {
       EXPECT_EQ(kept[0].reason, c.reason) << c.stored;
       EXPECT_TRUE(fs::exists(kept[0].file)) << c.stored;
       if (!c.file.empty()) EXPECT_TRUE(fs::equivalent(kept[0].file, c.file)) << c.stored;
-      EXPECT_NE(KeptFilesMessage(kept).find(text::FileNameToUtf16(kept[0].file.string()) + u" (" + c.reason + u")"),
+      EXPECT_NE(KeptFilesMessage(kept).find(text::FileNameToDisplayText(kept[0].file.string()) + u" (" + c.reason + u")"),
                 std::u16string::npos);
     }
   }

@@ -161,6 +161,22 @@ std::vector<std::string> NamesIn(const fs::path& folder) {
   return names;
 }
 
+// Splits with `settings` where the split must be refused before its first bitmap: not ok, the
+// refusal's error from SplitFrames, and nothing written into the output folder.
+SplitOutcome SplitRefusedBeforeItBegins(cGIF& reader, const SplitSettings& settings) {
+  const SplitOutcome outcome =
+      SplitFrames(reader, settings, [](int) { throw std::runtime_error("the split began"); });
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.error);
+  if (outcome.error) {
+    EXPECT_EQ(outcome.error->Number(), kErrSplitTooLarge);
+    EXPECT_EQ(outcome.error->Source().rfind("modMain.SplitFrames(", 0), 0u);
+  }
+  EXPECT_EQ(outcome.frames_saved, 0);
+  EXPECT_TRUE(NamesIn(settings.output_folder).empty());
+  return outcome;
+}
+
 // A bitmap that cannot be written whole (here a file size limit, as a full disk) is not left
 // half-written, an older bitmap of its name stays as it was, and the error names the file and why.
 TEST(Splitter, ABitmapThatCannotBeWrittenWholeIsNotLeft) {
@@ -202,19 +218,13 @@ TEST(Splitter, ASplitFarBeyondWhatItsImagesHoldIsRefused) {
   ASSERT_LE(gif.bytes().size(), 200u);
   cGIF reader;
   ASSERT_TRUE(reader.Init(gif.Write(dir / "tiny.gif")));
-  const std::string out = Folder(dir, "out");
   // Should the split begin anyway, it stops before its first bitmap.
-  const SplitOutcome outcome =
-      SplitFrames(reader, {.output_folder = out}, [](int) { throw std::runtime_error("the split began"); });
-  EXPECT_FALSE(outcome.ok);
+  const SplitOutcome outcome = SplitRefusedBeforeItBegins(reader, {.output_folder = Folder(dir, "out")});
   ASSERT_TRUE(outcome.error);
-  EXPECT_EQ(outcome.error->Number(), kErrSplitTooLarge);
   EXPECT_NE(outcome.error->Description().find("12帧"), std::string::npos) << outcome.error->Description();
   EXPECT_NE(outcome.error->Description().find("8000 x 8000"), std::string::npos);
   EXPECT_NE(outcome.error->Description().find("2.1GB"), std::string::npos);
-  EXPECT_EQ(outcome.error->Source().rfind("modMain.SplitFrames(", 0), 0u);
   EXPECT_EQ(outcome.frame_count, 12);
-  EXPECT_TRUE(NamesIn(out).empty());
 }
 
 TEST(Splitter, TheSplitBoundGrowsWithWhatTheImagesCover) {
@@ -255,19 +265,12 @@ TEST(Splitter, ASplitFarBeyondTheFileItselfIsRefused) {
   ASSERT_LE(gif.bytes().size(), 40000u);
   cGIF reader;
   ASSERT_TRUE(reader.Init(gif.Write(dir / "cheap.gif")));
-  const std::string out = Folder(dir, "out");
-  const SplitOutcome outcome =
-      SplitFrames(reader, {.output_folder = out}, [](int) { throw std::runtime_error("the split began"); });
-  EXPECT_FALSE(outcome.ok);
+  const SplitOutcome outcome = SplitRefusedBeforeItBegins(reader, {.output_folder = Folder(dir, "out")});
   ASSERT_TRUE(outcome.error);
-  EXPECT_EQ(outcome.error->Number(), kErrSplitTooLarge);
   EXPECT_NE(outcome.error->Description().find("12.0GB"), std::string::npos) << outcome.error->Description();
   EXPECT_NE(outcome.error->Description().find(std::to_string(gif.bytes().size()) + "字节"), std::string::npos)
       << outcome.error->Description();
-  EXPECT_EQ(outcome.error->Source().rfind("modMain.SplitFrames(", 0), 0u);
   EXPECT_EQ(outcome.frame_count, 256);
-  EXPECT_EQ(outcome.frames_saved, 0);
-  EXPECT_TRUE(NamesIn(out).empty());
 }
 
 TEST(Splitter, TheSplitBoundGrowsWithTheFile) {
@@ -309,15 +312,12 @@ TEST(Splitter, ASplitLargerThanTheFreeSpaceIsRefusedBeforeItBegins) {
       return bytes;
     };
   };
-  SplitOutcome outcome = SplitFrames(reader, {.output_folder = out, .available_space = free_space(needed - 1)},
-                                     [](int) { throw std::runtime_error("the split began"); });
+  SplitOutcome outcome =
+      SplitRefusedBeforeItBegins(reader, {.output_folder = out, .available_space = free_space(needed - 1)});
   EXPECT_EQ(asked, out);
-  EXPECT_FALSE(outcome.ok);
   ASSERT_TRUE(outcome.error);
-  EXPECT_EQ(outcome.error->Number(), kErrSplitTooLarge);
   EXPECT_NE(outcome.error->Description().find("空间不足"), std::string::npos) << outcome.error->Description();
   EXPECT_NE(outcome.error->Description().find(out), std::string::npos) << outcome.error->Description();
-  EXPECT_TRUE(NamesIn(out).empty());
 
   outcome = SplitFrames(reader, {.output_folder = out, .available_space = free_space(needed)});
   EXPECT_TRUE(outcome.ok);
@@ -340,13 +340,9 @@ TEST(Splitter, AFolderNameWithALineBreakIsRefused) {
     const std::string out = AutoOutputFolder((dir / name).string());
     MakeDir(out);
     ASSERT_TRUE(fs::is_directory(out));
-    const SplitOutcome outcome =
-        SplitFrames(reader, {.output_folder = out}, [](int) { throw std::runtime_error("the split began"); });
-    EXPECT_FALSE(outcome.ok);
+    const SplitOutcome outcome = SplitRefusedBeforeItBegins(reader, {.output_folder = out});
     ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.error->Number(), kErrSplitTooLarge);
     EXPECT_NE(outcome.error->Description().find("换行"), std::string::npos) << outcome.error->Description();
-    EXPECT_TRUE(NamesIn(out).empty());
   }
 }
 
