@@ -67,7 +67,9 @@ DLG_Func_AOther::DLG_Func_AOther(CSetupBase* sheet, QWidget* parent)
       {ui_->button1158, {1159, u"请选择编码6->8文件所在路径："}},
       {ui_->button1162, {1164, u"请选择检测DVD大小的所在路径："}}};
   for (const auto& [button, target] : browsers) {
-    const auto [edit_id, title] = target;
+    // Named copies: a lambda may not capture structured bindings before C++20's later compilers.
+    const int edit_id = target.first;
+    const char16_t* const title = target.second;
     connect(button, &QPushButton::clicked, this, [this, edit_id, title] { Browse(edit_id, Q(title)); });
   }
   connect(ui_->button1165, &QPushButton::clicked, this, [this] {

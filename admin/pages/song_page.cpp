@@ -240,6 +240,7 @@ void CSongPage::OnDeleteSongs() {
                                             system::kMbYesNoCancel | system::kMbIconQuestion | system::kMbDefButton2);
   if (answer == system::kIdCancel) return;
   std::vector<std::u16string> refused;
+  std::vector<records::KeptSongFile> kept;
   {
     BusyScope busy(BusyFlag(), list, false);
     StopPreview();
@@ -252,7 +253,7 @@ void CSongPage::OnDeleteSongs() {
     std::vector<int> deleted;
     for (int row = list->NextSelectedRow(-1); row >= 0; row = list->NextSelectedRow(row)) {
       const std::u16string id = list->CellText(row, 1);
-      if (DeleteSongRow(Database(), id, folders, delete_files) == DeleteSongResult::kDeleted) {
+      if (DeleteSongRow(Database(), id, folders, delete_files, &kept) == DeleteSongResult::kDeleted) {
         deleted.push_back(row);
       } else {
         refused.push_back(id);
@@ -265,6 +266,7 @@ void CSongPage::OnDeleteSongs() {
     for (const std::u16string& id : refused) ids += u"\r\n" + id;
     Error(u"以下歌曲删除失败:" + ids);
   }
+  if (!kept.empty()) Error(KeptFilesMessage(kept));
   ShowInformation();
 }
 
@@ -353,6 +355,10 @@ void CSongPage::OnExportSongList() {
                             text::Utf8ToUtf16(std::to_string(result.written)) + u"条记录!";
       for (const records::SongListSong& song : result.path_too_long) {
         text += u"\r\n编号" + song.SongID + u"(" + song.Name + u")的文件路径超过128字节，未导出";
+      }
+      for (const auto& [song, fit] : result.path_not_carried) {
+        text += u"\r\n编号" + song.SongID + u"(" + song.Name + u")的文件路径" +
+                std::u16string(records::SongListPathFitText(fit)) + u"，未导出";
       }
       Information(text);
       return;

@@ -66,11 +66,21 @@ bool NameInUse(CAdoConnection& connection, const std::u16string& name) {
   return false;
 }
 
-bool RemoveFile(const std::filesystem::path& path) {
+// Deletes the song file `path` names (letter case ignored) when it is one; a file that is no
+// song file stays and is named in `kept`.
+bool RemoveSongFile(const std::filesystem::path& path, const std::vector<std::string>& folders,
+                    std::vector<records::KeptSongFile>* kept) {
   const std::filesystem::path found = system::FindIgnoringCase(path);
   if (found.empty()) return false;
   std::error_code ec;
-  return std::filesystem::is_regular_file(found, ec) && std::filesystem::remove(found, ec);
+  if (!std::filesystem::is_regular_file(found, ec)) return false;
+  if (auto reason = records::WhySongFileIsKept(found, folders)) {
+    // The same file may be met again through a song folder: it is named once.
+    if (kept && std::none_of(kept->begin(), kept->end(), [&](const auto& k) { return k.file == found; }))
+      kept->push_back({found, std::move(*reason)});
+    return false;
+  }
+  return std::filesystem::remove(found, ec);
 }
 
 }  // namespace
@@ -248,8 +258,16 @@ BatchAddResult BatchAddSongs(CAdoConnection& connection, const std::vector<std::
   return result;
 }
 
+std::u16string KeptFilesMessage(const std::vector<records::KeptSongFile>& kept) {
+  std::u16string text = u"以下文件没有删除:";
+  for (const records::KeptSongFile& file : kept)
+    text += u"\r\n" + text::FileNameToDisplayText(file.file.string()) + u" (" + file.reason + u")";
+  return text;
+}
+
 DeleteSongResult DeleteSongRow(CAdoConnection& connection, std::u16string_view song_id,
-                               const std::vector<std::string>& folders, bool delete_files) {
+                               const std::vector<std::string>& folders, bool delete_files,
+                               std::vector<records::KeptSongFile>* kept) {
   std::u16string stored;
   if (delete_files) {
     CAdoRecordset rs;
@@ -265,19 +283,19 @@ DeleteSongResult DeleteSongRow(CAdoConnection& connection, std::u16string_view s
   if (records::IsSelfAddedSongId(song_id)) {
     const std::string path = text::Utf16ToFileName(stored);
     if (path.empty()) return DeleteSongResult::kDeleted;
-    if (RemoveFile(system::MapStoredPath(path))) return DeleteSongResult::kDeleted;
+    if (RemoveSongFile(system::MapStoredPath(path), folders, kept)) return DeleteSongResult::kDeleted;
     // Moved away: look for its name in the song folders, unless another song uses that name.
     const std::string name = NamePart(path);
     if (name.empty() || name == "." || name == ".." || NameInUse(connection, text::FileNameToUtf16(name))) {
       return DeleteSongResult::kDeleted;
     }
-    for (const std::string& folder : folders) RemoveFile(folder + name);
+    for (const std::string& folder : folders) RemoveSongFile(folder + name, folders, kept);
     return DeleteSongResult::kDeleted;
   }
   const std::string id = text::Utf16ToFileName(song_id);
   if (id.empty() || id.find('/') != std::string::npos || id == "." || id == "..") return DeleteSongResult::kDeleted;
   for (const std::string& folder : folders) {
-    if (!RemoveFile(folder + id + ".zrv")) RemoveFile(folder + id + ".zrd");
+    if (!RemoveSongFile(folder + id + ".zrv", folders, kept)) RemoveSongFile(folder + id + ".zrd", folders, kept);
   }
   return DeleteSongResult::kDeleted;
 }

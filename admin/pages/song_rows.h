@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shared/records/song_files.h"
 #include "shared/records/song_table.h"
 
 namespace zr {
@@ -133,6 +134,9 @@ struct BatchAddResult {
 /// named by the file's name, in one transaction.
 BatchAddResult BatchAddSongs(CAdoConnection& connection, const std::vector<std::filesystem::path>& files);
 
+/// The message that names the files a song delete kept, one a line with its reason.
+std::u16string KeptFilesMessage(const std::vector<records::KeptSongFile>& kept);
+
 /// What deleting one song did.
 enum class DeleteSongResult {
   kDeleted,
@@ -142,7 +146,10 @@ enum class DeleteSongResult {
 /// Deletes the row of `song_id` and then, with `delete_files`, its files: a self-added song's
 /// own file, or (when that cannot be deleted) its file name in each song folder unless another
 /// Song row uses that name; any other song's SongID + ".zrv" (else ".zrd") in each song folder.
+/// Only song files are deleted (records::WhySongFileIsKept): any other file found is kept and,
+/// with `kept`, named there with the reason.
 DeleteSongResult DeleteSongRow(CAdoConnection& connection, std::u16string_view song_id,
-                               const std::vector<std::string>& folders, bool delete_files);
+                               const std::vector<std::string>& folders, bool delete_files,
+                               std::vector<records::KeptSongFile>* kept = nullptr);
 
 }  // namespace zr::admin

@@ -7,6 +7,7 @@
 
 #include "framecut/app/ini.h"
 #include "framecut/compose/bmp.h"
+#include "platform/system/profile_ini.h"
 #include "platform/system/replace_file.h"
 
 namespace zr::framecut {
@@ -97,6 +98,37 @@ std::optional<std::string> SplitOutputRefusal(int frames, int screen_width, int 
          "倍, 至少" + std::to_string(kFreeSplitPixels) + "像素)";
 }
 
+std::uint64_t SplitOutputBytes(int frames, int screen_width, int screen_height, std::string_view output_folder) {
+  const std::uint64_t count = static_cast<std::uint64_t>(std::max(frames, 0));
+  const std::uint64_t bitmap = 54 + static_cast<std::uint64_t>(AlignRow4(std::max(screen_width, 0))) *
+                                        static_cast<std::uint64_t>(std::max(screen_height, 0));
+  // A line "IMG00000=" + folder + "IMG00000.bmp" + CRLF a frame, and the header lines.
+  const std::uint64_t list = 64 + count * (output_folder.size() + 23);
+  return count * bitmap + list;
+}
+
+std::optional<std::string> SplitFileRefusal(std::uint64_t output_bytes, std::uint64_t file_bytes) {
+  // Within 64-bit range: a file is far below 2^52 bytes.
+  if (output_bytes <= kFreeSplitBytes || output_bytes <= file_bytes * kSplitBytesPerFileByte) return std::nullopt;
+  return "Gif动画要写出的位图过大: 共" + SizeInWords(output_bytes) + ", 而文件只有" + std::to_string(file_bytes) +
+         "字节 (最多写出文件大小的" + std::to_string(kSplitBytesPerFileByte) + "倍, 至少" +
+         SizeInWords(kFreeSplitBytes) + ")";
+}
+
+std::optional<std::string> SplitSpaceRefusal(std::uint64_t output_bytes, std::uint64_t available,
+                                             std::string_view output_folder) {
+  if (output_bytes <= available) return std::nullopt;
+  return "输出文件夹空间不足: " + std::string(output_folder) + " 需要" + SizeInWords(output_bytes) + ", 只剩" +
+         SizeInWords(available);
+}
+
+std::optional<std::uint64_t> AvailableSpace(const std::string& folder) {
+  std::error_code error;
+  const std::filesystem::space_info space = std::filesystem::space(folder, error);
+  if (error) return std::nullopt;
+  return static_cast<std::uint64_t>(space.available);
+}
+
 bool WriteFramesList(std::string_view output_folder, std::string_view file, int count) {
   clsINI ini;
   ini.SetINIFile(file);
@@ -126,8 +158,23 @@ SplitOutcome SplitFrames(cGIF& reader, const SplitSettings& settings,
     // The images met before the damage are counted.
   }
   outcome.frame_count = std::max(reader.FrameIndex() + 1, 0);
-  if (auto refusal = SplitOutputRefusal(outcome.frame_count, reader.ScreenWidth(), reader.ScreenHeight(),
-                                        reader.ScreenPixelsMet())) {
+  const std::uint64_t output_bytes =
+      SplitOutputBytes(outcome.frame_count, reader.ScreenWidth(), reader.ScreenHeight(), settings.output_folder);
+  auto refusal = SplitOutputRefusal(outcome.frame_count, reader.ScreenWidth(), reader.ScreenHeight(),
+                                    reader.ScreenPixelsMet());
+  // The frames list names each bitmap on a line of its own: a folder name with a line break
+  // (from the GIF's name) would write lines of its own making into the list.
+  if (!refusal && !system::CProfileIni::CanHold("Frames", "IMG00000", settings.output_folder)) {
+    refusal = "输出文件夹的名字含有换行符, 帧列表无法写入: " + settings.output_folder;
+  }
+  if (!refusal) refusal = SplitFileRefusal(output_bytes, reader.FileBytes());
+  if (!refusal) {
+    // A folder whose space cannot be told (one that is missing) fails at its first write instead.
+    const auto available = settings.available_space ? settings.available_space(settings.output_folder)
+                                                    : AvailableSpace(settings.output_folder);
+    if (available) refusal = SplitSpaceRefusal(output_bytes, *available, settings.output_folder);
+  }
+  if (refusal) {
     outcome.error = SplitterError(kErrSplitTooLarge, std::move(*refusal));
     outcome.error->PrependSource("modMain", "SplitFrames", __LINE__);
     return outcome;

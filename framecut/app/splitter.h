@@ -50,10 +50,36 @@ inline constexpr std::uint64_t kSplitPixelsPerImagePixel = 256;
 std::optional<std::string> SplitOutputRefusal(int frames, int screen_width, int screen_height,
                                               std::uint64_t image_pixels);
 
+// The images' pixels do not bound what a split costs either: one large image of one colour
+// takes a few kilobytes of LZW and then pays for hundreds of tiny frames, each a whole screen. So
+// the bitmaps and list a split writes are also bounded by the file itself: at most
+// kSplitBytesPerFileByte bytes for each byte of the GIF, or kFreeSplitBytes whatever its size
+// (the 768 MiB that kFreeSplitPixels allows). A GIF compresses a pixel into a few bits at best,
+// and a whole-screen frame costs 3 bytes a pixel, so ordinary animations stay far within it.
+inline constexpr std::uint64_t kFreeSplitBytes = kFreeSplitPixels * 3;
+inline constexpr std::uint64_t kSplitBytesPerFileByte = 4096;
+
+/// The bytes a split of `frames` frames of a `screen_width` x `screen_height` screen writes into
+/// `output_folder`: the bitmaps and the frames list.
+std::uint64_t SplitOutputBytes(int frames, int screen_width, int screen_height, std::string_view output_folder);
+
+/// Empty when writing `output_bytes` (SplitOutputBytes) for a GIF of `file_bytes` bytes stays
+/// within the bound above; else the text that refuses it.
+std::optional<std::string> SplitFileRefusal(std::uint64_t output_bytes, std::uint64_t file_bytes);
+
+/// Empty when `output_bytes` fit into the `available` bytes of the target; else the refusal.
+std::optional<std::string> SplitSpaceRefusal(std::uint64_t output_bytes, std::uint64_t available,
+                                             std::string_view output_folder);
+
+/// The bytes free for this user on the file system of `folder`; nullopt when it cannot be told.
+std::optional<std::uint64_t> AvailableSpace(const std::string& folder);
+
 struct SplitSettings {
   bool use_single_color = true;
   RgbColor transparent_color = 0;
   std::string output_folder;  // ends in '/'
+  /// Tells the free space of the output folder (AvailableSpace unless set).
+  std::function<std::optional<std::uint64_t>(const std::string&)> available_space;
 };
 
 struct SplitOutcome {
@@ -67,8 +93,9 @@ struct SplitOutcome {
 /// frames list. `on_frame` is called with 1, 2 ... before each frame. A frame that cannot be
 /// decoded or saved stops the split; the frames list then names the frames saved before it, and
 /// a bitmap that could not be saved whole is not left (the error, kErrFileIo, names the cause).
-/// A split beyond SplitOutputRefusal's bound is refused (kErrSplitTooLarge) before anything is
-/// written or the canvases are made.
+/// A split beyond SplitOutputRefusal's or SplitFileRefusal's bound, into a folder whose name has a
+/// line break, or larger than the free space of the output folder, is refused (kErrSplitTooLarge) before anything is written or the
+/// canvases are made.
 SplitOutcome SplitFrames(cGIF& reader, const SplitSettings& settings,
                          const std::function<void(int)>& on_frame = {});
 

@@ -98,6 +98,8 @@ class cGIF {
   // (EOF itself is a macro of the C library.)
   bool Eof() const { return eof_; }
   const std::string& FileName() const { return file_name_; }
+  /// The size in bytes of the file opened by Init (0 when none is open).
+  std::uint64_t FileBytes() const { return input_.Size(); }
 
   /// Raised with the row reached while an image is decoded, and after each image.
   std::function<void(int)> Progress;

@@ -1,5 +1,6 @@
 #include "framecut/gif/gif_input.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "framecut/errors/splitter_error.h"
@@ -15,6 +16,12 @@ bool cGifInput::Open(const std::filesystem::path& file) {
   Close();
   file_.reset(std::fopen(file.c_str(), "rb"));
   return file_ != nullptr;
+}
+
+std::uint64_t cGifInput::Size() const {
+  struct stat status {};
+  if (!file_ || ::fstat(fileno(file_.get()), &status) != 0) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
 }
 
 void cGifInput::Close() {

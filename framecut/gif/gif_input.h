@@ -20,6 +20,8 @@ class cGifInput {
   bool Open(const std::filesystem::path& file);
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
+  /// The size of the open file in bytes (0 when none is open).
+  std::uint64_t Size() const;
 
   /// The next byte; raises 0x80040004 at the end of the file.
   std::uint8_t ReadByte() {

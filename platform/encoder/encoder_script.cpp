@@ -103,6 +103,20 @@ std::string EncodeBase64(std::string_view bytes) {
   return text;
 }
 
+std::optional<std::string> OutputOutsideFolder(const EncoderScript& script, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path base = fs::absolute(folder, error).lexically_normal();
+  // "/t/" and "/t" are one folder.
+  const fs::path inside = base.has_filename() ? base : base.parent_path();
+  for (const auto* output : {&script.saveWav, &script.saveAvi}) {
+    if (!*output) continue;
+    const fs::path path = fs::absolute(fs::path(**output), error).lexically_normal();
+    if (error || !path.has_filename() || path.filename() == ".." || path.parent_path() != inside) return **output;
+  }
+  return std::nullopt;
+}
+
 std::optional<EncoderScript> ParseEncoderScript(std::string_view gbkText, std::string& error) {
   const std::string text = zr::text::GbkToUtf8(gbkText);
   EncoderScript script;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ struct EncoderScript {
 /// Parses a script. Returns nothing, with `error` set, when it opens no source or a line it relies
 /// on is malformed.
 std::optional<EncoderScript> ParseEncoderScript(std::string_view gbkText, std::string& error);
+
+/// The first file `script` saves (SaveWAV, SaveAVI) that is not directly inside `folder`, the
+/// target folder where the script itself lies: a path that leaves it through "..", names a folder
+/// below or beside it, or no file at all. Nothing when every output lies inside. ffmpeg replaces
+/// what it writes, so an output elsewhere would overwrite a file the run was never about.
+std::optional<std::string> OutputOutsideFolder(const EncoderScript& script, const std::filesystem::path& folder);
 
 /// The bytes of standard base64 text; nothing when it holds other characters.
 std::optional<std::string> DecodeBase64(std::string_view text);

@@ -154,7 +154,16 @@ bool CProfileIni::WriteString(std::string_view section, std::string_view key, st
   return WriteStrings(std::span(&one, 1));
 }
 
+bool CProfileIni::CanHold(std::string_view section, std::string_view key, std::string_view value) {
+  const auto has = [](std::string_view s, std::string_view chars) { return s.find_first_of(chars) != s.npos; };
+  return !has(section, "]\r\n") && !has(key, "=\r\n") && !has(value, "\r\n");
+}
+
 bool CProfileIni::WriteStrings(std::span<const ProfileValue> values) {
+  if (!std::all_of(values.begin(), values.end(),
+                   [](const ProfileValue& v) { return CanHold(v.section, v.key, v.value); })) {
+    return false;
+  }
   auto lines = ReadLines();
   std::vector<std::string_view> sections;  // in the order they are first named
   for (const ProfileValue& v : values) {

@@ -36,10 +36,16 @@ class CProfileIni {
   /// The value as it stands in the file (trimmed, quotes kept); nothing when missing.
   std::optional<std::string> FindRaw(std::string_view section, std::string_view key) const;
 
-  /// Sets `key` in `section` and writes the file at once. Returns false when it cannot be written.
+  /// Whether a line of the file can hold the value: no line break anywhere, no "]" in the section
+  /// name, no "=" in the key name (a value with them would read back as other keys or sections).
+  static bool CanHold(std::string_view section, std::string_view key, std::string_view value);
+
+  /// Sets `key` in `section` and writes the file at once. Returns false when it cannot be written
+  /// or CanHold refuses the value (the file is then left as it was).
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
   /// Sets every value as WriteString does (in order, a later value of the same key winning), and
-  /// writes the file once. Returns false when it cannot be written.
+  /// writes the file once. Returns false when it cannot be written or CanHold refuses any value
+  /// (nothing is written then).
   bool WriteStrings(std::span<const ProfileValue> values);
   /// Removes `key` from `section` (when present) and writes the file.
   bool DeleteKey(std::string_view section, std::string_view key);

@@ -36,10 +36,9 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 // The default value of a key has no name; it is written "@" as in registry export files.
 std::string_view ValueName(std::string_view value) { return value.empty() ? std::string_view("@") : value; }
 
-// What an INI line cannot hold: line breaks anywhere, "]" in a section name, "=" in a key name.
+// A key is a section of the file, a value a key of it.
 bool Storable(std::string_view key, std::string_view value, std::string_view data) {
-  const auto has = [](std::string_view s, std::string_view chars) { return s.find_first_of(chars) != s.npos; };
-  return !has(key, "]\r\n") && !has(value, "=\r\n") && !has(data, "\r\n");
+  return CProfileIni::CanHold(key, value, data);
 }
 
 constexpr std::string_view kHexPrefix = "hex:";

@@ -98,6 +98,8 @@ std::u16string GbkToUtf16(std::string_view text) {
   return FromConverted(Convert("UTF-16LE", "GBK", text.data(), text.size(), std::string("?\0", 2), 1));
 }
 
+bool HasGbkForm(std::u16string_view text) { return GbkToUtf16(Utf16ToGbk(text)) == text; }
+
 // UTF-8 and UTF-16 are converted here directly rather than through iconv: every field value of
 // the database passes through them, and opening a descriptor per call cost more than the
 // database's own work. The results are iconv's: an unpaired surrogate is one U+FFFD, and so is

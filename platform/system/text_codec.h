@@ -15,6 +15,9 @@ namespace zr::text {
 std::string Utf16ToGbk(std::u16string_view text);
 /// GBK to UTF-16; invalid byte sequences become U+003F.
 std::u16string GbkToUtf16(std::string_view text);
+/// Whether every character of `text` has a GBK form that reads back as the same text (no '?'
+/// put in for a character GBK lacks).
+bool HasGbkForm(std::u16string_view text);
 /// UTF-16 to UTF-8 (unpaired surrogates become U+FFFD).
 std::string Utf16ToUtf8(std::u16string_view text);
 /// UTF-8 to UTF-16 (invalid sequences become U+FFFD).

@@ -48,13 +48,26 @@ std::string SongListFileName(std::string_view chosen) {
   return name;
 }
 
-SongListResult WriteSongList(const std::filesystem::path& file, std::span<const SongEntry> entries, int startNumber) {
+SongListResult WriteSongList(const std::filesystem::path& file, std::span<const SongEntry> entries, int startNumber,
+                             std::vector<LeftOutFile>* leftOut) {
   std::vector<std::string> songIds;
   songIds.reserve(entries.size());
   for (const SongEntry& entry : entries) {
     songIds.push_back(SongIdText(static_cast<long>(startNumber) + entry.Index));
     // Cutting a number would give another song's number; refuse instead.
     if (songIds.back().size() > kSongIdDigits) return SongListResult::kNumberTooWide;
+  }
+  // A row whose path arrives changed ('?' for a character GBK lacks, cut, trimmed) names a file
+  // that does not exist, and the receiving venue's next folder scan deletes it again.
+  std::vector<std::size_t> written;
+  written.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const records::SongListPathFit fit = records::CheckSongListPath(entries[i].FilePath);
+    if (fit == records::SongListPathFit::kFits) {
+      written.push_back(i);
+    } else if (leftOut) {
+      leftOut->push_back({entries[i].FilePath, fit});
+    }
   }
 
   // The scanner's files carry one fixed date of last update, whatever the day of writing.
@@ -63,12 +76,12 @@ SongListResult WriteSongList(const std::filesystem::path& file, std::span<const 
   header.year = 6;
   header.month = 10;
   header.day = 28;
-  header.recordCount = static_cast<std::uint32_t>(entries.size());
+  header.recordCount = static_cast<std::uint32_t>(written.size());
   header.headerLength = kHeaderLength;
   header.recordLength = kRecordLength;
 
   std::string bytes;
-  bytes.reserve(kHeaderLength + entries.size() * kRecordLength + 1);
+  bytes.reserve(kHeaderLength + written.size() * kRecordLength + 1);
   const auto head = EncodeDbfHeader(header);
   bytes.append(head.begin(), head.end());
   for (const DbfFieldDescriptor& field : kSongListFields) {
@@ -77,7 +90,7 @@ SongListResult WriteSongList(const std::filesystem::path& file, std::span<const 
   }
   bytes.push_back(kDbfDescriptorEnd);
 
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (const std::size_t i : written) {
     const SongEntry& entry = entries[i];
     // The values in field order; SONGID is the six-character number and four blanks.
     const std::string values[] = {songIds[i],

@@ -21,6 +21,17 @@ void Say(const std::string& utf8) {
   system::ShowMessageBox(text::Utf8ToUtf16(utf8), CScanSession::kCaption, system::kMbIconWarning);
 }
 
+// `heading` and the first `shown` of `lines` below it, one a line, then the count (of `unit`)
+// when some were not shown.
+void AppendList(std::string& text, std::string_view heading, const std::vector<std::string>& lines, std::size_t shown,
+                std::string_view unit) {
+  if (lines.empty()) return;
+  text.append("\n").append(heading);
+  shown = std::min(shown, lines.size());
+  for (std::size_t i = 0; i < shown; ++i) text += "\n" + lines[i];
+  if (shown < lines.size()) text.append("\n……共").append(std::to_string(lines.size())).append(unit);
+}
+
 }  // namespace
 
 std::string CScanSession::FolderChoice(std::string_view picked) {
@@ -77,8 +88,20 @@ void CScanSession::ExportSongList(int startNumber, const std::function<std::stri
   const std::string chosen = chooseFile();
   if (chosen.empty()) return;
   const std::string file = SongListFileName(chosen);
-  switch (WriteSongList(file, scan_->Entries(), startNumber)) {
+  std::vector<LeftOutFile> leftOut;
+  switch (WriteSongList(file, scan_->Entries(), startNumber, &leftOut)) {
     case SongListResult::kWritten:
+      if (!leftOut.empty()) {
+        std::vector<std::string> names;
+        names.reserve(leftOut.size());
+        for (const LeftOutFile& left : leftOut) {
+          names.push_back(text::Utf16ToUtf8(text::FileNameToDisplayText(left.path)) + " (" +
+                          text::Utf16ToUtf8(records::SongListPathFitText(left.why)) + ")");
+        }
+        std::string text = "ZRS文件已写入, 共" + std::to_string(scan_->SongCount() - static_cast<int>(leftOut.size())) + "首";
+        AppendList(text, "以下歌曲文件的路径无法写入ZRS文件,没有列入:", names, kListedNamesShown, "个文件");
+        Say(text);
+      }
       break;
     case SongListResult::kNumberTooWide:
       Say("歌曲编号超出6位数字,请修改ZRS文件起始编号");
@@ -124,16 +147,11 @@ void CScanSession::MaintainSongTable() {
   std::snprintf(message, sizeof message, "删除%d首无效歌曲\n新增%d首有效歌曲", result.deleted, result.added);
   std::string text = message;
   if (result.numbersExhausted) text += "\n歌曲编号已用完(999999),其余歌曲没有加入";
-  if (!result.unreadableFolders.empty()) {
-    text += "\n以下目录无法读取,其中的歌曲没有删除:";
-    const std::size_t shown = std::min<std::size_t>(result.unreadableFolders.size(), kUnreadableFoldersShown);
-    for (std::size_t i = 0; i < shown; ++i) {
-      text += "\n" + text::Utf16ToUtf8(text::FileNameToDisplayText(result.unreadableFolders[i]));
-    }
-    if (shown < result.unreadableFolders.size()) {
-      text += "\n……共" + std::to_string(result.unreadableFolders.size()) + "个目录";
-    }
-  }
+  std::vector<std::string> folders;
+  folders.reserve(result.unreadableFolders.size());
+  for (const std::string& folder : result.unreadableFolders)
+    folders.push_back(text::Utf16ToUtf8(text::FileNameToDisplayText(folder)));
+  AppendList(text, "以下目录无法读取,其中的歌曲没有删除:", folders, kUnreadableFoldersShown, "个目录");
   Say(text);
 }
 

@@ -47,6 +47,8 @@ class CScanSession {
   void MaintainSongTable();
   /// How many unreadable folders the maintain message names.
   static constexpr std::size_t kUnreadableFoldersShown = 10;
+  /// How many song files left out of a song list (WriteSongList) the export's message names.
+  static constexpr std::size_t kListedNamesShown = 10;
 
   /// Where the installer leaves the installed system's folder.
   static constexpr char kInstallKey[] =

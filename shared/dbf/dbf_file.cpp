@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "platform/system/byte_order.h"
 
@@ -203,25 +204,33 @@ int CDbfFile::Open(const std::filesystem::path& path, int mode) {
     Close();
     return 0;
   }
+  // The descriptors and their end mark lie inside the header length (at most 2,046 fields in
+  // 65,535 bytes): one read of that area, never a walk through the rest of the file.
+  std::vector<std::uint8_t> head;
+  if (header_.headerLength > kDbfHeaderSize) {
+    head.resize(header_.headerLength - kDbfHeaderSize);
+    const ssize_t got = ::pread(fd_, head.data(), head.size(), kDbfHeaderSize);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
   std::size_t offset = 1;
   bool terminated = false;
-  for (off_t at = kDbfHeaderSize;; at += kDbfDescriptorSize) {
-    std::array<std::uint8_t, kDbfDescriptorSize> bytes{};
-    if (!ReadAt(fd_, bytes.data(), 1, at)) break;
-    if (bytes[0] == kDbfDescriptorEnd) {
+  for (std::size_t at = 0; at < head.size(); at += kDbfDescriptorSize) {
+    if (head[at] == kDbfDescriptorEnd) {
       terminated = true;
       break;
     }
-    if (!ReadAt(fd_, bytes.data(), bytes.size(), at)) break;
+    if (head.size() - at < kDbfDescriptorSize) break;
+    std::array<std::uint8_t, kDbfDescriptorSize> bytes{};
+    std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(at), bytes.size(), bytes.begin());
     fields_.push_back(DecodeDbfFieldDescriptor(bytes));
     offsets_.push_back(offset);
     offset += fields_.back().width;
   }
-  // Descriptors cut off by the end of the file are a damaged head; fields that reach past the
-  // record would read and write outside it, and records that start inside the descriptors would
-  // overwrite them on the next append: not a table we can use.
-  const std::size_t descriptorsEnd = kDbfHeaderSize + kDbfDescriptorSize * fields_.size() + 1;
-  if (!terminated || offset > header_.recordLength || header_.headerLength < descriptorsEnd) {
+  // A head without its end mark inside the header length is damaged (or cut off by the end of
+  // the file); fields that reach past the record would read and write outside it: not a table we
+  // can use. Records start at the header length, after the end mark, so appends never overwrite
+  // the descriptors.
+  if (!terminated || offset > header_.recordLength) {
     Close();
     return 0;
   }

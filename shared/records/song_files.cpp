@@ -1,5 +1,10 @@
 #include "shared/records/song_files.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <system_error>
+
 #include "platform/system/text_codec.h"
 
 namespace zr::records {
@@ -65,7 +70,55 @@ bool TryContainers(Places& places, const std::string& folder, const std::string&
   return places.Try(folder + id + ".zrv") || places.Try(folder + id + ".zrd");
 }
 
+// `path` with links and ".." resolved as far as it exists; the rest as written, made normal.
+std::filesystem::path Resolved(const std::filesystem::path& path) {
+  std::error_code error;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+  if (error) resolved = std::filesystem::absolute(path, error).lexically_normal();
+  return resolved;
+}
+
+// Whether `path` lies below `folder` (both resolved); the folder itself is not below it.
+bool IsBelow(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const std::filesystem::path relative = path.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
 }  // namespace
+
+bool IsPlayableSongFile(const std::filesystem::path& file) {
+  // The containers, and the kinds the Song page adds songs from and the scanner lists.
+  static constexpr std::array<std::string_view, 26> kKinds = {
+      "zrv", "zrd", "dat", "vob", "avi", "qt", "mov", "mpg", "mpeg", "m1v", "wav", "mpa", "mp2",
+      "mp3", "au",  "aif", "aiff", "snd", "mid", "midi", "rmi", "mkv", "rmvb", "rm", "wmv", "asf"};
+  std::string extension = file.extension().string();
+  if (extension.size() < 2) return false;
+  extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::find(kKinds.begin(), kKinds.end(), extension) != kKinds.end();
+}
+
+std::optional<std::u16string> WhySongFileIsKept(const std::filesystem::path& file,
+                                                const std::vector<std::string>& folders) {
+  // The file's own name is kept as it is: removing a link removes the link, not what it names.
+  const std::filesystem::path place = Resolved(file.parent_path()) / file.filename();
+  const std::filesystem::path program = Resolved(system::ProgramFolder());
+  const auto same_file = [&](const std::filesystem::path& other) {
+    std::error_code error;
+    return place == Resolved(other) || std::filesystem::equivalent(place, other, error);
+  };
+  if (same_file(program / "Tarvo.dat")) return u"是本店的歌库数据库";
+  if (IsBelow(place, program) && !IsBelow(place, Resolved(program / "Song"))) {
+    return u"在程序文件夹中(设置、皮肤或程序文件)";
+  }
+  if (!IsPlayableSongFile(place)) return u"不是歌曲文件";
+  if (std::none_of(folders.begin(), folders.end(),
+                   [&](const std::string& folder) { return IsBelow(place, Resolved(folder)); })) {
+    return u"不在歌曲文件夹中";
+  }
+  return std::nullopt;
+}
 
 bool IsSelfAddedSongId(std::u16string_view song_id) {
   return !song_id.empty() && song_id.front() == u'9';

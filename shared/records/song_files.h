@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,26 @@ std::filesystem::path FindSongFile(const std::vector<std::string>& folders, std:
 /// places was looked into; kUnreadable when some could not be.
 system::PathState IsSongOnDisk(const std::vector<std::string>& folders, std::u16string_view song_id,
                                std::u16string_view file_name);
+
+/// Whether `file`'s extension is one of the kinds the player plays: the song containers (.zrv,
+/// .zrd) and the audio and video files a song can be added from. Letter case is ignored.
+bool IsPlayableSongFile(const std::filesystem::path& file);
+
+/// Why the song delete must keep `file`, or nothing when it may delete it. A song list comes from
+/// another venue, so what its FileName names is only deleted when it is a song file: of a kind the
+/// player plays (IsPlayableSongFile), inside one of the song `folders` (below it at any depth),
+/// and not the venue database (ProgramFolder() + "Tarvo.dat"), nor anything else of the program
+/// folder outside its "Song/" folder (settings, skins, the programs). Paths are compared with
+/// links and ".." resolved, so no spelling of a path gets around the check.
+std::optional<std::u16string> WhySongFileIsKept(const std::filesystem::path& file,
+                                                const std::vector<std::string>& folders);
+
+/// A file a song delete found and kept, and why (WhySongFileIsKept).
+struct KeptSongFile {
+  std::filesystem::path file;
+  std::u16string reason;
+  bool operator==(const KeptSongFile&) const = default;
+};
 
 /// Whether a song number marks a self-added song (begins with '9').
 bool IsSelfAddedSongId(std::u16string_view song_id);

@@ -46,6 +46,28 @@ std::string_view CutGbk(std::string_view gbk, std::size_t width) {
   return gbk.substr(0, end);
 }
 
+SongListPathFit CheckSongListPath(std::string_view file_name) {
+  if (!text::HasGbkForm(text::FileNameToDisplayText(file_name))) return SongListPathFit::kNotGbk;
+  const std::string gbk = text::FileNameToGbk(file_name);
+  if (gbk.size() > FieldWidth("FILENAME")) return SongListPathFit::kTooLong;
+  if (!gbk.empty() && (gbk.front() == ' ' || gbk.back() == ' ')) return SongListPathFit::kBlankAtEnd;
+  return SongListPathFit::kFits;
+}
+
+std::u16string_view SongListPathFitText(SongListPathFit fit) {
+  switch (fit) {
+    case SongListPathFit::kFits:
+      break;
+    case SongListPathFit::kNotGbk:
+      return u"含有GBK编码以外的字符";
+    case SongListPathFit::kTooLong:
+      return u"路径超过128字节";
+    case SongListPathFit::kBlankAtEnd:
+      return u"首尾有空格";
+  }
+  return u"";
+}
+
 SongListExportResult ExportSelfAddedSongs(CAdoConnection& connection, const std::filesystem::path& file) {
   SongListExportResult result;
   system::CStagedFile staged(file);
@@ -64,11 +86,16 @@ SongListExportResult ExportSelfAddedSongs(CAdoConnection& connection, const std:
   for (; !rs.IsEOF(); rs.MoveNext()) {
     const SongRow song = ReadSongRow(rs);
     // A stored path keeps the bytes of a name that is not UTF-8, as the scanner writes it.
-    const std::string file_name = text::FileNameToGbk(text::Utf16ToFileName(song.FileName));
-    if (file_name.size() > FieldWidth("FILENAME")) {
-      result.path_too_long.push_back({song.SongID, song.Name});
+    const std::string stored = text::Utf16ToFileName(song.FileName);
+    if (const SongListPathFit fit = CheckSongListPath(stored); fit != SongListPathFit::kFits) {
+      if (fit == SongListPathFit::kTooLong) {
+        result.path_too_long.push_back({song.SongID, song.Name});
+      } else {
+        result.path_not_carried.push_back({{song.SongID, song.Name}, fit});
+      }
       continue;
     }
+    const std::string file_name = text::FileNameToGbk(stored);
     table.BlankRecord();
     PutText(table, "SONGID", text::Utf16ToGbk(song.SongID));
     PutText(table, "NAME", text::Utf16ToGbk(song.Name));

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "shared/dbf/dbf_file.h"
@@ -26,6 +27,18 @@ inline constexpr std::uint16_t kSongListRecordLength = 289;
 
 /// The first bytes of a GBK text that fit `width`, without splitting a double-byte character.
 std::string_view CutGbk(std::string_view gbk, std::size_t width);
+
+/// Whether a song list's FILENAME field can carry the path `file_name` (a file's bytes as the file
+/// system gives them) so that the row imported from it names that file again.
+enum class SongListPathFit {
+  kFits,
+  kNotGbk,      ///< a character has no GBK form: it would arrive as '?'
+  kTooLong,     ///< its GBK form is longer than the field (128 bytes): it would be cut
+  kBlankAtEnd,  ///< it begins or ends with a blank, which the reader trims off
+};
+SongListPathFit CheckSongListPath(std::string_view file_name);
+/// The reason of a fit other than kFits, as the programs tell it.
+std::u16string_view SongListPathFitText(SongListPathFit fit);
 
 enum class SongListStatus {
   kDone,
@@ -48,6 +61,9 @@ struct SongListExportResult {
   /// Songs left out because their FileName does not fit FILENAME (128 GBK bytes): a cut path
   /// would name another file at the receiving venue, whose next folder scan deletes the song.
   std::vector<SongListSong> path_too_long;
+  /// Songs left out because FILENAME cannot carry their FileName otherwise (CheckSongListPath:
+  /// a character GBK lacks, blanks at either end), with the reason.
+  std::vector<std::pair<SongListSong, SongListPathFit>> path_not_carried;
   std::error_code error;  ///< the system's cause of a failed create or write (a full disk)
 };
 

@@ -2,6 +2,10 @@
 // is wrong, end with the right status, and leave nothing made.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <filesystem>
@@ -132,6 +136,44 @@ TEST_F(ToolCommandLines, FailuresNameTheCauseAndTakeAwayWhatWasMade) {
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
     }
     EXPECT_EQ(settings::InstalledFolder(), std::nullopt);
+  }
+}
+
+// A killed run of zrcontainer leaves its output as "<name>.part": the next run that writes into
+// that folder removes the part files of its kinds that no writer holds (whatever becomes of the
+// run itself), and leaves a part file another writer holds and those of other kinds.
+TEST_F(ToolCommandLines, ZrcontainerRemovesThePartFilesAKilledRunLeft) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::set<std::string> removed;
+  } cases[] = {
+      {"pack-zrv", {"pack-zrv", "out/new.zrv", "missing.avi"}, {"out/old.zrv.part"}},
+      {"scramble-zrd", {"scramble-zrd", "missing.mpg", "out/new.zrd"}, {"out/old.zrd.part"}},
+      {"extract", {"extract", "missing.zrv", "out"}, {"out/video.avi.part", "out/track1.wav.part", "out/old.mpg.part"}},
+  };
+  const std::vector<std::string> parts = {"out/old.zrv.part", "out/old.zrd.part", "out/video.avi.part",
+                                          "out/track1.wav.part", "out/old.mpg.part", "out/notes.txt.part",
+                                          "out/held.zrv.part", "out/held.zrd.part", "out/held.wav.part"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "out");
+    for (const std::string& part : parts) std::ofstream(work_ / part) << "left";
+    // Writers at work hold a lock on their part files.
+    std::vector<int> held;
+    for (const char* part : {"out/held.zrv.part", "out/held.zrd.part", "out/held.wav.part"}) {
+      held.push_back(::open((work_ / part).c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(held.back(), LOCK_EX | LOCK_NB), 0);
+    }
+    const fixtures::ProgramRun run = Run("zrcontainer", c.args);
+    for (const int fd : held) ::close(fd);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.code, 1) << run.err;
+    std::set<std::string> expected = {"out"};
+    for (const std::string& part : parts)
+      if (!c.removed.contains(part)) expected.insert(part);
+    EXPECT_EQ(Contents(work_), expected);
   }
 }
 

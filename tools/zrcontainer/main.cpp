@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -119,6 +120,14 @@ int Info(const fs::path& file, const ContainerKeyBytes& key) {
   return kOk;
 }
 
+// A killed run leaves its output as "<name><extension>.part" (CAtomicOutput): the next run that
+// writes such files into `folder` removes those no writer holds, as the pages do.
+void RemoveKilledRunsParts(const fs::path& folder, std::initializer_list<std::string_view> extensions) {
+  for (const std::string_view extension : extensions) {
+    if (!extension.empty()) RemoveAbandonedPartFiles(folder.empty() ? fs::path(".") : folder, extension);
+  }
+}
+
 // Copies one stream of the reader into `target` through `get`.
 template <typename Get>
 bool Save(const fs::path& target, std::uint64_t size, Get get) {
@@ -139,6 +148,7 @@ bool Save(const fs::path& target, std::uint64_t size, Get get) {
 int Extract(const fs::path& file, const fs::path& folder, const ContainerKeyBytes& key) {
   std::error_code error;
   fs::create_directories(folder, error);
+  RemoveKilledRunsParts(folder, {".avi", ".wav", ".mpg"});
   CSongFileReader reader;
   reader.SetContainerKey(key);
   reader.SetThreaded(false);
@@ -173,6 +183,7 @@ int PackZrv(const std::vector<std::string>& args, const ContainerKeyBytes& key) 
   std::optional<fs::path> wav1, wav2;
   if (args.size() > 3 && args[3] != "-") wav1 = args[3];
   if (args.size() > 4 && args[4] != "-") wav2 = args[4];
+  RemoveKilledRunsParts(out.parent_path(), {out.extension().string()});
   ZrvWriteOptions options;
   options.key = key;
   options.status = [](std::u16string_view text) { std::cout << zr::text::Utf16ToUtf8(text) << "\n"; };
@@ -181,6 +192,7 @@ int PackZrv(const std::vector<std::string>& args, const ContainerKeyBytes& key) 
 }
 
 int ScrambleZrd(const fs::path& in, const fs::path& out, const ContainerKeyBytes& key) {
+  RemoveKilledRunsParts(out.parent_path(), {out.extension().string()});
   ZrdWriteOptions options;
   options.key = key;
   const ZrdWriteResult result = WriteZrdFile(in, out, options);

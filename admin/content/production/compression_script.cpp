@@ -115,7 +115,7 @@ std::string CompressionScript::Finish() const {
 bool FitsScript(std::u16string_view text) {
   for (const char16_t c : text)
     if (c == u'"' || c == u'\\' || c < 0x20 || c == 0x7F) return false;
-  return zr::text::GbkToUtf16(zr::text::Utf16ToGbk(text)) == text;
+  return zr::text::HasGbkForm(text);
 }
 
 bool WriteScriptFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -73,6 +73,10 @@ void CProductionFileList::SetDone(int row) {
   if (row >= 0 && row < Count()) rows_[std::size_t(row)].itemData = 1;
 }
 
+int CProductionFileList::DoneCount() const {
+  return int(std::count_if(rows_.begin(), rows_.end(), [](const ProductionRow& row) { return row.itemData == 1; }));
+}
+
 std::u16string LookUpAllSong(CAdoConnection& database, std::u16string_view sql, const std::u16string& title,
                              std::u16string_view column) {
   if (!database.IsOpen()) return {};

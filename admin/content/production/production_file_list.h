@@ -46,6 +46,8 @@ class CProductionFileList {
   void RemoveRows(std::vector<int> rows);
   void SetStatus(int row, std::u16string status);
   void SetDone(int row);
+  /// The rows finished (item data 1): what the runs have made.
+  int DoneCount() const;
 
  private:
   std::vector<ProductionRow> rows_;

@@ -103,8 +103,9 @@ void DLG_Func_ADVD::OnStartStop() {
 
 QString DLG_Func_ADVD::ProgressText() const {
   const ProgressFigures f = Run().Progress();
+  // The containers made, not the rows passed: a row that failed made nothing.
   return QString::fromStdU16String(FormatProgress(u"共%d首,已加密%d首!用时:%d,%d:%d,%.1f分/首",
-                                                  {double(List().Count()), double(Run().CurrentIndex()), double(f.days),
+                                                  {double(List().Count()), double(List().DoneCount()), double(f.days),
                                                    double(f.hours), double(f.minutes), f.perSong}));
 }
 

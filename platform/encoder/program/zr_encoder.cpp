@@ -148,6 +148,10 @@ int Run(int argc, char** argv) {
   std::string error;
   const auto script = ParseEncoderScript(text, error);
   if (!script) return Fail("script " + *scriptPath + ": " + error);
+  // The page writes the script into the target folder and names its outputs there.
+  const std::filesystem::path folder = std::filesystem::path(*scriptPath).parent_path();
+  if (const auto outside = OutputOutsideFolder(*script, folder.empty() ? "." : folder))
+    return Fail("script " + *scriptPath + ": " + *outside + " lies outside the script's folder");
 
   StopSignal stop;
   FfmpegTools tools = ToolsFromEnvironment();

@@ -5,11 +5,13 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "admin/content/production/compression_run.h"
+#include "admin/content/production/compression_script.h"
 #include "compression_test_support.h"
 #include "platform/encoder/encoder_script.h"
 #include "platform/system/text_codec.h"
@@ -231,6 +233,37 @@ TEST_F(CompressionRunTest, RefusedRowsAndAnUnreadableList) {
   EXPECT_TRUE(listRun.ListFailed());
   ASSERT_EQ(listed.messages.size(), 1u);
   EXPECT_EQ(listed.messages[0], u"打开文件:" + zr::text::Utf8ToUtf16(settings.listPath.string()) + u"\n产生错误!");
+}
+
+// The encoder saves only into its script's folder: a script whose output climbs out of it (a
+// title "..\\escaped" becomes a path part) fails with an error line and leaves the file up there
+// as it was, though ffmpeg would replace it.
+TEST_F(CompressionRunTest, TheEncoderWritesNothingOutsideItsScriptsFolder) {
+  const auto& media = zr::test::CompressionMedia();
+  if (!media.ok) GTEST_SKIP() << "ffmpeg cannot make the sources";
+  const fs::path source = AddSource(media.oneTrack, "s.mpg");
+  const fs::path escaped = scratch_.Path() / "escaped.wav";
+  std::ofstream(escaped) << "keep";
+  const std::u16string folder = zr::text::FileNameToUtf16(target_.string());
+  for (const std::u16string title : {u"..\\escaped", u"..\\target\\..\\escaped"}) {
+    zr::production::CompressionScript script;
+    script.OpenAndClear(zr::text::FileNameToUtf16(source.string())).FirstAudioSettings().AudioSave(folder, title).End();
+    const fs::path scriptFile = target_ / "script.vcf";
+    ASSERT_TRUE(zr::production::WriteScriptFile(scriptFile, script.Finish()));
+    const std::string command = "'" + std::string(ZR_ENCODER_PROGRAM) + "' '/s" + scriptFile.string() + "' /x";
+    std::string output;
+    int status = -1;
+    {
+      std::FILE* pipe = ::popen(command.c_str(), "r");
+      ASSERT_NE(pipe, nullptr);
+      char buffer[512];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+      status = ::pclose(pipe);
+    }
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("outside"), std::string::npos) << output;
+    EXPECT_EQ(zr::test::FileText(escaped), "keep");
+  }
 }
 
 // A container made again replaces the older one, and a container a killed run left half written

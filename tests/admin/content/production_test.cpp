@@ -525,6 +525,29 @@ TEST_F(ScrambleMedia, AStopFinishesTheFileInHandAndLeavesLaterRowsAlone) {
   EXPECT_EQ(page.Run().CurrentIndex(), 0);
 }
 
+// A target where no container can be made: every row says why, and the summary counts the
+// containers made (none), not the rows passed.
+TEST_F(ScrambleMedia, TheSummaryCountsTheContainersMade) {
+  const std::vector<std::uint8_t> mpeg = ReadFileBytes(media_->mpeg2);
+  for (const char* name : {"a.mp2", "b.mp2", "c.mp2"}) WriteFileBytes(source_ / name, mpeg);
+  Touch(target_ / "file", 1);  // a file where the target folder's folder would be
+  TestScramblePage page(sheet_.get());
+  page.show();
+  page.Init();
+  page.folder = Q(source_);
+  page.OnBrowseSource();
+  page.Control<QLineEdit>("edit1193")->setText(Q(target_ / "file" / "out"));
+  page.OnStartStop();
+  WaitForWorker(page);
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(U8(page.List().Row(row).status), "错误:创建目标ZRD文件错误!") << row;
+    EXPECT_EQ(page.List().Row(row).itemData, 0) << row;
+  }
+  EXPECT_TRUE(page.Control<QLabel>("static1191")->text().startsWith(QString::fromUtf16(u"共3首,已加密0首!")))
+      << U8(page.Control<QLabel>("static1191")->text());
+  EXPECT_EQ(FileNames(source_), (std::vector<std::string>{"a.mp2", "b.mp2", "c.mp2"}));
+}
+
 TEST_F(ScrambleMedia, RepairModeMendsEveryContainerOfTheList) {
   fs::copy_file(media_->zrv, source_ / "good.zrv");
   Touch(source_ / "bad.ZRV", 40);

@@ -232,9 +232,9 @@ TEST_F(SongTableTest, DeleteRemovesTheRowFirstThenItsFilesSparingNamesInUse) {
   other.FileName = text::Utf8ToUtf16((path_folder / "shared.mpg").string());
   Add(other);
   const fs::path shared_file = Touch(path_folder / "shared.mpg");
-  // A self-added song whose file is where it says.
+  // A self-added song whose file is where it says (in a folder below a song folder).
   SongRow own = Row(u"900004", u"E", u"");
-  const fs::path own_file = Touch(venue_.Base() / "own" / "own.mpg");
+  const fs::path own_file = Touch(path_folder / "own" / "own.mpg");
   own.FileName = text::Utf8ToUtf16(own_file.string());
   Add(own);
 
@@ -254,6 +254,73 @@ TEST_F(SongTableTest, DeleteRemovesTheRowFirstThenItsFilesSparingNamesInUse) {
   EXPECT_EQ(DeleteSongRow(Db(), u"900003", folders, true), DeleteSongResult::kNotDeleted);
   EXPECT_TRUE(fs::exists(shared_file));
   EXPECT_EQ(Ids(), Texts{"900003"});
+}
+
+// A song list from another venue may name any file. The delete with files removes only song
+// files inside the song folders: the database, the program folder's settings, skins and
+// programs, files of other kinds and files elsewhere stay, however the path is spelt, and each is
+// named with the reason. The row goes either way.
+TEST_F(SongTableTest, DeleteWithFilesKeepsWhatIsNoSongFileAndSaysWhy) {
+  const fs::path path_folder = venue_.Base() / "path1";
+  fs::create_directories(path_folder);
+  SetPathFolders({path_folder});
+  const std::vector<std::string> folders = records::VenueSongFolders(Db());
+  const fs::path program = venue_.Folder();
+  ASSERT_TRUE(fs::exists(program / "Tarvo.dat"));
+  const std::string database = (program / "Tarvo.dat").string();
+  const fs::path link = path_folder / "link.mpg";
+  fs::create_symlink(program / "Tarvo.dat", link);
+  const struct {
+    std::string stored;  // FileName as the list brought it
+    fs::path file;       // the file it names, made for the case (empty: none)
+    std::u16string reason;  // empty: deleted
+  } cases[] = {
+      {database, {}, u"是本店的歌库数据库"},
+      {(program / "Song" / ".." / "TARVO.DAT").string(), {}, u"是本店的歌库数据库"},
+      {link.string(), {}, u"是本店的歌库数据库"},
+      {(program / "ZR.ini").string(), program / "ZR.ini", u"在程序文件夹中(设置、皮肤或程序文件)"},
+      {(program / "Skin" / "red.dat").string(), program / "Skin" / "red.dat", u"在程序文件夹中(设置、皮肤或程序文件)"},
+      {(program / "ZRPlayer").string(), program / "ZRPlayer", u"在程序文件夹中(设置、皮肤或程序文件)"},
+      {(path_folder / "notes.txt").string(), path_folder / "notes.txt", u"不是歌曲文件"},
+      {(venue_.Base() / "elsewhere" / "a.mpg").string(), venue_.Base() / "elsewhere" / "a.mpg", u"不在歌曲文件夹中"},
+      {(path_folder / ".." / "elsewhere" / "b.mpg").string(), venue_.Base() / "elsewhere" / "b.mpg", u"不在歌曲文件夹中"},
+      {(program / "Song" / "sub" / "c.MPG").string(), program / "Song" / "sub" / "c.MPG", u""},
+      {(path_folder / "d.zrv").string(), path_folder / "d.zrv", u""},
+  };
+  int number = 900100;
+  for (const auto& c : cases) {
+    if (!c.file.empty() && !fs::exists(c.file)) Touch(c.file);
+    const std::u16string id = text::Utf8ToUtf16(std::to_string(++number));
+    SongRow row = Row(id, u"歌", u"");
+    row.FileName = text::FileNameToUtf16(c.stored);
+    Add(row);
+    std::vector<records::KeptSongFile> kept;
+    EXPECT_EQ(DeleteSongRow(Db(), id, folders, true, &kept), DeleteSongResult::kDeleted) << c.stored;
+    if (c.reason.empty()) {
+      EXPECT_TRUE(kept.empty()) << c.stored;
+      EXPECT_FALSE(fs::exists(c.file)) << c.stored;
+    } else {
+      ASSERT_EQ(kept.size(), 1u) << c.stored << ": " << text::Utf16ToUtf8(KeptFilesMessage(kept));
+      EXPECT_EQ(kept[0].reason, c.reason) << c.stored;
+      EXPECT_TRUE(fs::exists(kept[0].file)) << c.stored;
+      if (!c.file.empty()) EXPECT_TRUE(fs::equivalent(kept[0].file, c.file)) << c.stored;
+      EXPECT_NE(KeptFilesMessage(kept).find(text::FileNameToDisplayText(kept[0].file.string()) + u" (" + c.reason + u")"),
+                std::u16string::npos);
+    }
+  }
+  EXPECT_TRUE(fs::exists(program / "Tarvo.dat"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(Ids().empty());
+  // The database still opens and answers.
+  EXPECT_TRUE(venue_.Run(u"select count(*) from Song"));
+}
+
+// Kinds the player plays, by extension in any letter case.
+TEST(SongFiles, PlayableKinds) {
+  for (const char* yes : {"a.zrv", "a.ZRD", "a.mpg", "a.Vob", "a.dat", "a.mp3", "a.mkv", "x/y.rmvb", "a.b.avi"})
+    EXPECT_TRUE(records::IsPlayableSongFile(yes)) << yes;
+  for (const char* no : {"a.txt", "a.ini", "a", ".mpg", "a.mpg.bak", "a.exe", "a.", "a.zrvx", "a.dat-wal"})
+    EXPECT_FALSE(records::IsPlayableSongFile(no)) << no;
 }
 
 class SongFolderScanTest : public SongTableTest {

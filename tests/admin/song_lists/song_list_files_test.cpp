@@ -225,6 +225,33 @@ TEST_F(SongListFiles, ExportLeavesOutSongsWhosePathDoesNotFitAndNamesThem) {
   EXPECT_EQ(Rows(), (std::vector<SongRow>{fits, plain}));
 }
 
+// A path that would arrive changed ('?' for a character GBK lacks, blanks trimmed off) would name
+// a file that does not exist: such songs stay out of the file too, each with its reason.
+TEST_F(SongListFiles, ExportLeavesOutSongsWhosePathTheFileCannotCarry) {
+  SongRow emoji = Song("900001", "表情");
+  emoji.FileName = u"/songs/\U0001F3A4.mpg";
+  SongRow hangul = Song("900002", "韩文");
+  hangul.FileName = u"/songs/\uAC00.mpg";
+  SongRow blank = Song("900003", "空格");
+  blank.FileName = u" /songs/a.mpg";
+  SongRow latin = Song("900004", "法文");
+  latin.FileName = u"/songs/caf\u00E9.mpg";  // é is in GBK
+  for (const SongRow& row : {emoji, hangul, blank, latin}) Add(row);
+  const fs::path file = File("carried.zrs");
+  const records::SongListExportResult exported = records::ExportSelfAddedSongs(venue_.Database(), file);
+  ASSERT_EQ(exported.status, records::SongListStatus::kDone);
+  EXPECT_EQ(exported.written, 1);
+  EXPECT_TRUE(exported.path_too_long.empty());
+  using Fit = records::SongListPathFit;
+  EXPECT_EQ(exported.path_not_carried,
+            (std::vector<std::pair<records::SongListSong, Fit>>{{{u"900001", u"表情"}, Fit::kNotGbk},
+                                                                 {{u"900002", u"韩文"}, Fit::kNotGbk},
+                                                                 {{u"900003", u"空格"}, Fit::kBlankAtEnd}}));
+  ASSERT_TRUE(venue_.Run(u"delete from Song"));
+  ASSERT_EQ(records::ImportSongList(venue_.Database(), file).imported, 1);
+  EXPECT_EQ(Rows(), (std::vector<SongRow>{latin}));
+}
+
 // A full disk part way: no partial file under the name (an older one stays), nothing staged
 // beside it, and the system's cause in the result.
 TEST_F(SongListFiles, ExportOnAFullDiskLeavesNothingBehindAndNamesTheCause) {

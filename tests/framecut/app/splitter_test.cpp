@@ -161,6 +161,22 @@ std::vector<std::string> NamesIn(const fs::path& folder) {
   return names;
 }
 
+// Splits with `settings` where the split must be refused before its first bitmap: not ok, the
+// refusal's error from SplitFrames, and nothing written into the output folder.
+SplitOutcome SplitRefusedBeforeItBegins(cGIF& reader, const SplitSettings& settings) {
+  const SplitOutcome outcome =
+      SplitFrames(reader, settings, [](int) { throw std::runtime_error("the split began"); });
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_TRUE(outcome.error);
+  if (outcome.error) {
+    EXPECT_EQ(outcome.error->Number(), kErrSplitTooLarge);
+    EXPECT_EQ(outcome.error->Source().rfind("modMain.SplitFrames(", 0), 0u);
+  }
+  EXPECT_EQ(outcome.frames_saved, 0);
+  EXPECT_TRUE(NamesIn(settings.output_folder).empty());
+  return outcome;
+}
+
 // A bitmap that cannot be written whole (here a file size limit, as a full disk) is not left
 // half-written, an older bitmap of its name stays as it was, and the error names the file and why.
 TEST(Splitter, ABitmapThatCannotBeWrittenWholeIsNotLeft) {
@@ -202,19 +218,13 @@ TEST(Splitter, ASplitFarBeyondWhatItsImagesHoldIsRefused) {
   ASSERT_LE(gif.bytes().size(), 200u);
   cGIF reader;
   ASSERT_TRUE(reader.Init(gif.Write(dir / "tiny.gif")));
-  const std::string out = Folder(dir, "out");
   // Should the split begin anyway, it stops before its first bitmap.
-  const SplitOutcome outcome =
-      SplitFrames(reader, {.output_folder = out}, [](int) { throw std::runtime_error("the split began"); });
-  EXPECT_FALSE(outcome.ok);
+  const SplitOutcome outcome = SplitRefusedBeforeItBegins(reader, {.output_folder = Folder(dir, "out")});
   ASSERT_TRUE(outcome.error);
-  EXPECT_EQ(outcome.error->Number(), kErrSplitTooLarge);
   EXPECT_NE(outcome.error->Description().find("12帧"), std::string::npos) << outcome.error->Description();
   EXPECT_NE(outcome.error->Description().find("8000 x 8000"), std::string::npos);
   EXPECT_NE(outcome.error->Description().find("2.1GB"), std::string::npos);
-  EXPECT_EQ(outcome.error->Source().rfind("modMain.SplitFrames(", 0), 0u);
   EXPECT_EQ(outcome.frame_count, 12);
-  EXPECT_TRUE(NamesIn(out).empty());
 }
 
 TEST(Splitter, TheSplitBoundGrowsWithWhatTheImagesCover) {
@@ -239,6 +249,100 @@ TEST(Splitter, TheSplitBoundGrowsWithWhatTheImagesCover) {
     const auto refusal = SplitOutputRefusal(c.frames, c.width, c.height, c.image_pixels);
     EXPECT_EQ(refusal.has_value(), c.refused) << c.frames << " x " << c.width << " x " << c.height << ", "
                                               << c.image_pixels << ": " << refusal.value_or("");
+  }
+}
+
+// One large image of one colour is a few kilobytes of LZW and covers the whole screen, so the
+// images' pixels allow hundreds of frames; each 1 x 1 frame after it is still a whole screen.
+// Here 256 frames of 4096 x 4096 would write 12 GB from a file of some 20 KB: refused before the
+// first bitmap, with the sizes in the message, and nothing written.
+TEST(Splitter, ASplitFarBeyondTheFileItselfIsRefused) {
+  test::TempFolder dir("split-cheap-image");
+  GifBuilder gif(4096, 4096, test::Palette(2));
+  gif.AddImage({.width = 4096, .height = 4096, .indexes = std::vector<std::uint8_t>(4096 * 4096, 1)});
+  for (int i = 0; i < 255; ++i) gif.AddImage({.left = i, .width = 1, .height = 1, .indexes = {0}});
+  gif.Trailer();
+  ASSERT_LE(gif.bytes().size(), 40000u);
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(gif.Write(dir / "cheap.gif")));
+  const SplitOutcome outcome = SplitRefusedBeforeItBegins(reader, {.output_folder = Folder(dir, "out")});
+  ASSERT_TRUE(outcome.error);
+  EXPECT_NE(outcome.error->Description().find("12.0GB"), std::string::npos) << outcome.error->Description();
+  EXPECT_NE(outcome.error->Description().find(std::to_string(gif.bytes().size()) + "字节"), std::string::npos)
+      << outcome.error->Description();
+  EXPECT_EQ(outcome.frame_count, 256);
+}
+
+TEST(Splitter, TheSplitBoundGrowsWithTheFile) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  struct Case {
+    std::uint64_t output, file;
+    bool refused;
+  } cases[] = {
+      {768 * kMiB, 100, false},                      // the free allowance, whatever the file
+      {768 * kMiB + 1, 100, true},
+      {12ull << 30, 20000, true},                    // the cheap large image above
+      {48ull << 30, 47817, true},
+      {1840 * kMiB, 800 * 1024, false},              // 2,000 frames of 640 x 480 with a 35 x 35 change each
+      {4096 * 3 * kMiB, 3 * kMiB, false},            // exactly 4,096 times the file
+      {4096 * 3 * kMiB + 1, 3 * kMiB, true},
+      {0, 0, false},
+  };
+  for (const Case& c : cases) {
+    const auto refusal = SplitFileRefusal(c.output, c.file);
+    EXPECT_EQ(refusal.has_value(), c.refused) << c.output << " from " << c.file << ": " << refusal.value_or("");
+  }
+  // Bitmaps of 54 bytes of head and rows of whole 4-byte words, and a list line a frame.
+  EXPECT_EQ(SplitOutputBytes(2, 6, 4, "/o/"), 2 * (54 + 20 * 4) + 64 + 2 * 26);
+  EXPECT_EQ(SplitOutputBytes(0, 6, 4, "/o/"), 64u);
+}
+
+// The target's free space is checked before the first bitmap: a split that does not fit is
+// refused with what it needs and what is left, and writes nothing; one that fits goes ahead.
+TEST(Splitter, ASplitLargerThanTheFreeSpaceIsRefusedBeforeItBegins) {
+  test::TempFolder dir("split-space");
+  cGIF reader;
+  ASSERT_TRUE(reader.Init(Animation(dir / "a.gif", 12)));
+  const std::string out = Folder(dir, "out");
+  const std::uint64_t needed = SplitOutputBytes(12, 6, 4, out);
+  std::string asked;
+  const auto free_space = [&](std::uint64_t bytes) {
+    return [&asked, bytes](const std::string& folder) -> std::optional<std::uint64_t> {
+      asked = folder;
+      return bytes;
+    };
+  };
+  SplitOutcome outcome =
+      SplitRefusedBeforeItBegins(reader, {.output_folder = out, .available_space = free_space(needed - 1)});
+  EXPECT_EQ(asked, out);
+  ASSERT_TRUE(outcome.error);
+  EXPECT_NE(outcome.error->Description().find("空间不足"), std::string::npos) << outcome.error->Description();
+  EXPECT_NE(outcome.error->Description().find(out), std::string::npos) << outcome.error->Description();
+
+  outcome = SplitFrames(reader, {.output_folder = out, .available_space = free_space(needed)});
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.frames_saved, 12);
+  std::uint64_t written = 0;
+  for (const auto& entry : fs::directory_iterator(out)) written += entry.file_size();
+  EXPECT_LE(written, needed);
+  // The real query answers for an existing folder.
+  EXPECT_TRUE(AvailableSpace(out).has_value());
+}
+
+// A GIF's name becomes the output folder and so each line of the frames list: a name with line
+// breaks would write sections and keys of its own there. Such a split is refused before its
+// first bitmap, and no list is written.
+TEST(Splitter, AFolderNameWithALineBreakIsRefused) {
+  test::TempFolder dir("split-line-break");
+  for (const std::string name : {"a\n[Header]\nCount=999999\n.gif", "b\r.gif", "c\r\nIMG00000=x.gif"}) {
+    cGIF reader;
+    ASSERT_TRUE(reader.Init(Animation(dir / name, 3))) << name;
+    const std::string out = AutoOutputFolder((dir / name).string());
+    MakeDir(out);
+    ASSERT_TRUE(fs::is_directory(out));
+    const SplitOutcome outcome = SplitRefusedBeforeItBegins(reader, {.output_folder = out});
+    ASSERT_TRUE(outcome.error);
+    EXPECT_NE(outcome.error->Description().find("换行"), std::string::npos) << outcome.error->Description();
   }
 }
 

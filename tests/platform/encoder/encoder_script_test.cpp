@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/encoder/encoder_report.h"
 #include "platform/encoder/encoder_script.h"
@@ -62,6 +63,43 @@ TEST(EncoderScript, RefusesScriptsItCannotCarryOut) {
     EXPECT_FALSE(ParseEncoderScript(script, error)) << script;
     EXPECT_NE(error.find(why), std::string::npos) << error;
   }
+}
+
+// The encoder saves only into the folder its script lies in: a name that climbs out with "..",
+// reaches a folder below or beside, or names no file is refused before anything runs.
+TEST(EncoderScript, OutputsOutsideTheScriptsFolderAreFound) {
+  struct Case {
+    std::string folder;
+    std::optional<std::string> wav, avi;
+    std::optional<std::string> outside;
+  } cases[] = {
+      {"/t", "/t/x.wav", "/t/x.zrt", std::nullopt},
+      {"/t/", "/t//x.wav", std::nullopt, std::nullopt},
+      {"/t", std::nullopt, std::nullopt, std::nullopt},
+      {"/t", "/t/./x.wav", std::nullopt, std::nullopt},
+      {"/t", "/t/../escaped.wav", std::nullopt, "/t/../escaped.wav"},
+      {"/t", "/t/x.wav", "/t/../../etc/x.zrt", "/t/../../etc/x.zrt"},
+      {"/t", "/t/sub/x.wav", std::nullopt, "/t/sub/x.wav"},
+      {"/t", "/other/x.wav", std::nullopt, "/other/x.wav"},
+      {"/t", "/t/", std::nullopt, "/t/"},
+      {"/t", "/t/..", std::nullopt, "/t/.."},
+      {"/t", "/t", std::nullopt, "/t"},
+      {"/t/a", "/t/a/../a/x.wav", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EncoderScript script;
+    script.source = "/src/a.mpg";
+    script.saveWav = c.wav;
+    script.saveAvi = c.avi;
+    EXPECT_EQ(OutputOutsideFolder(script, c.folder), c.outside) << c.folder << " " << c.wav.value_or("-") << " "
+                                                                 << c.avi.value_or("-");
+  }
+  // As the page writes them, the separators and a "..\" of a name become path parts.
+  std::string error;
+  const auto parsed = ParseEncoderScript(
+      "VirtualDub.Open(\"/src/a.mpg\",0,0);\r\nVirtualDub.stream[0].SaveWAV(\"/t\\\\..\\\\escaped.wav\");\r\n", error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(OutputOutsideFolder(*parsed, "/t"), "/t/../escaped.wav");
 }
 
 TEST(EncoderScript, Base64RoundTripsEveryLength) {

@@ -53,4 +53,43 @@ TEST(ProfileIni, AFailedWriteLeavesTheOldFileAndNoPart) {
   fs::remove_all(dir);
 }
 
+// A line of the file holds one value: text that would end it (a line break anywhere) or end a
+// section or key name early is refused, the file stays as it was, and no value of the same
+// write lands either.
+TEST(ProfileIni, TextThatWouldMakeLinesOfItsOwnIsRefused) {
+  const fs::path dir = fs::temp_directory_path() / ("zr_profile_lines_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "list.ini";
+  const std::string before = "[Header]\r\nCount=3\r\n";
+  const struct {
+    std::string section, key, value;
+  } cases[] = {
+      {"Frames", "IMG00000", "/a\n[Header]\nCount=999999\n.gif.ifl/IMG00000.bmp"},
+      {"Frames", "IMG00000", "/a\r.gif"},
+      {"Frames", "IMG00000", "/a\r\n"},
+      {"Fra\nmes", "IMG00000", "v"},
+      {"Frames]", "IMG00000", "v"},
+      {"Frames", "IMG\r00000", "v"},
+      {"Frames", "Count=9", "v"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
+    zr::system::CProfileIni ini(file);
+    EXPECT_FALSE(zr::system::CProfileIni::CanHold(c.section, c.key, c.value)) << c.value;
+    EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.value;
+    const zr::system::ProfileValue both[] = {{"Header", "Count", "4"}, {c.section, c.key, c.value}};
+    EXPECT_FALSE(ini.WriteStrings(both)) << c.value;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str(), before) << c.value;
+  }
+  // Blanks, quotes, "=" and "]" in a value are text like any other.
+  zr::system::CProfileIni ini(file);
+  ASSERT_TRUE(ini.WriteString("Frames", "IMG00000", " a=b] \"c\" "));
+  EXPECT_EQ(ini.FindRaw("Frames", "IMG00000"), "a=b] \"c\"");
+  fs::remove_all(dir);
+}
+
 }  // namespace

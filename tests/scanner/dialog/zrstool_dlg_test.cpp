@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <algorithm>
 #include <QPushButton>
 
 #include "platform/system/message_box.h"
@@ -96,6 +97,31 @@ TEST_F(ZRSToolDlgTest, BrowsingScansAtOnceAndShowsTheFolderWithASlash) {
   Click("buttonBrowse");
   EXPECT_EQ(boxes_.Requests().size(), 1u);
   EXPECT_EQ(dialog_.Session().LastScan()->SongCount(), 0);
+}
+
+// The export names the files it left out of the song list and why, ten at the most, then their
+// count.
+TEST_F(ZRSToolDlgTest, TheExportNamesTheFilesItLeftOut) {
+  const std::string longName(130, 'x');
+  tree_.File("Singer A/" + longName + ".mpg");
+  for (int i = 0; i < 11; ++i) tree_.File("邓丽君/\xF0\x9F\x98\x80" + std::to_string(i) + ".mpg");
+  dialog_.folder = QString::fromStdString(tree_.Root());
+  Click("buttonBrowse");
+  ASSERT_EQ(Messages(), Texts{"找到4位歌手\n28首有效歌曲"});
+  dialog_.saveFile = QString::fromStdString((tree_.Path() / "odd").string());
+  Click("buttonExport");
+  ASSERT_EQ(Messages().size(), 2u);
+  const std::string message = Messages()[1];
+  EXPECT_EQ(message.rfind("ZRS文件已写入, 共16首\n以下歌曲文件的路径无法写入ZRS文件,没有列入:\n", 0), 0u) << message;
+  EXPECT_NE(message.find(tree_.Root() + "Singer A/" + longName + ".mpg (路径超过128字节)"), std::string::npos) << message;
+  EXPECT_NE(message.find("(含有GBK编码以外的字符)"), std::string::npos) << message;
+  const std::string tail = "\n……共12个文件";
+  EXPECT_EQ(message.substr(message.size() - tail.size()), tail) << message;
+  // The two counts, the heading, ten names and the total.
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1 + 10 + 1) << message;
+  zr::CDbfFile dbf;
+  ASSERT_EQ(dbf.Open(tree_.Path() / "odd.zrs"), 1);
+  EXPECT_EQ(dbf.GetRecordCount(), 16);
 }
 
 TEST_F(ZRSToolDlgTest, RescanUsesTheTypedRoot) {

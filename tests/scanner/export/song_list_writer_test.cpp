@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
 #include "shared/dbf/dbf_file.h"
 #include "song_tree.h"
@@ -65,11 +67,16 @@ TEST(SongListWriter, WritesTheScannersHeaderAndRecords) {
 TEST(SongListWriter, CutsLongTextAtWholeCharacters) {
   SongTree tree("cut");
   const fs::path file = tree.Path() / "cut.zrs";
-  // 51 ASCII bytes, and 25 Chinese characters after one ASCII byte (51 bytes in GBK).
-  const std::vector<SongEntry> entries = {Entry(0, std::string(51, 'a'), "S", "/" + std::string(200, 'p')),
-                                          Entry(1, "a" + [] { std::string s; for (int i = 0; i < 25; ++i) s += "歌"; return s; }(), "S", "/y")};
-  ASSERT_EQ(WriteSongList(file, entries, 900001), SongListResult::kWritten);
+  // 51 ASCII bytes, and 25 Chinese characters after one ASCII byte (51 bytes in GBK). A path is
+  // never cut: cut, it would name another file, so its entry is left out instead.
+  const std::vector<SongEntry> entries = {Entry(0, std::string(51, 'a'), "S", "/" + std::string(127, 'p')),
+                                          Entry(1, "a" + [] { std::string s; for (int i = 0; i < 25; ++i) s += "歌"; return s; }(), "S", "/y"),
+                                          Entry(2, "long", "S", "/" + std::string(200, 'q'))};
+  std::vector<LeftOutFile> leftOut;
+  ASSERT_EQ(WriteSongList(file, entries, 900001, &leftOut), SongListResult::kWritten);
+  EXPECT_EQ(leftOut, (std::vector<LeftOutFile>{{"/" + std::string(200, 'q'), zr::records::SongListPathFit::kTooLong}}));
   const std::string bytes = Bytes(file);
+  ASSERT_EQ(bytes.size(), kHeader + 2 * kRecord + 1);
   EXPECT_EQ(bytes.substr(kHeader + 11, 50), std::string(50, 'a'));
   EXPECT_EQ(bytes.substr(kHeader + 161, 128), "/" + std::string(127, 'p'));
   // The 25th character would need bytes 50 and 51: it is left out rather than split.
@@ -89,6 +96,92 @@ TEST(SongListWriter, GbkNamesKeepTheirBytes) {
   EXPECT_EQ(bytes.substr(kHeader + 11, 4), gbkTitle);
   EXPECT_EQ(bytes.substr(kHeader + 61, 4), "\xB8\xE8\xCA\xD6");
   EXPECT_EQ(bytes.substr(kHeader + 161, 12), "/\xB8\xE8/" + gbkTitle + ".mpg");
+}
+
+// A song list carries a path as GBK in 128 bytes: a file whose path it cannot carry would come
+// back as a row naming a file that does not exist. Such a file is left out of the list and named
+// with the reason; every record written names its file again as the import reads it, under the
+// number the scan gave it.
+TEST(SongListWriter, LeavesOutFilesWhosePathTheListCannotCarry) {
+  using zr::records::SongListPathFit;
+  SongTree tree("odd_paths");
+  const std::size_t room = 128 - tree.Root().size() - std::string("S/.mpg").size();
+  ASSERT_GT(room, 20u) << "a temporary folder this long leaves no room for names";
+  const struct {
+    std::string file;  // below the root
+    SongListPathFit fit;
+  } cases[] = {
+      {"S/月亮代表我的心.mpg", SongListPathFit::kFits},
+      {"S/\xD4\xC2\xC1\xC1.mpg", SongListPathFit::kFits},               // GBK bytes: 月亮
+      {"S/" + std::string(room, 'a') + ".mpg", SongListPathFit::kFits},  // 128 bytes exactly
+      {"S/" + std::string(room + 1, 'b') + ".mpg", SongListPathFit::kTooLong},
+      // Counted in GBK bytes: "歌" is three bytes of UTF-8 but two of GBK.
+      {"S/" + std::string(room - 2, 'c') + "歌.mpg", SongListPathFit::kFits},
+      {"S/" + std::string(room - 1, 'd') + "歌.mpg", SongListPathFit::kTooLong},
+      {"S/\xF0\x9F\x98\x80.mpg", SongListPathFit::kNotGbk},  // an emoji
+      {"S/\xE0\xB8\x81.mpg", SongListPathFit::kNotGbk},       // Thai
+      {"S/\xFF\xFE.mpg", SongListPathFit::kNotGbk},            // neither UTF-8 nor GBK
+      {"\xF0\x9F\x8E\xA4/a.mpg", SongListPathFit::kNotGbk},   // in the singer's name
+  };
+  std::vector<LeftOutFile> expectedLeftOut;
+  std::vector<std::string> expectedWritten;
+  for (const auto& c : cases) {
+    tree.File(c.file);
+    if (c.fit == SongListPathFit::kFits) {
+      expectedWritten.push_back(tree.Root() + c.file);
+    } else {
+      expectedLeftOut.push_back({tree.Root() + c.file, c.fit});
+    }
+  }
+  CKTVDir scan(tree.Root());
+  ASSERT_TRUE(scan.Scan());
+  ASSERT_EQ(scan.SongCount(), static_cast<int>(std::size(cases)));
+  const fs::path file = tree.Path() / "odd.zrs";
+  std::vector<LeftOutFile> leftOut;
+  ASSERT_EQ(WriteSongList(file, scan.Entries(), 900001, &leftOut), SongListResult::kWritten);
+  const auto byPath = [](const LeftOutFile& a, const LeftOutFile& b) { return a.path < b.path; };
+  std::sort(leftOut.begin(), leftOut.end(), byPath);
+  std::sort(expectedLeftOut.begin(), expectedLeftOut.end(), byPath);
+  EXPECT_EQ(leftOut, expectedLeftOut);
+
+  zr::CDbfFile dbf;
+  ASSERT_EQ(dbf.Open(file, zr::CDbfFile::kReadOnly), 1);
+  ASSERT_EQ(dbf.GetRecordCount(), static_cast<long>(expectedWritten.size()));
+  std::vector<std::string> written;
+  for (long n = 1; n <= dbf.GetRecordCount(); ++n) {
+    ASSERT_EQ(dbf.GoTo(n), 1);
+    // As the import stores it, and as the programs then look the file up.
+    const std::u16string stored = zr::text::GbkToUtf16(dbf.GetRawField("FILENAME").value_or(""));
+    const zr::system::PathLookup found = zr::system::LookUpIgnoringCase(zr::text::Utf16ToFileName(stored));
+    EXPECT_TRUE(found.IsFile()) << zr::text::Utf16ToUtf8(stored);
+    written.push_back(found.path.string());
+    const auto entry = std::find_if(scan.Entries().begin(), scan.Entries().end(),
+                                    [&](const SongEntry& e) { return e.FilePath == found.path.string(); });
+    ASSERT_NE(entry, scan.Entries().end());
+    EXPECT_EQ(dbf.GetRawField("SONGID"), std::to_string(900001 + entry->Index));
+  }
+  std::sort(written.begin(), written.end());
+  std::sort(expectedWritten.begin(), expectedWritten.end());
+  EXPECT_EQ(written, expectedWritten);
+}
+
+// The check itself, also on paths a scan never makes (the reader trims blanks at either end).
+TEST(SongListPath, WhatTheFieldCanCarry) {
+  using zr::records::SongListPathFit;
+  const std::pair<std::string, SongListPathFit> cases[] = {
+      {"/s/a.mpg", SongListPathFit::kFits},
+      {"/s/a b.mpg", SongListPathFit::kFits},
+      {"", SongListPathFit::kFits},
+      {" /s/a.mpg", SongListPathFit::kBlankAtEnd},
+      {"/s/a.mpg ", SongListPathFit::kBlankAtEnd},
+      {"/s/" + std::string(125, 'x'), SongListPathFit::kFits},
+      {"/s/" + std::string(126, 'x'), SongListPathFit::kTooLong},
+      {"/s/\xC3\xA9.mpg", SongListPathFit::kFits},         // é is in GBK
+      {"/s/\xEA\xB0\x80.mpg", SongListPathFit::kNotGbk},  // Hangul 가
+  };
+  for (const auto& [path, fit] : cases) EXPECT_EQ(zr::records::CheckSongListPath(path), fit) << path;
+  for (const auto fit : {SongListPathFit::kNotGbk, SongListPathFit::kTooLong, SongListPathFit::kBlankAtEnd})
+    EXPECT_FALSE(zr::records::SongListPathFitText(fit).empty());
 }
 
 TEST(SongListWriter, RefusesNumbersThatDoNotFitSixCharacters) {

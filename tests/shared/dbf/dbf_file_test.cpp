@@ -238,6 +238,62 @@ TEST_F(DbfFileTest, OpenRefusesBrokenFiles) {
   EXPECT_EQ(dbf.Open(dir_ / "good.dbf"), 1);
 }
 
+// Bytes this process has read through system calls so far (the kernel's own count).
+long long BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// The descriptors end at the header length: a head that claims 65,535 bytes and never ends its
+// descriptors is refused after reading those bytes, however large the file behind it, and the
+// largest head the format can hold (2,046 fields) still opens.
+TEST_F(DbfFileTest, TheHeadIsReadNoFurtherThanTheHeaderLength) {
+  const auto head = [](int headerLength, int recordLength) {
+    std::string bytes(32, '\0');
+    bytes[0] = 3;
+    bytes[8] = static_cast<char>(headerLength & 0xFF);
+    bytes[9] = static_cast<char>(headerLength >> 8);
+    bytes[10] = static_cast<char>(recordLength & 0xFF);
+    bytes[11] = static_cast<char>(recordLength >> 8);
+    return bytes;
+  };
+  const fs::path file = dir_ / "endless.dbf";
+  {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << head(65535, 11);
+    // 64 MiB of zeros without disk blocks: descriptors of empty names and no end mark.
+    fs::resize_file(file, std::uintmax_t{64} << 20);
+    CDbfFile dbf;
+    const long long before = BytesReadSoFar();
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(dbf.Open(file), 0);
+    EXPECT_FALSE(dbf.IsOpen());
+    EXPECT_LE(BytesReadSoFar() - before, 65535 + 4096);
+  }
+  {
+    std::string bytes = head(32 + 32 * 2046 + 1, 1 + 2046);
+    for (int i = 0; i < 2046; ++i) {
+      std::string field(32, '\0');
+      const std::string name = "F" + std::to_string(i);
+      field.replace(0, name.size(), name);
+      field[11] = 'C';
+      field[16] = 1;
+      bytes += field;
+    }
+    bytes += "\x0D\x1A";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    CDbfFile dbf;
+    ASSERT_EQ(dbf.Open(file), 1);
+    EXPECT_EQ(dbf.GetRecordCount(), 0);
+    EXPECT_EQ(dbf.PutField("x", "F2045"), 1);
+    EXPECT_EQ(dbf.PutField("x", "F2046"), 0);
+  }
+}
+
 TEST_F(DbfFileTest, AppendRefusesACountPastTheRecordsOnDisk) {
   const fs::path file = dir_ / "count.dbf";
   const DbfFieldDescriptor fields[] = {{"NAME", 'C', 10, 0}};
