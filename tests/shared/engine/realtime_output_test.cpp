@@ -2,13 +2,18 @@
 // sink. A real sink's clock stops when the sink shuts down, which fake sinks never do, so every
 // call that changes the graph's state runs under a bound here: a teardown that waits for ever
 // fails the test instead of hanging it. Every kind of song the engine takes plays to its natural
-// end, and is stopped, switched and sought mid-song.
+// end, and is paused, switched, sought and rewound mid-song; after each step the room (the null
+// sink's monitor) hears the song again within a second, the position moves on and the picture
+// keeps in step with the sound.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/bounded_call.h"
@@ -26,11 +31,15 @@ namespace {
 // Building a graph and prerolling it, or taking it down, on a loaded machine.
 constexpr auto kCallLimit = 40s;
 
+// After a control step the song must be heard again within this.
+constexpr auto kBackWithin = 1s;
+
 struct SongKind {
   const char* name;
   std::function<fs::path()> file;
   int tone;        // heard first (track 1, or the file's only audio)
   int otherTone;   // heard after a track switch; 0 when the song has one version only
+  double pictureSeconds = 6;  // how long its picture runs (0: none)
 };
 
 // Names the case in gtest's messages and test names.
@@ -53,7 +62,7 @@ fs::path Vob() {
 const SongKind kOtherKinds[] = {
     {"ZrvWithSilentVideo", [] { return Extra().zrvOneStereoTrack; }, zr::fixtures::kTrack1Tone,
      zr::fixtures::kTrack2Tone},
-    {"ZrvAudioOnly", [] { return Extra().zrvAudioOnly; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone},
+    {"ZrvAudioOnly", [] { return Extra().zrvAudioOnly; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone, 0},
     {"ZrvVideoOnly", [] { return Media().zrvVideoOnly; }, zr::fixtures::kVideoOwnTone, 0},
     {"Zrd", [] { return Media().zrd; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone},
     {"TwoStreamMpeg", [] { return Media().mpeg2; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone},
@@ -91,6 +100,26 @@ std::set<std::string> SinkFactories(media::Graph& graph) {
   return names;
 }
 
+// Where the audio sink and the video sink stand: what the room hears and sees. A sink never
+// reports more than the last buffer it was given.
+double SinkPosition(media::Graph& graph, const std::string& factoryName) {
+  double seconds = -1;
+  GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(graph.Pipeline()));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+    auto* element = GST_ELEMENT(g_value_get_object(&item));
+    GstElementFactory* factory = gst_element_get_factory(element);
+    gint64 position = -1;
+    if (factory && factoryName == gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) &&
+        gst_element_query_position(element, GST_FORMAT_TIME, &position))
+      seconds = double(position) / GST_SECOND;
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(elements);
+  return seconds;
+}
+
 class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
  protected:
   void SetUp() override {
@@ -98,6 +127,7 @@ class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
     const auto& server = zr::fixtures::SharedSoundServer();
     ASSERT_TRUE(server.Running()) << server.Failure();
     ASSERT_TRUE(Media().ok && Extra().ok) << "the media fixtures could not be made";
+    ASSERT_TRUE(room.Running()) << "the null sink's monitor could not be recorded";
     media::Renderers renderers;  // the sound device; pictures to the owner, which has no window
     renderers.audioTap = meter.Tap();
     player.SetRenderers(renderers);
@@ -109,7 +139,36 @@ class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
 
   int Play() {
     const std::string path = GetParam().file().string();
-    return Bounded("Play " + path, [&] { return player.Play(path, 0, 0, 0, 10); }, kCallLimit);
+    const int played = Bounded("Play " + path, [&] { return player.Play(path, 0, 0, 0, 10); }, kCallLimit);
+    return played;
+  }
+  // After a control step: within a second the room hears tone, the position moves on, and the
+  // picture, while the song has one, moves on in step with the sound.
+  void ExpectPlaysOn(const std::string& step, int tone) {
+    SCOPED_TRACE("after " + step);
+    const auto start = std::chrono::steady_clock::now();
+    double before = -1;
+    player.GetPosition(&before);
+    const int framesBefore = owner.Frames();
+    int last = -1;
+    EXPECT_TRUE(heard.HearsWithin(0, tone, kBackWithin, &last))
+        << "the room heard " << last << " Hz instead of " << tone << " Hz; " << Where() << "\n"
+        << zr::fixtures::SinkInputs();
+    double now = -1;
+    EXPECT_TRUE(media::WaitUntil([&] { return player.GetPosition(&now) == 1 && now > before + 0.1; },
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     kBackWithin - (std::chrono::steady_clock::now() - start)) + 50ms))
+        << "the position stood at " << before << " s, then " << now << " s";
+    if (now + 0.5 < GetParam().pictureSeconds) {
+      // A jump into MPEG video shows a new picture from the next key frame on.
+      EXPECT_TRUE(media::WaitUntil([&] { return owner.Frames() > framesBefore + 3; },
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       kBackWithin - (std::chrono::steady_clock::now() - start)) + 50ms))
+          << "the picture stood still: " << owner.Frames() - framesBefore << " pictures";
+      const double sound = SinkPosition(*player.Graph(), "pulsesink");
+      const double picture = SinkPosition(*player.Graph(), "appsink");
+      EXPECT_LT(std::fabs(sound - picture), 0.25) << "sound at " << sound << " s, picture at " << picture << " s";
+    }
   }
   bool PositionKnown() {
     double seconds = -1;
@@ -127,7 +186,9 @@ class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
     return meter.Dominant(0);
   }
 
-  media::ToneMeter meter;
+  media::ToneMeter meter;  // what reaches the sink
+  media::ToneMeter heard;  // what the sink played
+  zr::fixtures::SinkMonitor room{heard};
   media::RecordingOwner owner;
   CMediaPlayer player;
 };
@@ -153,23 +214,34 @@ TEST_P(RealTimeEnd, PlaysToItsNaturalEndAndLetsGoOfTheGraph) {
   EXPECT_EQ(Heard(), GetParam().tone);
 }
 
-TEST_P(RealTimeMidSong, StopsSwitchesAndSeeksMidSong) {
+TEST_P(RealTimeMidSong, PlaysOnAfterEveryControlStep) {
+  const SongKind& kind = GetParam();
   ASSERT_EQ(Play(), 1);
-  EXPECT_EQ(Heard(), GetParam().tone);
-  if (GetParam().otherTone) {
-    EXPECT_EQ(Bounded("switching the track", [&] { return player.SwitchTrack(0); }, kCallLimit), 2);
-    EXPECT_EQ(Heard(), GetParam().otherTone);
-    Bounded("switching back", [&] { player.SwitchTrack(1); }, kCallLimit);
-  }
+  ExpectPlaysOn("the start", kind.tone);
   Bounded("pausing", [&] { player.Pause(); }, kCallLimit);
+  std::this_thread::sleep_for(500ms);
   Bounded("running", [&] { player.Run(); }, kCallLimit);
-  Bounded("seeking", [&] { player.SetPosition(2.0); }, kCallLimit);
-  ASSERT_TRUE(PositionKnown());  // a relative jump needs the position, which a jump unsettles
+  ExpectPlaysOn("a pause and a resume", kind.tone);
+  ASSERT_TRUE(PositionKnown());  // a relative jump needs the position
   EXPECT_EQ(Bounded("seeking back", [&] { return player.SeekRelative(-8000); }, kCallLimit), 1) << Where();
+  ExpectPlaysOn("a seek back to the start", kind.tone);
+  if (kind.otherTone) {
+    EXPECT_EQ(Bounded("switching the track", [&] { return player.SwitchTrack(0); }, kCallLimit), 2);
+    ExpectPlaysOn("a switch", kind.otherTone);
+    EXPECT_EQ(Bounded("switching back", [&] { return player.SwitchTrack(0); }, kCallLimit), 1);
+    ExpectPlaysOn("a switch back", kind.tone);
+  }
   EXPECT_EQ(Bounded("rewinding", [&] { return player.Rewind(); }, kCallLimit), 1) << Where();
+  ExpectPlaysOn("a replay", kind.tone);
+  EXPECT_EQ(Bounded("seeking on", [&] { return player.SeekRelative(+2000); }, kCallLimit), 1) << Where();
+  ExpectPlaysOn("a seek forward", kind.tone);
+  Bounded("pausing", [&] { player.Pause(); }, kCallLimit);
+  Bounded("seeking while paused", [&] { player.SetPosition(1.0); }, kCallLimit);
+  Bounded("running", [&] { player.Run(); }, kCallLimit);
+  ExpectPlaysOn("a seek while paused", kind.tone);
   // The next song while this one plays, then the stop key's close.
   ASSERT_EQ(Play(), 1);
-  EXPECT_EQ(Heard(), GetParam().tone);
+  ExpectPlaysOn("the next song's start", kind.tone);
   Bounded("stopping", [&] { player.Stop(); }, kCallLimit);
   Bounded("closing", [&] { player.Close(); }, kCallLimit);
   EXPECT_EQ(player.Graph(), nullptr);
