@@ -37,6 +37,11 @@ bool RecordingOwner::WaitFor(unsigned message, std::uintptr_t wParam, std::chron
   });
 }
 
+void RecordingOwner::Forget() {
+  std::lock_guard lock(mutex_);
+  messages_.clear();
+}
+
 std::vector<RecordingOwner::Message> RecordingOwner::Messages() {
   std::lock_guard lock(mutex_);
   return messages_;

@@ -33,6 +33,8 @@ class RecordingOwner : public IOwnerWindow {
   /// Waits until a message with that wParam arrived (true) or the wait ran out.
   bool WaitFor(unsigned message, std::uintptr_t wParam, std::chrono::milliseconds limit);
   std::vector<Message> Messages();
+  /// Forgets the messages posted so far.
+  void Forget();
   int Frames() const { return frames_; }
   VideoWindowState LastWindow();
 

@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -120,7 +123,9 @@ double SinkPosition(media::Graph& graph, const std::string& factoryName) {
   return seconds;
 }
 
-class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
+// An engine on the real-time output, the room listening to the null sink's monitor.
+template <typename Base>
+class RealTimeRig : public Base {
  protected:
   void SetUp() override {
     ASSERT_TRUE(zr::fixtures::HaveFfmpeg());
@@ -137,38 +142,42 @@ class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
     Bounded("closing the engine", [&] { player.Close(); }, kCallLimit);
   }
 
-  int Play() {
-    const std::string path = GetParam().file().string();
-    const int played = Bounded("Play " + path, [&] { return player.Play(path, 0, 0, 0, 10); }, kCallLimit);
-    return played;
+  int Play(const fs::path& file) {
+    return Bounded("Play " + file.string(), [&] { return player.Play(file.string(), 0, 0, 0, 10); }, kCallLimit);
   }
   // After a control step: within a second the room hears tone, the position moves on, and the
   // picture, while the song has one, moves on in step with the sound.
-  void ExpectPlaysOn(const std::string& step, int tone) {
+  // False when any of it failed.
+  bool ExpectPlaysOn(const std::string& step, int tone, double pictureSeconds) {
     SCOPED_TRACE("after " + step);
     const auto start = std::chrono::steady_clock::now();
     double before = -1;
     player.GetPosition(&before);
     const int framesBefore = owner.Frames();
     int last = -1;
-    EXPECT_TRUE(heard.HearsWithin(0, tone, kBackWithin, &last))
+    const bool sounds = heard.HearsWithin(0, tone, kBackWithin, &last);
+    EXPECT_TRUE(sounds)
         << "the room heard " << last << " Hz instead of " << tone << " Hz; " << Where() << "\n"
         << zr::fixtures::SinkInputs();
+    const auto left = [&] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(kBackWithin -
+                                                                   (std::chrono::steady_clock::now() - start)) +
+             50ms;
+    };
     double now = -1;
-    EXPECT_TRUE(media::WaitUntil([&] { return player.GetPosition(&now) == 1 && now > before + 0.1; },
-                                 std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     kBackWithin - (std::chrono::steady_clock::now() - start)) + 50ms))
-        << "the position stood at " << before << " s, then " << now << " s";
-    if (now + 0.5 < GetParam().pictureSeconds) {
+    const bool moves = media::WaitUntil([&] { return player.GetPosition(&now) == 1 && now > before + 0.1; }, left());
+    EXPECT_TRUE(moves) << "the position stood at " << before << " s, then " << now << " s";
+    bool pictureMoves = true, inStep = true;
+    if (now + 0.5 < pictureSeconds) {
       // A jump into MPEG video shows a new picture from the next key frame on.
-      EXPECT_TRUE(media::WaitUntil([&] { return owner.Frames() > framesBefore + 3; },
-                                   std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       kBackWithin - (std::chrono::steady_clock::now() - start)) + 50ms))
-          << "the picture stood still: " << owner.Frames() - framesBefore << " pictures";
-      const double sound = SinkPosition(*player.Graph(), "pulsesink");
-      const double picture = SinkPosition(*player.Graph(), "appsink");
-      EXPECT_LT(std::fabs(sound - picture), 0.25) << "sound at " << sound << " s, picture at " << picture << " s";
+      pictureMoves = media::WaitUntil([&] { return owner.Frames() > framesBefore + 3; }, left());
+      EXPECT_TRUE(pictureMoves) << "the picture stood still: " << owner.Frames() - framesBefore << " pictures";
+      const double sound = player.Graph() ? SinkPosition(*player.Graph(), "pulsesink") : -1;
+      const double picture = player.Graph() ? SinkPosition(*player.Graph(), "appsink") : -1;
+      inStep = std::fabs(sound - picture) < 0.25;
+      EXPECT_TRUE(inStep) << "sound at " << sound << " s, picture at " << picture << " s";
     }
+    return sounds && moves && pictureMoves && inStep;
   }
   bool PositionKnown() {
     double seconds = -1;
@@ -191,6 +200,14 @@ class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
   zr::fixtures::SinkMonitor room{heard};
   media::RecordingOwner owner;
   CMediaPlayer player;
+};
+
+class RealTimeOutput : public RealTimeRig<::testing::TestWithParam<SongKind>> {
+ protected:
+  int Play() { return RealTimeRig::Play(GetParam().file()); }
+  void ExpectPlaysOn(const std::string& step, int tone) {
+    RealTimeRig::ExpectPlaysOn(step, tone, GetParam().pictureSeconds);
+  }
 };
 
 class RealTimeEnd : public RealTimeOutput {};
@@ -251,3 +268,148 @@ const auto kCaseName = [](const auto& info) { return std::string(info.param.name
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeEnd, ::testing::ValuesIn(Kinds({kTracksEndFirst, kVideoEndsFirst})),
                          kCaseName);
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeMidSong, ::testing::ValuesIn(Kinds({kVideoEndsFirst})), kCaseName);
+
+// ---- the control keys at a guest's speed ----
+
+namespace {
+
+// The key combinations guests press, one key a letter: P pause or resume, X +8 s, Z -8 s,
+// R replay, Y the other track.
+constexpr const char* kCombinations[] = {"PP", "X", "Z", "R", "Y", "RX", "XR", "PXP", "YY", "RR", "XZ", "PPPP"};
+
+// Busy threads beside the player, as a loaded venue PC has them.
+class CpuLoad {
+ public:
+  explicit CpuLoad(int threads) {
+    for (int i = 0; i < threads; ++i)
+      threads_.emplace_back([this] {
+        volatile unsigned long spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) ++spin;
+      });
+  }
+  ~CpuLoad() {
+    stop_ = true;
+    for (auto& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+long EnvironmentNumber(const char* name, long otherwise) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtol(text, nullptr, 10) : otherwise;
+}
+
+// Gaps between key presses, most of them short (keys pressed in a row), some long.
+std::chrono::milliseconds DrawGap(std::mt19937& random) {
+  const double pick = std::uniform_real_distribution<double>(0, 1)(random);
+  const auto between = [&](int low, int high) {
+    return std::chrono::milliseconds(std::uniform_int_distribution<int>(low, high)(random));
+  };
+  if (pick < 0.6) return between(60, 250);
+  if (pick < 0.85) return between(250, 1000);
+  return between(1000, 3000);
+}
+
+struct TwoTrackSong {
+  const char* name;
+  std::function<fs::path()> file;
+  double pictureSeconds;
+};
+
+const TwoTrackSong kTwoTrackSongs[] = {
+    {"a .zrd", [] { return Extra().zrdTwoAudio; }, 10},
+    {"a .zrv with the video's own audio", [] { return Extra().zrv; }, 6},
+    {"a two-stream MPEG-2 file", [] { return Extra().mpeg2TwoAudio; }, 10},
+};
+
+class ControlKeys : public RealTimeRig<::testing::Test> {};
+
+}  // namespace
+
+// Random combinations of the control keys, 60 ms to 3 s apart, with busy threads beside the
+// player: after each combination the room hears the track now chosen within a second and the
+// position moves on. ZR_KEYS_SEED replays a run, ZR_KEYS_STEPS sets the number of key presses,
+// ZR_KEYS_LOAD the busy threads (0: none); a stall is counted, and the next song started.
+TEST_F(ControlKeys, NoCombinationLeavesASongSilentOrFrozen) {
+  const unsigned seed = static_cast<unsigned>(EnvironmentNumber("ZR_KEYS_SEED", std::random_device{}()));
+  const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 90);
+  const int load = static_cast<int>(EnvironmentNumber("ZR_KEYS_LOAD", 2));
+  std::printf("control keys: seed %u (ZR_KEYS_SEED), %ld key presses, %d busy threads\n", seed, steps, load);
+  RecordProperty("seed", std::to_string(seed));
+  std::mt19937 random(seed);
+  CpuLoad busy(load);
+
+  std::size_t songIndex = 0;
+  const TwoTrackSong* song = nullptr;
+  int track = 1;
+  bool paused = false;
+  const auto next = [&] {
+    song = &kTwoTrackSongs[songIndex++ % std::size(kTwoTrackSongs)];
+    ASSERT_EQ(Play(song->file()), 1) << song->name;
+    track = player.GetTrackPreference();  // a switch carries over to the next song
+    paused = false;
+  };
+  const auto toneOf = [](int t) { return t == 2 ? zr::fixtures::kTrack2Tone : zr::fixtures::kTrack1Tone; };
+  next();
+
+  long pressed = 0, combinations = 0, stalls = 0;
+  std::string history;
+  while (pressed < steps) {
+    // A song near its end plays out, and the next one starts: the main window's part.
+    double position = 0, duration = 0;
+    player.GetPosition(&position);
+    player.GetDuration(&duration);
+    if (duration - position < 2.5) {
+      const bool ended = owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete,
+                                       std::chrono::milliseconds(static_cast<long>((duration - position + 5) * 1000)));
+      EXPECT_TRUE(ended) << song->name << " did not end; seed " << seed << ", keys " << history;
+      if (!ended) ++stalls;
+      Bounded("taking the end", [&] { player.HandleGraphEvent(); }, kCallLimit);
+      Bounded("closing", [&] { player.Close(); }, kCallLimit);
+      owner.Forget();
+      next();
+      continue;
+    }
+    const std::string keys = kCombinations[std::uniform_int_distribution<std::size_t>(0, std::size(kCombinations) - 1)(random)];
+    for (char key : keys) {
+      std::this_thread::sleep_for(DrawGap(random));
+      // The main window's rules: only the pause key acts on a paused song.
+      switch (key) {
+        case 'P':
+          if (paused ? Bounded("resuming", [&] { return player.Run(); }, kCallLimit)
+                     : Bounded("pausing", [&] { return player.Pause(); }, kCallLimit))
+            paused = !paused;
+          break;
+        case 'X':
+          if (!paused) Bounded("seeking on", [&] { return player.SeekRelative(+8000); }, kCallLimit);
+          break;
+        case 'Z':
+          if (!paused) Bounded("seeking back", [&] { return player.SeekRelative(-8000); }, kCallLimit);
+          break;
+        case 'R':
+          if (!paused) Bounded("replaying", [&] { return player.Rewind(); }, kCallLimit);
+          break;
+        case 'Y':
+          if (!paused) track = Bounded("switching", [&] { return player.SwitchTrack(0); }, kCallLimit);
+          break;
+      }
+      ++pressed;
+    }
+    history += (history.empty() ? "" : " ") + keys;
+    ++combinations;
+    if (paused) continue;
+    const std::string step = "\"" + keys + "\" (combination " + std::to_string(combinations) + " of seed " +
+                             std::to_string(seed) + ") in " + song->name;
+    if (!ExpectPlaysOn(step, toneOf(track), song->pictureSeconds)) {
+      ++stalls;
+      Bounded("closing", [&] { player.Close(); }, kCallLimit);
+      owner.Forget();
+      next();
+    }
+  }
+  std::printf("control keys: %ld key presses in %ld combinations, %ld stalls\n", pressed, combinations, stalls);
+  EXPECT_EQ(stalls, 0) << "seed " << seed;
+}
