@@ -36,6 +36,8 @@ constexpr auto kCallLimit = 40s;
 
 // After a control step the song must be heard again within this.
 constexpr auto kBackWithin = 1s;
+// What a picture may take longer: a jump into MPEG video starts decoding at the next key frame.
+constexpr auto kKeyFrameWait = 1s;
 
 struct SongKind {
   const char* name;
@@ -169,8 +171,9 @@ class RealTimeRig : public Base {
     EXPECT_TRUE(moves) << "the position stood at " << before << " s, then " << now << " s";
     bool pictureMoves = true, inStep = true;
     if (now + 0.5 < pictureSeconds) {
-      // A jump into MPEG video shows a new picture from the next key frame on.
-      pictureMoves = media::WaitUntil([&] { return owner.Frames() > framesBefore + 3; }, left());
+      // A jump into MPEG video shows pictures again from the next key frame on; the last picture
+      // stays until then.
+      pictureMoves = media::WaitUntil([&] { return owner.Frames() > framesBefore + 3; }, left() + kKeyFrameWait);
       EXPECT_TRUE(pictureMoves) << "the picture stood still: " << owner.Frames() - framesBefore << " pictures";
       const double sound = player.Graph() ? SinkPosition(*player.Graph(), "pulsesink") : -1;
       const double picture = player.Graph() ? SinkPosition(*player.Graph(), "appsink") : -1;
@@ -401,6 +404,9 @@ TEST_F(ControlKeys, NoCombinationLeavesASongSilentOrFrozen) {
     history += (history.empty() ? "" : " ") + keys;
     ++combinations;
     if (paused) continue;
+    // Too little of the song is left for the check: the loop's top waits for its end.
+    player.GetPosition(&position);
+    if (duration - position < 2.5) continue;
     const std::string step = "\"" + keys + "\" (combination " + std::to_string(combinations) + " of seed " +
                              std::to_string(seed) + ") in " + song->name;
     if (!ExpectPlaysOn(step, toneOf(track), song->pictureSeconds)) {
