@@ -59,6 +59,15 @@ std::function<void(std::span<const float>, int, int)> ToneMeter::Tap() {
         rate_ = rate;
       }
       samples_.insert(samples_.end(), samples.begin(), samples.end());
+      if (catching_) {
+        auto from = samples.begin();
+        if (onset_.empty())
+          from = std::find_if(samples.begin(), samples.end(), [](float v) { return std::fabs(v) > 0.01f; });
+        // Whole frames only: the onset starts at the first channel of its frame.
+        if (from != samples.end()) from -= (from - samples.begin()) % std::max(1, channels);
+        onset_.insert(onset_.end(), from, samples.end());
+        if (onset_.size() > static_cast<std::size_t>(rate) * channels * 10) catching_ = false;
+      }
       const std::size_t keep = static_cast<std::size_t>(rate) * channels;  // one second
       if (samples_.size() > 2 * keep) samples_.erase(samples_.begin(), samples_.end() - keep);
       heard_ += static_cast<long long>(samples.size()) / std::max(1, channels);
@@ -116,6 +125,28 @@ bool ToneMeter::HearsWithin(int channel, int tone, std::chrono::milliseconds lim
     if (last) *last = heardTone;
     if (heardTone == tone) return true;
   }
+}
+
+void ToneMeter::CatchOnset() {
+  std::lock_guard lock(mutex_);
+  onset_.clear();
+  catching_ = true;
+}
+
+std::vector<int> ToneMeter::OnsetTones(int channel, int pieces, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  const auto enough = [&] {
+    return rate_ > 0 && onset_.size() >= static_cast<std::size_t>(rate_ / 10) * channels_ * pieces;
+  };
+  if (!arrived_.wait_for(lock, limit, enough) || channel >= channels_) return {};
+  std::vector<int> tones;
+  const std::size_t piece = static_cast<std::size_t>(rate_ / 10);
+  for (int p = 0; p < pieces; ++p) {
+    std::vector<float> window;
+    for (std::size_t f = p * piece; f < (p + 1) * piece; ++f) window.push_back(onset_[f * channels_ + channel]);
+    tones.push_back(ToneOf(window, rate_));
+  }
+  return tones;
 }
 
 namespace {

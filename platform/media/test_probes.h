@@ -62,9 +62,16 @@ class ToneMeter {
   /// Waits until a window of audio heard entirely after the call holds tone on channel; true
   /// when it came within limit. *last (when given) is what the last window held (-1 none).
   bool HearsWithin(int channel, int tone, std::chrono::milliseconds limit, int* last = nullptr);
+  /// From now on the first sound above silence, and the audio after it, is kept.
+  void CatchOnset();
+  /// What each tenth of a second on channel holds from the first sound after CatchOnset on, for
+  /// `pieces` tenths (ToneOf each); waits up to limit for them (empty on time-out).
+  std::vector<int> OnsetTones(int channel, int pieces, std::chrono::milliseconds limit);
 
  private:
   bool WaitFresh(std::chrono::milliseconds limit, std::vector<float>* window, int channel);
+  bool catching_ = false;
+  std::vector<float> onset_;  // interleaved, from the first sound on
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<float> samples_;  // interleaved, trimmed to the last seconds

@@ -7,6 +7,7 @@
 // keeps in step with the sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -267,8 +268,35 @@ TEST_P(RealTimeMidSong, PlaysOnAfterEveryControlStep) {
   EXPECT_EQ(player.Graph(), nullptr);
 }
 
+class RealTimeStart : public RealTimeOutput {};
+
+TEST_P(RealTimeStart, TheFirstSoundIsTheTrackAskedFor) {
+  const SongKind& kind = GetParam();
+  struct Preference {
+    int track;
+    int tone;
+  };
+  std::vector<Preference> preferences = {{1, kind.tone}};
+  if (kind.otherTone) preferences.push_back({2, kind.otherTone});
+  for (const Preference& preference : preferences) {
+    SCOPED_TRACE("track " + std::to_string(preference.track) + " asked for");
+    player.SetTrackPreference(preference.track, 1);
+    heard.CatchOnset();
+    ASSERT_EQ(Play(), 1);
+    // A tenth of a second at a time from the first sound on: the tone asked for from the start,
+    // and no gap or other tone in the first second.
+    const std::vector<int> tones = heard.OnsetTones(0, 10, 10s);
+    ASSERT_EQ(tones.size(), 10u) << "nothing was heard";
+    EXPECT_EQ(tones.front(), preference.tone) << ::testing::PrintToString(tones);
+    EXPECT_EQ(std::count(tones.begin(), tones.end(), preference.tone), 10) << ::testing::PrintToString(tones);
+    Bounded("closing", [&] { player.Close(); }, kCallLimit);
+  }
+}
+
 const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeEnd, ::testing::ValuesIn(Kinds({kTracksEndFirst, kVideoEndsFirst})),
+                         kCaseName);
+INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeStart, ::testing::ValuesIn(Kinds({kTracksEndFirst, kVideoEndsFirst})),
                          kCaseName);
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeMidSong, ::testing::ValuesIn(Kinds({kVideoEndsFirst})), kCaseName);
 
