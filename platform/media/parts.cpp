@@ -444,11 +444,11 @@ AudioRenderer::AudioRenderer(const Renderers& renderers)
 void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
   // The graph runs on the system clock, so a device sink is slaved to it, and by default it
   // corrects the skew it measures between the two on every buffer, reading its own device clock.
-  // PulseAudio's stream time is wild for a moment after the stream is flushed and started again
-  // (a seek, a pause), and the device clock keeps the largest time it has ever given: from then
-  // on every buffer looks hours late and is dropped, or is written hours ahead, and the room stays
-  // silent for good. The device and the system clock are calibrated when the sink starts playing;
-  // the samples follow their time stamps from there, which drift apart by a few ms a song at most.
+  // Read just after PulseAudio's stream was flushed and started again (a seek), that clock gave
+  // a time of centuries, and it never goes back below a time it has given: from then on every
+  // buffer looked hours late and was dropped, and the room stayed silent for the rest of the
+  // song. Without the correction the two clocks are calibrated each time the sink starts playing
+  // and the samples follow their time stamps from there, apart only by the clocks' own drift.
   if (GST_IS_AUDIO_BASE_SINK(element))
     g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, nullptr);
 }
