@@ -126,6 +126,30 @@ double SinkPosition(media::Graph& graph, const std::string& factoryName) {
   return seconds;
 }
 
+// The states of the pipeline and of its sinks (current/pending/target), for a stall's report.
+std::string GraphStates(media::Graph& graph) {
+  const auto describe = [](GstElement* element) {
+    GstState current = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(element, &current, &pending, 0);
+    gchar* name = gst_object_get_name(GST_OBJECT(element));
+    std::string text = std::string(name ? name : "?") + " " + gst_element_state_get_name(current) + "/" +
+                       gst_element_state_get_name(pending) + "/" +
+                       gst_element_state_get_name(GST_STATE_TARGET(element));
+    g_free(name);
+    return text;
+  };
+  std::string text = describe(graph.Pipeline());
+  GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(graph.Pipeline()));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
+    text += "; " + describe(GST_ELEMENT(g_value_get_object(&item)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(sinks);
+  return text;
+}
+
 // An engine on the real-time output, the room listening to the null sink's monitor.
 template <typename Base>
 class RealTimeRig : public Base {
@@ -169,7 +193,8 @@ class RealTimeRig : public Base {
     };
     double now = -1;
     const bool moves = media::WaitUntil([&] { return player.GetPosition(&now) == 1 && now > before + 0.1; }, left());
-    EXPECT_TRUE(moves) << "the position stood at " << before << " s, then " << now << " s";
+    EXPECT_TRUE(moves) << "the position stood at " << before << " s, then " << now << " s; "
+                       << (player.Graph() ? GraphStates(*player.Graph()) : std::string("no graph"));
     bool pictureMoves = true, inStep = true;
     if (now + 0.5 < pictureSeconds) {
       // A jump into MPEG video shows pictures again from the next key frame on; the last picture
