@@ -51,6 +51,7 @@ Graph::Graph(Renderers renderers) : renderers_(std::move(renderers)) {
   GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
   gst_bus_set_sync_handler(bus, BusSync, this, nullptr);
   gst_object_unref(bus);
+  watcher_ = std::thread([this] { Watch(); });
 }
 
 Graph::~Graph() {
@@ -69,6 +70,13 @@ Graph::~Graph() {
 
 void Graph::Shutdown() {
   if (shutDown_) return;
+  {
+    std::lock_guard lock(watchMutex_);
+    watchStop_ = true;
+  }
+  watchWake_.notify_all();
+  if (watcher_.joinable()) watcher_.join();
+  std::lock_guard control(controlMutex_);
   shutDown_ = true;
   stopped_ = true;
   // Streaming threads held inside the switcher would keep its pads, and the splitters feeding
@@ -404,12 +412,14 @@ HResult Graph::Preroll() {
 // ---- media control ----
 
 HResult Graph::Run() {
+  std::lock_guard control(controlMutex_);
   if (shutDown_) return kFail;
   stopped_ = false;
   return gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
 }
 
 HResult Graph::Pause() {
+  std::lock_guard control(controlMutex_);
   if (shutDown_) return kFail;
   stopped_ = false;
   return gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
@@ -417,6 +427,7 @@ HResult Graph::Pause() {
 
 HResult Graph::Stop() {
   // Going below paused would tear down the splitters' streams; the graph stays built instead.
+  std::lock_guard control(controlMutex_);
   stopped_ = true;
   return gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
 }
@@ -433,6 +444,91 @@ HResult Graph::GetState(long timeoutMs, GraphState* state) {
     else *state = GraphState::Running;
   }
   return result == GST_STATE_CHANGE_ASYNC ? kFalse : kOk;
+}
+
+// ---- keeping the state ----
+
+namespace {
+
+struct ElementState {
+  GstState current = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING, target = GST_STATE_VOID_PENDING;
+};
+
+ElementState StateOf(GstElement* element) {
+  ElementState state;
+  gst_element_get_state(element, &state.current, &state.pending, 0);
+  GST_OBJECT_LOCK(element);
+  state.target = GST_STATE_TARGET(element);
+  GST_OBJECT_UNLOCK(element);
+  return state;
+}
+
+}  // namespace
+
+// A flushing jump makes every sink give up its state and preroll again, and the pipeline follows
+// them back to the state it was asked for once they all have. Jumps, pauses and resumes that
+// follow one another within the few tenths of a second that takes can leave the pipeline waiting
+// for a sink that has already prerolled (its news was lost between two flushes), or a sink left
+// behind in paused under a playing pipeline: either way nothing would ever change again, and the
+// room would stay silent with the picture frozen. Both are plain to see from the states.
+bool Graph::Wedged() const {
+  const ElementState pipeline = StateOf(pipeline_);
+  bool sinksSettled = true, sinkBehind = false, anySink = false;
+  GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(pipeline_));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
+    const ElementState sink = StateOf(GST_ELEMENT(g_value_get_object(&item)));
+    anySink = true;
+    if (sink.pending != GST_STATE_VOID_PENDING || sink.current < GST_STATE_PAUSED) sinksSettled = false;
+    if (pipeline.target == GST_STATE_PLAYING && pipeline.current == GST_STATE_PLAYING &&
+        sink.target != GST_STATE_PLAYING)
+      sinkBehind = true;
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(sinks);
+  if (!anySink) return false;
+  const bool waitsForNothing = pipeline.pending != GST_STATE_VOID_PENDING && pipeline.current >= GST_STATE_PAUSED &&
+                               pipeline.target >= GST_STATE_PAUSED && sinksSettled;
+  return waitsForNothing || sinkBehind;
+}
+
+void Graph::Watch() {
+  constexpr auto kLook = std::chrono::milliseconds(100);
+  constexpr int kLooksBeforeMending = 3;  // a state change in its last steps is not wedged
+  int wedgedLooks = 0;
+  std::unique_lock lock(watchMutex_);
+  while (!watchWake_.wait_for(lock, kLook, [&] { return watchStop_; })) {
+    lock.unlock();
+    {
+      std::lock_guard control(controlMutex_);
+      if (!shutDown_ && Wedged()) {
+        if (++wedgedLooks >= kLooksBeforeMending) {
+          wedgedLooks = 0;
+          gint64 at = 0;
+          if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0)
+            at = std::max<ReferenceTime>(0, knownPosition_.load()) * kNanosecondsPerUnit;
+          // The pipeline has nothing left to wait for, yet still waits: its prerolled state is
+          // taken as reached. A flushing jump to where the song stands then prerolls every sink
+          // once more, the ordinary way (the sinks' time starting again from the jump), and the
+          // pipeline goes on to the state it was asked for.
+          GST_STATE_LOCK(pipeline_);
+          GST_OBJECT_LOCK(pipeline_);
+          const GstState target = GST_STATE_TARGET(pipeline_);
+          const bool waiting = GST_STATE_PENDING(pipeline_) != GST_STATE_VOID_PENDING;
+          GST_OBJECT_UNLOCK(pipeline_);
+          if (waiting) gst_element_continue_state(pipeline_, GST_STATE_CHANGE_SUCCESS);
+          GST_STATE_UNLOCK(pipeline_);
+          gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
+                                  static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), at);
+          gst_element_set_state(pipeline_, target);
+        }
+      } else {
+        wedgedLooks = 0;
+      }
+    }
+    lock.lock();
+  }
 }
 
 // ---- events ----
@@ -552,6 +648,7 @@ HResult Graph::GetCurrentPosition(ReferenceTime* position) {
 }
 
 HResult Graph::SetCurrentPosition(ReferenceTime position) {
+  std::lock_guard control(controlMutex_);
   if (position < 0) position = 0;
   const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
   const auto jump = [&] {

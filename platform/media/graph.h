@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/media/media_types.h"
@@ -207,6 +208,10 @@ class Graph : public IMediaControl,
   /// Applies change to the video renderer and the window state, then tells the owner.
   HResult ChangeWindow(const std::function<void(VideoRenderer&, VideoWindowState&)>& change);
   GstElement* VideoSink() const;
+  /// Watches the pipeline's state while the graph lives, and mends a state change that can no
+  /// longer finish (see Wedged).
+  void Watch();
+  bool Wedged() const;
 
   Renderers renderers_;
   GstElement* pipeline_;
@@ -236,6 +241,13 @@ class Graph : public IMediaControl,
   std::atomic<bool> stopped_{false};
   bool shutDown_ = false;
   std::atomic<bool> aborted_{false};  // an error was reported: no completion follows it
+
+  // Run, Pause, Stop and jumps, and the watcher's mending, one at a time.
+  std::mutex controlMutex_;
+  std::mutex watchMutex_;
+  std::condition_variable watchWake_;
+  bool watchStop_ = false;
+  std::thread watcher_;  // last: it starts once everything it reads is made
 };
 
 }  // namespace media

@@ -432,11 +432,25 @@ AudioRenderer::AudioRenderer(const Renderers& renderers)
   GstElement* bin = ChainBin({Make("audioconvert"), Make("audioresample"), volume_, Make("audioconvert"),
                               tapFormat, Make("audioconvert"), sink},
                              true, false);
+  // autoaudiosink makes the device's sink when it starts.
+  g_signal_connect(bin, "deep-element-added", G_CALLBACK(SinkAdded), nullptr);
   GstPad* tapPad = gst_element_get_static_pad(tapFormat, "src");
   gst_pad_add_probe(tapPad, GST_PAD_PROBE_TYPE_BUFFER, Tap, this, nullptr);
   gst_object_unref(tapPad);
   Adopt(bin);
   SetVolume(kVolumeFull);
+}
+
+void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+  // The graph runs on the system clock, so a device sink is slaved to it, and by default it
+  // corrects the skew it measures between the two on every buffer, reading its own device clock.
+  // Read just after PulseAudio's stream was flushed and started again (a seek), that clock gave
+  // a time of centuries, and it never goes back below a time it has given: from then on every
+  // buffer looked hours late and was dropped, and the room stayed silent for the rest of the
+  // song. Without the correction the two clocks are calibrated each time the sink starts playing
+  // and the samples follow their time stamps from there, apart only by the clocks' own drift.
+  if (GST_IS_AUDIO_BASE_SINK(element))
+    g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, nullptr);
 }
 
 void AudioRenderer::SetVolume(long hundredthsDb) {

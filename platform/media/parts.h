@@ -128,6 +128,7 @@ class AudioRenderer : public Part {
 
  private:
   static GstPadProbeReturn Tap(GstPad*, GstPadProbeInfo* info, gpointer self);
+  static void SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer);
   GstElement* volume_;
   std::function<void(std::span<const float>, int, int)> tap_;
 };

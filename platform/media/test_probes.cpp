@@ -37,6 +37,11 @@ bool RecordingOwner::WaitFor(unsigned message, std::uintptr_t wParam, std::chron
   });
 }
 
+void RecordingOwner::Forget() {
+  std::lock_guard lock(mutex_);
+  messages_.clear();
+}
+
 std::vector<RecordingOwner::Message> RecordingOwner::Messages() {
   std::lock_guard lock(mutex_);
   return messages_;
@@ -54,6 +59,15 @@ std::function<void(std::span<const float>, int, int)> ToneMeter::Tap() {
         rate_ = rate;
       }
       samples_.insert(samples_.end(), samples.begin(), samples.end());
+      if (catching_) {
+        auto from = samples.begin();
+        if (onset_.empty())
+          from = std::find_if(samples.begin(), samples.end(), [](float v) { return std::fabs(v) > 0.01f; });
+        // Whole frames only: the onset starts at the first channel of its frame.
+        if (from != samples.end()) from -= (from - samples.begin()) % std::max(1, channels);
+        onset_.insert(onset_.end(), from, samples.end());
+        if (onset_.size() > static_cast<std::size_t>(rate) * channels * 10) catching_ = false;
+      }
       const std::size_t keep = static_cast<std::size_t>(rate) * channels;  // one second
       if (samples_.size() > 2 * keep) samples_.erase(samples_.begin(), samples_.end() - keep);
       heard_ += static_cast<long long>(samples.size()) / std::max(1, channels);
@@ -86,6 +100,55 @@ bool ToneMeter::WaitFresh(std::chrono::milliseconds limit, std::vector<float>* w
   return true;
 }
 
+bool ToneMeter::HearsWithin(int channel, int tone, std::chrono::milliseconds limit, int* last) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  long long from;
+  {
+    std::lock_guard lock(mutex_);
+    from = heard_;
+  }
+  if (last) *last = -1;
+  std::unique_lock lock(mutex_);
+  long long judged = from;
+  for (;;) {
+    // Each window is 4096 frames heard after the call, and judged once.
+    const bool fresh = arrived_.wait_until(lock, end, [&] {
+      return rate_ > 0 && channel < channels_ && heard_ - from >= 4096 && heard_ - judged >= 1024 &&
+             samples_.size() >= static_cast<std::size_t>(4096 * channels_);
+    });
+    if (!fresh) return false;
+    judged = heard_;
+    std::vector<float> window;
+    for (std::size_t i = samples_.size() - 4096 * channels_ + channel; i < samples_.size(); i += channels_)
+      window.push_back(samples_[i]);
+    const int heardTone = ToneOf(window, rate_);
+    if (last) *last = heardTone;
+    if (heardTone == tone) return true;
+  }
+}
+
+void ToneMeter::CatchOnset() {
+  std::lock_guard lock(mutex_);
+  onset_.clear();
+  catching_ = true;
+}
+
+std::vector<int> ToneMeter::OnsetTones(int channel, int pieces, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  const auto enough = [&] {
+    return rate_ > 0 && onset_.size() >= static_cast<std::size_t>(rate_ / 10) * channels_ * pieces;
+  };
+  if (!arrived_.wait_for(lock, limit, enough) || channel >= channels_) return {};
+  std::vector<int> tones;
+  const std::size_t piece = static_cast<std::size_t>(rate_ / 10);
+  for (int p = 0; p < pieces; ++p) {
+    std::vector<float> window;
+    for (std::size_t f = p * piece; f < (p + 1) * piece; ++f) window.push_back(onset_[f * channels_ + channel]);
+    tones.push_back(ToneOf(window, rate_));
+  }
+  return tones;
+}
+
 namespace {
 double Goertzel(const std::vector<float>& x, double frequency, int rate) {
   const double w = 2 * M_PI * frequency / rate;
@@ -114,6 +177,13 @@ int DominantTone(std::span<const float> samples, int rate) {
   return 0;
 }
 
+int ToneOf(std::span<const float> samples, int rate) {
+  double energy = 0;
+  for (float v : samples) energy += double(v) * v;
+  if (samples.empty() || energy / samples.size() < 1e-6) return 0;  // silence
+  return DominantTone(samples, rate);
+}
+
 int ToneMeter::Dominant(int channel, std::chrono::milliseconds limit) {
   std::vector<float> window;
   if (!WaitFresh(limit, &window, channel)) return -1;
@@ -122,10 +192,7 @@ int ToneMeter::Dominant(int channel, std::chrono::milliseconds limit) {
     std::lock_guard lock(mutex_);
     rate = rate_;
   }
-  double energy = 0;
-  for (float v : window) energy += double(v) * v;
-  if (energy / window.size() < 1e-6) return 0;  // silence
-  return DominantTone(window, rate);
+  return ToneOf(window, rate);
 }
 
 double ToneMeter::Level(int channel, std::chrono::milliseconds limit) {

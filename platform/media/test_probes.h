@@ -33,6 +33,8 @@ class RecordingOwner : public IOwnerWindow {
   /// Waits until a message with that wParam arrived (true) or the wait ran out.
   bool WaitFor(unsigned message, std::uintptr_t wParam, std::chrono::milliseconds limit);
   std::vector<Message> Messages();
+  /// Forgets the messages posted so far.
+  void Forget();
   int Frames() const { return frames_; }
   VideoWindowState LastWindow();
 
@@ -57,9 +59,19 @@ class ToneMeter {
   /// Root mean square of the last window on channel (after waiting for fresh audio).
   double Level(int channel, std::chrono::milliseconds limit = std::chrono::milliseconds(8000));
   long long SamplesHeard();
+  /// Waits until a window of audio heard entirely after the call holds tone on channel; true
+  /// when it came within limit. *last (when given) is what the last window held (-1 none).
+  bool HearsWithin(int channel, int tone, std::chrono::milliseconds limit, int* last = nullptr);
+  /// From now on the first sound above silence, and the audio after it, is kept.
+  void CatchOnset();
+  /// What each tenth of a second on channel holds from the first sound after CatchOnset on, for
+  /// `pieces` tenths (ToneOf each); waits up to limit for them (empty on time-out).
+  std::vector<int> OnsetTones(int channel, int pieces, std::chrono::milliseconds limit);
 
  private:
   bool WaitFresh(std::chrono::milliseconds limit, std::vector<float>* window, int channel);
+  bool catching_ = false;
+  std::vector<float> onset_;  // interleaved, from the first sound on
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<float> samples_;  // interleaved, trimmed to the last seconds
@@ -70,6 +82,9 @@ class ToneMeter {
 /// Which of the test tones (440, 660, 880 Hz) clearly dominates the samples of one channel; 0 when
 /// none does.
 int DominantTone(std::span<const float> samples, int rate);
+
+/// What samples of one channel hold: 0 for silence, else DominantTone.
+int ToneOf(std::span<const float> samples, int rate);
 
 /// Renderers that keep clock time and show nothing, with the meter's tap.
 Renderers HeadlessWith(ToneMeter& meter);

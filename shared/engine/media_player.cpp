@@ -78,6 +78,10 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
   media::Renderers renderers = m_renderers;
   if (!renderers.videoOwner) renderers.videoOwner = m_owner;
   m_graph = std::make_unique<media::Graph>(renderers);
+  // The start is silent (step 7 below), and silent from the graph's first sound: rendering
+  // prerolls the graph, which hands the sink its first tenth of a second from the first track
+  // before the track is chosen, and the room would hear that when the graph runs.
+  if (!m_hardwareDecoder && !m_volumeLocked) m_graph->PutVolume(media::kVolumeSilent);
 
   // 4. Open the song.
   int dvdFlag = 0;

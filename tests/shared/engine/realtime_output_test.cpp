@@ -2,13 +2,22 @@
 // sink. A real sink's clock stops when the sink shuts down, which fake sinks never do, so every
 // call that changes the graph's state runs under a bound here: a teardown that waits for ever
 // fails the test instead of hanging it. Every kind of song the engine takes plays to its natural
-// end, and is stopped, switched and sought mid-song.
+// end, and is paused, switched, sought and rewound mid-song; after each step the room (the null
+// sink's monitor) hears the song again within a second, the position moves on and the picture
+// keeps in step with the sound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/bounded_call.h"
@@ -26,11 +35,17 @@ namespace {
 // Building a graph and prerolling it, or taking it down, on a loaded machine.
 constexpr auto kCallLimit = 40s;
 
+// After a control step the song must be heard again within this.
+constexpr auto kBackWithin = 1s;
+// What a picture may take longer: a jump into MPEG video starts decoding at the next key frame.
+constexpr auto kKeyFrameWait = 1s;
+
 struct SongKind {
   const char* name;
   std::function<fs::path()> file;
   int tone;        // heard first (track 1, or the file's only audio)
   int otherTone;   // heard after a track switch; 0 when the song has one version only
+  double pictureSeconds = 6;  // how long its picture runs (0: none)
 };
 
 // Names the case in gtest's messages and test names.
@@ -53,7 +68,7 @@ fs::path Vob() {
 const SongKind kOtherKinds[] = {
     {"ZrvWithSilentVideo", [] { return Extra().zrvOneStereoTrack; }, zr::fixtures::kTrack1Tone,
      zr::fixtures::kTrack2Tone},
-    {"ZrvAudioOnly", [] { return Extra().zrvAudioOnly; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone},
+    {"ZrvAudioOnly", [] { return Extra().zrvAudioOnly; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone, 0},
     {"ZrvVideoOnly", [] { return Media().zrvVideoOnly; }, zr::fixtures::kVideoOwnTone, 0},
     {"Zrd", [] { return Media().zrd; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone},
     {"TwoStreamMpeg", [] { return Media().mpeg2; }, zr::fixtures::kTrack1Tone, zr::fixtures::kTrack2Tone},
@@ -91,13 +106,60 @@ std::set<std::string> SinkFactories(media::Graph& graph) {
   return names;
 }
 
-class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
+// Where the audio sink and the video sink stand: what the room hears and sees. A sink never
+// reports more than the last buffer it was given.
+double SinkPosition(media::Graph& graph, const std::string& factoryName) {
+  double seconds = -1;
+  GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(graph.Pipeline()));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+    auto* element = GST_ELEMENT(g_value_get_object(&item));
+    GstElementFactory* factory = gst_element_get_factory(element);
+    gint64 position = -1;
+    if (factory && factoryName == gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) &&
+        gst_element_query_position(element, GST_FORMAT_TIME, &position))
+      seconds = double(position) / GST_SECOND;
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(elements);
+  return seconds;
+}
+
+// The states of the pipeline and of its sinks (current/pending/target), for a stall's report.
+std::string GraphStates(media::Graph& graph) {
+  const auto describe = [](GstElement* element) {
+    GstState current = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(element, &current, &pending, 0);
+    gchar* name = gst_object_get_name(GST_OBJECT(element));
+    std::string text = std::string(name ? name : "?") + " " + gst_element_state_get_name(current) + "/" +
+                       gst_element_state_get_name(pending) + "/" +
+                       gst_element_state_get_name(GST_STATE_TARGET(element));
+    g_free(name);
+    return text;
+  };
+  std::string text = describe(graph.Pipeline());
+  GstIterator* sinks = gst_bin_iterate_sinks(GST_BIN(graph.Pipeline()));
+  GValue item = G_VALUE_INIT;
+  while (gst_iterator_next(sinks, &item) == GST_ITERATOR_OK) {
+    text += "; " + describe(GST_ELEMENT(g_value_get_object(&item)));
+    g_value_reset(&item);
+  }
+  g_value_unset(&item);
+  gst_iterator_free(sinks);
+  return text;
+}
+
+// An engine on the real-time output, the room listening to the null sink's monitor.
+template <typename Base>
+class RealTimeRig : public Base {
  protected:
   void SetUp() override {
     ASSERT_TRUE(zr::fixtures::HaveFfmpeg());
     const auto& server = zr::fixtures::SharedSoundServer();
     ASSERT_TRUE(server.Running()) << server.Failure();
     ASSERT_TRUE(Media().ok && Extra().ok) << "the media fixtures could not be made";
+    ASSERT_TRUE(room.Running()) << "the null sink's monitor could not be recorded";
     media::Renderers renderers;  // the sound device; pictures to the owner, which has no window
     renderers.audioTap = meter.Tap();
     player.SetRenderers(renderers);
@@ -107,9 +169,44 @@ class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
     Bounded("closing the engine", [&] { player.Close(); }, kCallLimit);
   }
 
-  int Play() {
-    const std::string path = GetParam().file().string();
-    return Bounded("Play " + path, [&] { return player.Play(path, 0, 0, 0, 10); }, kCallLimit);
+  int Play(const fs::path& file) {
+    return Bounded("Play " + file.string(), [&] { return player.Play(file.string(), 0, 0, 0, 10); }, kCallLimit);
+  }
+  // After a control step: within a second the room hears tone, the position moves on, and the
+  // picture, while the song has one, moves on in step with the sound.
+  // False when any of it failed.
+  bool ExpectPlaysOn(const std::string& step, int tone, double pictureSeconds) {
+    SCOPED_TRACE("after " + step);
+    const auto start = std::chrono::steady_clock::now();
+    double before = -1;
+    player.GetPosition(&before);
+    const int framesBefore = owner.Frames();
+    int last = -1;
+    const bool sounds = heard.HearsWithin(0, tone, kBackWithin, &last);
+    EXPECT_TRUE(sounds)
+        << "the room heard " << last << " Hz instead of " << tone << " Hz; " << Where() << "\n"
+        << zr::fixtures::SinkInputs();
+    const auto left = [&] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(kBackWithin -
+                                                                   (std::chrono::steady_clock::now() - start)) +
+             50ms;
+    };
+    double now = -1;
+    const bool moves = media::WaitUntil([&] { return player.GetPosition(&now) == 1 && now > before + 0.1; }, left());
+    EXPECT_TRUE(moves) << "the position stood at " << before << " s, then " << now << " s; "
+                       << (player.Graph() ? GraphStates(*player.Graph()) : std::string("no graph"));
+    bool pictureMoves = true, inStep = true;
+    if (now + 0.5 < pictureSeconds) {
+      // A jump into MPEG video shows pictures again from the next key frame on; the last picture
+      // stays until then.
+      pictureMoves = media::WaitUntil([&] { return owner.Frames() > framesBefore + 3; }, left() + kKeyFrameWait);
+      EXPECT_TRUE(pictureMoves) << "the picture stood still: " << owner.Frames() - framesBefore << " pictures";
+      const double sound = player.Graph() ? SinkPosition(*player.Graph(), "pulsesink") : -1;
+      const double picture = player.Graph() ? SinkPosition(*player.Graph(), "appsink") : -1;
+      inStep = std::fabs(sound - picture) < 0.25;
+      EXPECT_TRUE(inStep) << "sound at " << sound << " s, picture at " << picture << " s";
+    }
+    return sounds && moves && pictureMoves && inStep;
   }
   bool PositionKnown() {
     double seconds = -1;
@@ -127,9 +224,19 @@ class RealTimeOutput : public ::testing::TestWithParam<SongKind> {
     return meter.Dominant(0);
   }
 
-  media::ToneMeter meter;
+  media::ToneMeter meter;  // what reaches the sink
+  media::ToneMeter heard;  // what the sink played
+  zr::fixtures::SinkMonitor room{heard};
   media::RecordingOwner owner;
   CMediaPlayer player;
+};
+
+class RealTimeOutput : public RealTimeRig<::testing::TestWithParam<SongKind>> {
+ protected:
+  int Play() { return RealTimeRig::Play(GetParam().file()); }
+  void ExpectPlaysOn(const std::string& step, int tone) {
+    RealTimeRig::ExpectPlaysOn(step, tone, GetParam().pictureSeconds);
+  }
 };
 
 class RealTimeEnd : public RealTimeOutput {};
@@ -153,29 +260,215 @@ TEST_P(RealTimeEnd, PlaysToItsNaturalEndAndLetsGoOfTheGraph) {
   EXPECT_EQ(Heard(), GetParam().tone);
 }
 
-TEST_P(RealTimeMidSong, StopsSwitchesAndSeeksMidSong) {
+TEST_P(RealTimeMidSong, PlaysOnAfterEveryControlStep) {
+  const SongKind& kind = GetParam();
   ASSERT_EQ(Play(), 1);
-  EXPECT_EQ(Heard(), GetParam().tone);
-  if (GetParam().otherTone) {
-    EXPECT_EQ(Bounded("switching the track", [&] { return player.SwitchTrack(0); }, kCallLimit), 2);
-    EXPECT_EQ(Heard(), GetParam().otherTone);
-    Bounded("switching back", [&] { player.SwitchTrack(1); }, kCallLimit);
-  }
+  ExpectPlaysOn("the start", kind.tone);
   Bounded("pausing", [&] { player.Pause(); }, kCallLimit);
+  std::this_thread::sleep_for(500ms);
   Bounded("running", [&] { player.Run(); }, kCallLimit);
-  Bounded("seeking", [&] { player.SetPosition(2.0); }, kCallLimit);
-  ASSERT_TRUE(PositionKnown());  // a relative jump needs the position, which a jump unsettles
+  ExpectPlaysOn("a pause and a resume", kind.tone);
+  ASSERT_TRUE(PositionKnown());  // a relative jump needs the position
   EXPECT_EQ(Bounded("seeking back", [&] { return player.SeekRelative(-8000); }, kCallLimit), 1) << Where();
+  ExpectPlaysOn("a seek back to the start", kind.tone);
+  if (kind.otherTone) {
+    EXPECT_EQ(Bounded("switching the track", [&] { return player.SwitchTrack(0); }, kCallLimit), 2);
+    ExpectPlaysOn("a switch", kind.otherTone);
+    EXPECT_EQ(Bounded("switching back", [&] { return player.SwitchTrack(0); }, kCallLimit), 1);
+    ExpectPlaysOn("a switch back", kind.tone);
+  }
   EXPECT_EQ(Bounded("rewinding", [&] { return player.Rewind(); }, kCallLimit), 1) << Where();
+  ExpectPlaysOn("a replay", kind.tone);
+  EXPECT_EQ(Bounded("seeking on", [&] { return player.SeekRelative(+2000); }, kCallLimit), 1) << Where();
+  ExpectPlaysOn("a seek forward", kind.tone);
+  Bounded("pausing", [&] { player.Pause(); }, kCallLimit);
+  Bounded("seeking while paused", [&] { player.SetPosition(1.0); }, kCallLimit);
+  Bounded("running", [&] { player.Run(); }, kCallLimit);
+  ExpectPlaysOn("a seek while paused", kind.tone);
   // The next song while this one plays, then the stop key's close.
   ASSERT_EQ(Play(), 1);
-  EXPECT_EQ(Heard(), GetParam().tone);
+  ExpectPlaysOn("the next song's start", kind.tone);
   Bounded("stopping", [&] { player.Stop(); }, kCallLimit);
   Bounded("closing", [&] { player.Close(); }, kCallLimit);
   EXPECT_EQ(player.Graph(), nullptr);
 }
 
+class RealTimeStart : public RealTimeOutput {};
+
+TEST_P(RealTimeStart, TheFirstSoundIsTheTrackAskedFor) {
+  const SongKind& kind = GetParam();
+  struct Preference {
+    int track;
+    int tone;
+  };
+  std::vector<Preference> preferences = {{1, kind.tone}};
+  if (kind.otherTone) preferences.push_back({2, kind.otherTone});
+  for (const Preference& preference : preferences) {
+    SCOPED_TRACE("track " + std::to_string(preference.track) + " asked for");
+    player.SetTrackPreference(preference.track, 1);
+    heard.CatchOnset();
+    ASSERT_EQ(Play(), 1);
+    // A tenth of a second at a time from the first sound on: the tone asked for from the start,
+    // and no gap or other tone in the first second.
+    const std::vector<int> tones = heard.OnsetTones(0, 10, 10s);
+    ASSERT_EQ(tones.size(), 10u) << "nothing was heard";
+    EXPECT_EQ(tones.front(), preference.tone) << ::testing::PrintToString(tones);
+    EXPECT_EQ(std::count(tones.begin(), tones.end(), preference.tone), 10) << ::testing::PrintToString(tones);
+    Bounded("closing", [&] { player.Close(); }, kCallLimit);
+  }
+}
+
 const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeEnd, ::testing::ValuesIn(Kinds({kTracksEndFirst, kVideoEndsFirst})),
                          kCaseName);
+INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeStart, ::testing::ValuesIn(Kinds({kTracksEndFirst, kVideoEndsFirst})),
+                         kCaseName);
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeMidSong, ::testing::ValuesIn(Kinds({kVideoEndsFirst})), kCaseName);
+
+// ---- the control keys at a guest's speed ----
+
+namespace {
+
+// The key combinations guests press, one key a letter: P pause or resume, X +8 s, Z -8 s,
+// R replay, Y the other track.
+constexpr const char* kCombinations[] = {"PP", "X", "Z", "R", "Y", "RX", "XR", "PXP", "YY", "RR", "XZ", "PPPP"};
+
+// Busy threads beside the player, as a loaded venue PC has them.
+class CpuLoad {
+ public:
+  explicit CpuLoad(int threads) {
+    for (int i = 0; i < threads; ++i)
+      threads_.emplace_back([this] {
+        volatile unsigned long spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) ++spin;
+      });
+  }
+  ~CpuLoad() {
+    stop_ = true;
+    for (auto& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+long EnvironmentNumber(const char* name, long otherwise) {
+  const char* text = std::getenv(name);
+  return text && *text ? std::strtol(text, nullptr, 10) : otherwise;
+}
+
+// Gaps between key presses, most of them short (keys pressed in a row), some long.
+std::chrono::milliseconds DrawGap(std::mt19937& random) {
+  const double pick = std::uniform_real_distribution<double>(0, 1)(random);
+  const auto between = [&](int low, int high) {
+    return std::chrono::milliseconds(std::uniform_int_distribution<int>(low, high)(random));
+  };
+  if (pick < 0.6) return between(60, 250);
+  if (pick < 0.85) return between(250, 1000);
+  return between(1000, 3000);
+}
+
+struct TwoTrackSong {
+  const char* name;
+  std::function<fs::path()> file;
+  double pictureSeconds;
+};
+
+const TwoTrackSong kTwoTrackSongs[] = {
+    {"a .zrd", [] { return Extra().zrdTwoAudio; }, 10},
+    {"a .zrv with the video's own audio", [] { return Extra().zrv; }, 6},
+    {"a two-stream MPEG-2 file", [] { return Extra().mpeg2TwoAudio; }, 10},
+};
+
+class ControlKeys : public RealTimeRig<::testing::Test> {};
+
+}  // namespace
+
+// Random combinations of the control keys, 60 ms to 3 s apart, with busy threads beside the
+// player: after each combination the room hears the track now chosen within a second and the
+// position moves on. ZR_KEYS_SEED replays a run, ZR_KEYS_STEPS sets the number of key presses,
+// ZR_KEYS_LOAD the busy threads (0: none); a stall is counted, and the next song started.
+TEST_F(ControlKeys, NoCombinationLeavesASongSilentOrFrozen) {
+  const unsigned seed = static_cast<unsigned>(EnvironmentNumber("ZR_KEYS_SEED", std::random_device{}()));
+  const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 90);
+  const int load = static_cast<int>(EnvironmentNumber("ZR_KEYS_LOAD", 2));
+  std::printf("control keys: seed %u (ZR_KEYS_SEED), %ld key presses, %d busy threads\n", seed, steps, load);
+  RecordProperty("seed", std::to_string(seed));
+  std::mt19937 random(seed);
+  CpuLoad busy(load);
+
+  std::size_t songIndex = 0;
+  const TwoTrackSong* song = nullptr;
+  int track = 1;
+  bool paused = false;
+  const auto next = [&] {
+    song = &kTwoTrackSongs[songIndex++ % std::size(kTwoTrackSongs)];
+    ASSERT_EQ(Play(song->file()), 1) << song->name;
+    track = player.GetTrackPreference();  // a switch carries over to the next song
+    paused = false;
+  };
+  const auto toneOf = [](int t) { return t == 2 ? zr::fixtures::kTrack2Tone : zr::fixtures::kTrack1Tone; };
+  next();
+
+  long pressed = 0, combinations = 0, stalls = 0;
+  std::string history;
+  while (pressed < steps) {
+    // A song near its end plays out, and the next one starts: the main window's part.
+    double position = 0, duration = 0;
+    player.GetPosition(&position);
+    player.GetDuration(&duration);
+    if (duration - position < 2.5) {
+      const bool ended = owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete,
+                                       std::chrono::milliseconds(static_cast<long>((duration - position + 5) * 1000)));
+      EXPECT_TRUE(ended) << song->name << " did not end; seed " << seed << ", keys " << history;
+      if (!ended) ++stalls;
+      Bounded("taking the end", [&] { player.HandleGraphEvent(); }, kCallLimit);
+      Bounded("closing", [&] { player.Close(); }, kCallLimit);
+      owner.Forget();
+      next();
+      continue;
+    }
+    const std::string keys = kCombinations[std::uniform_int_distribution<std::size_t>(0, std::size(kCombinations) - 1)(random)];
+    for (char key : keys) {
+      std::this_thread::sleep_for(DrawGap(random));
+      // The main window's rules: only the pause key acts on a paused song.
+      switch (key) {
+        case 'P':
+          if (paused ? Bounded("resuming", [&] { return player.Run(); }, kCallLimit)
+                     : Bounded("pausing", [&] { return player.Pause(); }, kCallLimit))
+            paused = !paused;
+          break;
+        case 'X':
+          if (!paused) Bounded("seeking on", [&] { return player.SeekRelative(+8000); }, kCallLimit);
+          break;
+        case 'Z':
+          if (!paused) Bounded("seeking back", [&] { return player.SeekRelative(-8000); }, kCallLimit);
+          break;
+        case 'R':
+          if (!paused) Bounded("replaying", [&] { return player.Rewind(); }, kCallLimit);
+          break;
+        case 'Y':
+          if (!paused) track = Bounded("switching", [&] { return player.SwitchTrack(0); }, kCallLimit);
+          break;
+      }
+      ++pressed;
+    }
+    history += (history.empty() ? "" : " ") + keys;
+    ++combinations;
+    if (paused) continue;
+    // Too little of the song is left for the check: the loop's top waits for its end.
+    player.GetPosition(&position);
+    if (duration - position < 2.5) continue;
+    const std::string step = "\"" + keys + "\" (combination " + std::to_string(combinations) + " of seed " +
+                             std::to_string(seed) + ") in " + song->name;
+    if (!ExpectPlaysOn(step, toneOf(track), song->pictureSeconds)) {
+      ++stalls;
+      Bounded("closing", [&] { player.Close(); }, kCallLimit);
+      owner.Forget();
+      next();
+    }
+  }
+  std::printf("control keys: %ld key presses in %ld combinations, %ld stalls\n", pressed, combinations, stalls);
+  EXPECT_EQ(stalls, 0) << "seed " << seed;
+}
