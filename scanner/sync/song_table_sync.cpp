@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/db/prepared_statement.h"
+#include "platform/system/error_text.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_recordset.h"
@@ -57,6 +59,12 @@ std::string LocalPathOf(std::u16string_view fileName) {
   return std::filesystem::path(mapped).lexically_normal().string();
 }
 
+// A failure's words with the system's cause (a full disk) when there is one.
+std::string Cause(std::string what, const std::error_code& cause) {
+  if (cause) what += ": " + text::Utf16ToUtf8(system::SystemErrorText(cause));
+  return what;
+}
+
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
 
 }  // namespace
@@ -72,38 +80,10 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   const std::string& root = scan->RootText();
   std::set<std::string> unreadable(scan->UnreadableFolders().begin(), scan->UnreadableFolders().end());
 
-  // Short transactions, so that a player's counts and the other programs' edits get in during a
-  // long sync. Returning without Commit rolls the batch in hand back; earlier ones are kept.
-  records::CBatchedTransaction transaction(connection_);
-  if (!transaction.Active()) {
-    result.error = "the database cannot be written now";
-    return result;
-  }
-  int keptDeleted = 0;
-  int keptAdded = 0;
   const auto fail = [&](std::string error) {
     result = {};
-    result.deleted = keptDeleted;
-    result.added = keptAdded;
     result.error = std::move(error);
     return result;
-  };
-  // After each row: a batch that ran its time is committed, and the next one numbers on after
-  // whatever another program added in between.
-  int next = 0;
-  const auto checkpoint = [&] {
-    switch (transaction.Checkpoint()) {
-      case records::CBatchedTransaction::Step::kSameBatch:
-        return true;
-      case records::CBatchedTransaction::Step::kNewBatch:
-        keptDeleted = result.deleted;
-        keptAdded = result.added;
-        next = std::max(next, records::GreatestSelfAddedSongId(connection_).value_or(next));
-        return true;
-      case records::CBatchedTransaction::Step::kFailed:
-        return false;
-    }
-    return false;
   };
 
   // Only rows of files under the scanned folder are judged: songs on other disks, and songs the
@@ -143,20 +123,27 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   }
   rs.Close();
 
+  // What was looked at on the disk is written in one short transaction: the sync is stored
+  // whole or not at all, and the other programs wait for this part alone.
+  records::CTransaction transaction(connection_);
+  if (!transaction.Active()) return fail(Cause("the database cannot be written now", transaction.BeginError()));
   // Numbered after the greatest self-added number by value, rows about to go included, so that
-  // no number is given twice.
-  next = std::max(records::GreatestSelfAddedSongId(connection_).value_or(records::kFirstSelfAddedSongId),
-                  records::kFirstSelfAddedSongId);
+  // no number is given twice; read inside the transaction, where no other program adds one.
+  int next = std::max(records::GreatestSelfAddedSongId(connection_).value_or(records::kFirstSelfAddedSongId),
+                      records::kFirstSelfAddedSongId);
 
+  db::PreparedStatement remove(connection_.Object(), u"delete from Song where SongID=?");
+  if (!remove.Ready()) return fail(Cause("the Song table cannot be written: " + remove.LastError(), {}));
   for (const StoredSong& song : gone) {
-    if (!rs.Open(u"delete from Song where SongID=" + SqlQuote(song.songId))) {
-      return fail(LastError(rs, "a row cannot be deleted"));
+    remove.BindText(1, song.songId);
+    if (!remove.Run()) {
+      return fail(Cause("a row cannot be deleted: " + remove.LastError(), records::WriteFailureCause(connection_)));
     }
     ++result.deleted;
-    if (!checkpoint()) return fail("commit failed");
   }
 
-  if (!rs.Open(u"Song", db::kCmdTable)) return fail(LastError(rs, "the Song table cannot be opened"));
+  records::CSongRowWriter rows(connection_);
+  if (!rows.Ready()) return fail(Cause("the Song table cannot be written: " + rows.LastError(), {}));
   for (const SongEntry& entry : scan->Entries()) {
     if (known.contains(entry.FilePath)) continue;
     if (next >= records::kLastSelfAddedSongId) {
@@ -164,14 +151,14 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
       result.numbersExhausted = true;
       break;
     }
-    if (!records::AddSongRow(rs, RowOf(entry, ++next))) return fail(LastError(rs, "a row cannot be added"));
+    if (!rows.Add(RowOf(entry, ++next))) {
+      return fail(Cause("a row cannot be added: " + rows.LastError(), records::WriteFailureCause(connection_)));
+    }
     known.insert(entry.FilePath);
     ++result.added;
-    if (!checkpoint()) return fail("commit failed");
   }
-  rs.Close();
 
-  if (!transaction.Commit()) return fail("commit failed");
+  if (!transaction.Commit()) return fail(Cause("commit failed", transaction.CommitError()));
   result.ok = true;
   result.unreadableFolders.assign(unreadable.begin(), unreadable.end());
   return result;

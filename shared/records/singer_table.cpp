@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/db/prepared_statement.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
@@ -177,37 +178,59 @@ std::optional<SingerImportResult> ImportSingers(CAdoConnection& connection, cons
   CDbfFile table;
   if (table.Open(file, CDbfFile::kReadOnly) != 1) return std::nullopt;
   SingerImportResult result;
-  result.stored = false;
-  CTransaction transaction(connection);
-  if (!transaction.Active()) return result;
-  CAdoRecordset rows;
-  rows.SetConnection(&connection);
-  if (rows.Open(u"Singer", db::kCmdTable) != 1) return result;
-
   const auto field = [&](std::string_view name) {
     std::u16string value = text::GbkToUtf16(table.GetRawField(name).value_or(std::string()));
     return TrimBlanks(value);
   };
+  // The file first: the singers it offers, each name once (the first record of a name wins, as
+  // a later one would find it stored).
+  std::vector<SingerRecord> offered;
+  std::unordered_set<std::u16string> offered_names;
   const long count = table.GetRecordCount();
   for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
     if (table.GetRecordFlag() == ' ') {
       const std::u16string name = field("NAME");
-      const bool skip = name.empty() || name.find(u'/') != std::u16string::npos || SingerNameTaken(connection, name);
-      if (!skip) {
+      if (!name.empty() && name.find(u'/') == std::u16string::npos && offered_names.insert(NoCaseKey(name)).second) {
         SingerRecord singer;
         singer.Name = name;
         std::u16string pinyin = field("PINYIN");
         singer.PY = StoredPinyin(pinyin.empty() ? PinyinInitials(name) : pinyin);
         singer.Type = ImportedSingerCategory(field("SEX"));
-        if (rows.AddNew() != 1 || !PutSinger(rows, singer) || rows.Update() != 1) return result;  // not stored: rolled back
-        ++result.imported;
+        offered.push_back(std::move(singer));
       }
     }
     ++result.handled;
     if (progress) progress(result.handled);
   }
-  rows.Close();
-  result.stored = transaction.Commit();
+  table.Close();
+
+  const auto unstored = [&](std::error_code cause) {
+    result.stored = false;
+    result.imported = 0;
+    result.error = cause;
+    return result;
+  };
+  CTransaction transaction(connection);
+  if (!transaction.Active()) return unstored(transaction.BeginError());
+  // The names stored now, read once inside the transaction: no other program adds one before
+  // the commit, and no record asks the table on its own.
+  const db::Connection* object = connection.Object();
+  std::unordered_set<std::u16string> stored_names;
+  db::PreparedStatement names(object, u"select Name from Singer where Name is not null");
+  while (names.Next()) stored_names.insert(NoCaseKey(names.Text(0)));
+  if (names.Failed()) return unstored(WriteFailureCause(connection));
+  db::PreparedStatement add(object, u"insert into Singer (Name,PY,Type,SongCount) values (?,?,?,?)");
+  if (!add.Ready()) return unstored(WriteFailureCause(connection));
+  for (const SingerRecord& singer : offered) {
+    if (stored_names.contains(NoCaseKey(singer.Name))) continue;
+    add.BindTextOrNull(1, singer.Name);
+    add.BindTextOrNull(2, singer.PY);
+    add.BindInteger(3, singer.Type);
+    add.BindInteger(4, singer.SongCount);
+    if (!add.Run()) return unstored(WriteFailureCause(connection));
+    ++result.imported;
+  }
+  if (!transaction.Commit()) return unstored(transaction.CommitError());
   return result;
 }
 

@@ -56,6 +56,31 @@ bool AddSongRow(CAdoRecordset& table, const SongRow& row) {
   return table.Update() == 1;
 }
 
+namespace {
+
+std::u16string SongInsertSql() {
+  std::u16string names;
+  std::u16string values;
+  const auto add = [&](std::u16string_view name) {
+    names += (names.empty() ? u"" : u",") + std::u16string(name);
+    values += values.empty() ? u"?" : u",?";
+  };
+  for (const TextColumn& column : kTextColumns) add(column.name);
+  for (const IntColumn& column : kIntColumns) add(column.name);
+  return u"insert into Song (" + names + u") values (" + values + u")";
+}
+
+}  // namespace
+
+CSongRowWriter::CSongRowWriter(CAdoConnection& connection) : insert_(connection.Object(), SongInsertSql()) {}
+
+bool CSongRowWriter::Add(const SongRow& row) {
+  int parameter = 1;
+  for (const TextColumn& column : kTextColumns) insert_.BindTextOrNull(parameter++, row.*column.field);
+  for (const IntColumn& column : kIntColumns) insert_.BindInteger(parameter++, row.*column.field);
+  return insert_.Run();
+}
+
 std::optional<int> GreatestSelfAddedSongId(CAdoConnection& connection) {
   // Six digits beginning with 9: compared as text they order as numbers do.
   CAdoRecordset rs;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/prepared_statement.h"
+
 namespace zr {
 class CAdoConnection;
 class CAdoRecordset;
@@ -43,6 +45,23 @@ SongRow ReadSongRow(CAdoRecordset& rs);
 /// Adds `row` through a recordset open on table Song (every column by name; empty texts are
 /// stored as NULL) and stores it. False when the row is refused (a number already in use).
 bool AddSongRow(CAdoRecordset& table, const SongRow& row);
+
+/// Adds rows to table Song through one statement prepared once, for the jobs that add many
+/// (imports, scans): the same columns and NULLs as AddSongRow at a fraction of its cost.
+class CSongRowWriter {
+ public:
+  /// Prepares the insert on `connection`, which must stay open while the writer is used.
+  explicit CSongRowWriter(CAdoConnection& connection);
+  bool Ready() const { return insert_.Ready(); }
+  /// Adds `row`; false when the table refuses it (a number in use) or the storage cannot take
+  /// it (WriteFailureCause tells which).
+  bool Add(const SongRow& row);
+  /// What the last failed Add or the preparation met, in the database's words.
+  const std::string& LastError() const { return insert_.LastError(); }
+
+ private:
+  db::PreparedStatement insert_;
+};
 
 /// The first number of self-added songs, and the last six-digit one.
 inline constexpr int kFirstSelfAddedSongId = 900000;

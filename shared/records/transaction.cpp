@@ -7,6 +7,7 @@ namespace zr::records {
 CTransaction::CTransaction(CAdoConnection& connection) : connection_(connection) {
   statement_.SetConnection(&connection);
   active_ = statement_.Open(u"begin immediate") == 1;
+  if (!active_) begin_error_ = WriteFailureCause(connection);
 }
 
 CTransaction::~CTransaction() {
@@ -23,6 +24,13 @@ bool CTransaction::Commit() {
   statement_.Open(u"rollback");
   active_ = false;
   return false;
+}
+
+std::error_code WriteFailureCause(const CAdoConnection& connection) {
+  if (std::error_code storage = connection.LastStorageError()) return storage;
+  const db::Connection* object = connection.Object();
+  if (object != nullptr && object->LastFailureBusy()) return std::make_error_code(std::errc::device_or_resource_busy);
+  return {};
 }
 
 CBatchedTransaction::CBatchedTransaction(CAdoConnection& connection) : connection_(connection) {

@@ -21,13 +21,21 @@ class CTransaction {
   bool Commit();
   /// Why the last Commit failed when the storage was the cause (a full disk), else empty.
   std::error_code CommitError() const { return commit_error_; }
+  /// Why the transaction did not begin (WriteFailureCause), when it did not.
+  std::error_code BeginError() const { return begin_error_; }
 
  private:
   CAdoConnection& connection_;
   CAdoRecordset statement_;
   bool active_ = false;
   std::error_code commit_error_;
+  std::error_code begin_error_;
 };
+
+/// Why the statement that just failed on `connection` could not write: the storage's cause (a
+/// full disk, LastStorageError), or std::errc::device_or_resource_busy when another program held
+/// the database past the busy timeout; empty for a change the database refused.
+std::error_code WriteFailureCause(const CAdoConnection& connection);
 
 /// A long run of writes (an import, a sync) committed as a series of short transactions, so that
 /// the other programs on the file (a player counting a song, an edit) get the database between
