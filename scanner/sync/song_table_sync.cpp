@@ -29,9 +29,9 @@ std::string LastError(const CAdoRecordset& rs, std::string_view what) {
   return error;
 }
 
-records::SongRow RowOf(const SongEntry& entry, int songId) {
+// The row of a scanned file, without its number.
+records::SongRow RowOf(const SongEntry& entry) {
   records::SongRow row;
-  row.SongID = text::Utf8ToUtf16(std::to_string(songId));
   // Titles and singers are read by people; the path must lead back to the file's bytes.
   row.Name = text::FileNameToDisplayText(entry.Title);
   row.Singer = text::FileNameToDisplayText(entry.Singer);
@@ -123,6 +123,12 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   }
   rs.Close();
 
+  // The rows of the new files, made before the lock is taken; numbered inside it.
+  std::vector<records::SongRow> fresh;
+  for (const SongEntry& entry : scan->Entries()) {
+    if (known.insert(entry.FilePath).second) fresh.push_back(RowOf(entry));
+  }
+
   // What was looked at on the disk is written in one short transaction: the sync is stored
   // whole or not at all, and the other programs wait for this part alone.
   records::CTransaction transaction(connection_);
@@ -144,17 +150,16 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
 
   records::CSongRowWriter rows(connection_);
   if (!rows.Ready()) return fail(Cause("the Song table cannot be written: " + rows.LastError(), {}));
-  for (const SongEntry& entry : scan->Entries()) {
-    if (known.contains(entry.FilePath)) continue;
+  for (records::SongRow& row : fresh) {
     if (next >= records::kLastSelfAddedSongId) {
       // A seventh digit would make it no self-added number; cutting one would give a used number.
       result.numbersExhausted = true;
       break;
     }
-    if (!rows.Add(RowOf(entry, ++next))) {
+    row.SongID = text::Utf8ToUtf16(std::to_string(++next));
+    if (!rows.Add(row)) {
       return fail(Cause("a row cannot be added: " + rows.LastError(), records::WriteFailureCause(connection_)));
     }
-    known.insert(entry.FilePath);
     ++result.added;
   }
 

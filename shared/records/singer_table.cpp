@@ -11,6 +11,7 @@
 #include "shared/db/sql_text.h"
 #include "shared/dbf/dbf_file.h"
 #include "shared/records/singer_codes.h"
+#include "shared/records/staging_table.h"
 #include "shared/records/text_helpers.h"
 #include "shared/records/transaction.h"
 
@@ -210,26 +211,31 @@ std::optional<SingerImportResult> ImportSingers(CAdoConnection& connection, cons
     result.error = cause;
     return result;
   };
+  // Staged in a temporary table before the lock is taken: the transaction then adds them with
+  // one statement, which leaves out the names stored at that moment (compared as the table
+  // compares them: its column collates the same).
+  CStagingTable staging(connection, u"zr_singer_import", u"Name TEXT COLLATE NOCASE, PY TEXT, Type INTEGER");
+  if (!staging.Ready() || !staging.BeginFilling()) return unstored(WriteFailureCause(connection));
+  {
+    db::PreparedStatement stage(connection.Object(), u"insert into " + staging.Name() + u" values (?,?,?)");
+    for (const SingerRecord& singer : offered) {
+      stage.BindTextOrNull(1, singer.Name);
+      stage.BindTextOrNull(2, singer.PY);
+      stage.BindInteger(3, singer.Type);
+      if (!stage.Run()) return unstored(WriteFailureCause(connection));
+    }
+  }
+  if (!staging.EndFilling()) return unstored(WriteFailureCause(connection));
+
   CTransaction transaction(connection);
   if (!transaction.Active()) return unstored(transaction.BeginError());
-  // The names stored now, read once inside the transaction: no other program adds one before
-  // the commit, and no record asks the table on its own.
-  const db::Connection* object = connection.Object();
-  std::unordered_set<std::u16string> stored_names;
-  db::PreparedStatement names(object, u"select Name from Singer where Name is not null");
-  while (names.Next()) stored_names.insert(NoCaseKey(names.Text(0)));
-  if (names.Failed()) return unstored(WriteFailureCause(connection));
-  db::PreparedStatement add(object, u"insert into Singer (Name,PY,Type,SongCount) values (?,?,?,?)");
-  if (!add.Ready()) return unstored(WriteFailureCause(connection));
-  for (const SingerRecord& singer : offered) {
-    if (stored_names.contains(NoCaseKey(singer.Name))) continue;
-    add.BindTextOrNull(1, singer.Name);
-    add.BindTextOrNull(2, singer.PY);
-    add.BindInteger(3, singer.Type);
-    add.BindInteger(4, singer.SongCount);
-    if (!add.Run()) return unstored(WriteFailureCause(connection));
-    ++result.imported;
-  }
+  db::PreparedStatement add(connection.Object(),
+                            u"insert into main.Singer (Name,PY,Type,SongCount) select Name,PY,Type,0 from " +
+                                staging.Name() +
+                                u" where Name not in (select Name from main.Singer where Name is not null) "
+                                u"order by rowid");
+  if (!add.Run()) return unstored(WriteFailureCause(connection));
+  result.imported = add.Changes();
   if (!transaction.Commit()) return unstored(transaction.CommitError());
   return result;
 }

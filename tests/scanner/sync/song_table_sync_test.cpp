@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "platform/system/message_box.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/db/sql_text.h"
@@ -272,15 +274,14 @@ TEST_F(SongTableSyncTest, AFailingStatementLeavesTheTableAsItWas) {
   EXPECT_EQ(Ids(), Texts{"900005"});
 }
 
-// A player counts a song while a sync adds a large folder: every count gets in. The sync is
-// slowed down so that it holds the database far longer than the player waits for it.
+// A player counts a song while a sync adds a venue's folder of 40,000 songs: every count gets
+// in, and none waits longer than a second for the database (the player's wait is set to one
+// second, so a longer one fails).
 TEST_F(SongTableSyncTest, APlayersWritesGetInWhileASyncRuns) {
-  constexpr int kFiles = 300;
-  constexpr int kPauseMs = 5;
+  constexpr int kFiles = 40000;
   constexpr int kPlayerWaitMs = 1000;
-  for (int i = 0; i < kFiles; ++i) tree_.File("Many/s" + std::to_string(i) + ".mpg");
+  for (int i = 0; i < kFiles; ++i) tree_.File("Singer " + std::to_string(i % 400) + "/Song " + std::to_string(i) + ".mpg");
   AddRow("000001", "/other/disk/counted.mpg");
-  ASSERT_TRUE(zr::fixtures::SlowDownRowWrites(venue_.Database(), u"Song", false, kPauseMs));
   CKTVDir scan(tree_.Root());
   ASSERT_TRUE(scan.Scan());
   zr::fixtures::CConcurrentWriter player(venue_.Folder(), u"update Song set DBCount=DBCount+1 where SongID='000001'",
@@ -292,6 +293,8 @@ TEST_F(SongTableSyncTest, APlayersWritesGetInWhileASyncRuns) {
   EXPECT_GE(result.added, kFiles);
   EXPECT_EQ(player.Failed(), 0);
   EXPECT_GT(player.Ran(), 0);
+  EXPECT_LE(player.LongestMs(), kPlayerWaitMs);
+  std::printf("sync of %d files: the player's longest write %d ms\n", result.added, player.LongestMs());
   EXPECT_EQ(venue_.Number(u"select DBCount from Song where SongID='000001'", u"DBCount"), player.Ran());
   EXPECT_EQ(venue_.Number(u"select count(*) as n from Song", u"n"), result.added + 1);
 }
