@@ -263,6 +263,7 @@ AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem:
                                  u"Ordinal INTEGER, Replaced INTEGER");
   const StagedLibrary staged = StageLibrary(staging, connection, songs);
 
+  records::CBulkWriteCache cache(connection);
   records::CTransaction transaction(connection);
   if (!transaction.Active()) return Unstored(result, transaction.BeginError());
   // Taken once, inside the transaction, before any row goes: a re-import numbers on after the
@@ -305,6 +306,7 @@ AllSongImportResult ImportRanking(CAllSongRows& rows, const std::filesystem::pat
   table.Close();
 
   CAdoConnection& connection = rows.Connection();
+  records::CBulkWriteCache cache(connection);
   records::CTransaction transaction(connection);
   if (!transaction.Active()) return Unstored(result, transaction.BeginError());
   // The first row of the code, as a select of its rows would give it first.

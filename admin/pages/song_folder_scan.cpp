@@ -179,6 +179,7 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
   }
 
   if (!gone.empty() || !found.empty()) {
+    records::CBulkWriteCache cache(connection);
     records::CTransaction transaction(connection);
     db::PreparedStatement remove(connection.Object(), u"delete from song where SongID=?");
     records::CSongRowWriter rows(connection);

@@ -131,6 +131,7 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
 
   // What was looked at on the disk is written in one short transaction: the sync is stored
   // whole or not at all, and the other programs wait for this part alone.
+  records::CBulkWriteCache cache(connection_);
   records::CTransaction transaction(connection_);
   if (!transaction.Active()) return fail(Cause("the database cannot be written now", transaction.BeginError()));
   // Numbered after the greatest self-added number by value, rows about to go included, so that

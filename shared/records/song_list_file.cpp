@@ -132,6 +132,7 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
   const auto unstored = [](std::error_code cause) {
     return SongListImportResult{SongListStatus::kCannotRead, 0, {}, cause};
   };
+  CBulkWriteCache cache(connection);
   CTransaction transaction(connection);
   if (!transaction.Active()) return unstored(transaction.BeginError());
   CSongRowWriter rows(connection);

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
@@ -30,6 +32,22 @@ class CTransaction {
   bool active_ = false;
   std::error_code commit_error_;
   std::error_code begin_error_;
+};
+
+/// Gives `connection` a page cache large enough for a bulk write of a venue's size while it
+/// lives, and puts the cache size back after. With the default cache of a few megabytes, a
+/// transaction that changes a hundred thousand rows writes changed pages out (encrypted) again
+/// and again before it commits, all of it while the other programs wait for the lock.
+class CBulkWriteCache {
+ public:
+  explicit CBulkWriteCache(CAdoConnection& connection);
+  ~CBulkWriteCache();
+  CBulkWriteCache(const CBulkWriteCache&) = delete;
+  CBulkWriteCache& operator=(const CBulkWriteCache&) = delete;
+
+ private:
+  CAdoConnection& connection_;
+  std::optional<std::int64_t> kept_;
 };
 
 /// Why the statement that just failed on `connection` could not write: the storage's cause (a
