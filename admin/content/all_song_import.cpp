@@ -230,7 +230,9 @@ SetWrite WriteStaged(CAdoConnection& connection, const records::CStagingTable& s
     add.BindInteger(code + 1, next[static_cast<std::size_t>(code)].value_or(0));
   }
   if (!add.Run()) return refused();
-  db::PreparedStatement replace(object, u"delete from main.AllSong where rowid<=? and SrcCode in (select SrcCode from " +
+  // Read along the old rows by rowid (the unary + keeps the code's index out of it): a look-up
+  // of every staged code in the index would meet each new row too, only to pass over it.
+  db::PreparedStatement replace(object, u"delete from main.AllSong where rowid<=? and +SrcCode in (select SrcCode from " +
                                             staging.Name() + u")");
   replace.BindInteger(1, last_old_row);
   if (replace.Run()) return SetWrite::kStored;
