@@ -13,6 +13,7 @@
 #include "shared/db/ado_recordset.h"
 #include "shared/db/sql_text.h"
 #include "shared/records/song_table.h"
+#include "shared/records/staging_table.h"
 #include "shared/records/transaction.h"
 
 namespace zr::scanner {
@@ -123,10 +124,21 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   }
   rs.Close();
 
-  // The rows of the new files, made before the lock is taken; numbered inside it.
-  std::vector<records::SongRow> fresh;
-  for (const SongEntry& entry : scan->Entries()) {
-    if (known.insert(entry.FilePath).second) fresh.push_back(RowOf(entry));
+  // The rows of the new files, made and staged before the lock is taken, in the scan's order;
+  // numbered inside it, by one statement.
+  records::CStagingTable staging(connection_, u"zr_sync_rows", records::SongColumnNames());
+  int staged = 0;
+  {
+    if (!staging.Ready() || !staging.BeginFilling()) return fail("the new rows cannot be staged");
+    records::CSongRowWriter stage(connection_, staging.Name());
+    for (const SongEntry& entry : scan->Entries()) {
+      if (!known.insert(entry.FilePath).second) continue;
+      if (!stage.Add(RowOf(entry))) {
+        return fail(Cause("the new rows cannot be staged: " + stage.LastError(), records::WriteFailureCause(connection_)));
+      }
+      ++staged;
+    }
+    if (!staging.EndFilling()) return fail("the new rows cannot be staged");
   }
 
   // What was looked at on the disk is written in one short transaction: the sync is stored
@@ -136,8 +148,8 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   if (!transaction.Active()) return fail(Cause("the database cannot be written now", transaction.BeginError()));
   // Numbered after the greatest self-added number by value, rows about to go included, so that
   // no number is given twice; read inside the transaction, where no other program adds one.
-  int next = std::max(records::GreatestSelfAddedSongId(connection_).value_or(records::kFirstSelfAddedSongId),
-                      records::kFirstSelfAddedSongId);
+  const int next = std::max(records::GreatestSelfAddedSongId(connection_).value_or(records::kFirstSelfAddedSongId),
+                            records::kFirstSelfAddedSongId);
 
   db::PreparedStatement remove(connection_.Object(), u"delete from Song where SongID=?");
   if (!remove.Ready()) return fail(Cause("the Song table cannot be written: " + remove.LastError(), {}));
@@ -149,20 +161,18 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
     ++result.deleted;
   }
 
-  records::CSongRowWriter rows(connection_);
-  if (!rows.Ready()) return fail(Cause("the Song table cannot be written: " + rows.LastError(), {}));
-  for (records::SongRow& row : fresh) {
-    if (next >= records::kLastSelfAddedSongId) {
-      // A seventh digit would make it no self-added number; cutting one would give a used number.
-      result.numbersExhausted = true;
-      break;
-    }
-    row.SongID = text::Utf8ToUtf16(std::to_string(++next));
-    if (!rows.Add(row)) {
-      return fail(Cause("a row cannot be added: " + rows.LastError(), records::WriteFailureCause(connection_)));
-    }
-    ++result.added;
-  }
+  // A seventh digit would make it no self-added number; cutting one would give a used number.
+  // The staged rows are numbered 1.. in the scan's order (a fresh table's rowids).
+  const int numbers_left = records::kLastSelfAddedSongId - next;
+  result.numbersExhausted = staged > numbers_left;
+  const std::u16string columns = records::SongColumnNames();
+  db::PreparedStatement add(connection_.Object(), u"insert into main.Song (" + columns + u") select cast(? + rowid as text)" +
+                                                      columns.substr(columns.find(u',')) + u" from " + staging.Name() +
+                                                      u" where rowid<=? order by rowid");
+  add.BindInteger(1, next);
+  add.BindInteger(2, numbers_left);
+  if (!add.Run()) return fail(Cause("a row cannot be added: " + add.LastError(), records::WriteFailureCause(connection_)));
+  result.added = add.Changes();
 
   if (!transaction.Commit()) return fail(Cause("commit failed", transaction.CommitError()));
   result.ok = true;

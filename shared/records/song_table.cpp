@@ -56,23 +56,26 @@ bool AddSongRow(CAdoRecordset& table, const SongRow& row) {
   return table.Update() == 1;
 }
 
-namespace {
-
-std::u16string SongInsertSql() {
+std::u16string SongColumnNames() {
   std::u16string names;
-  std::u16string values;
-  const auto add = [&](std::u16string_view name) {
-    names += (names.empty() ? u"" : u",") + std::u16string(name);
-    values += values.empty() ? u"?" : u",?";
-  };
+  const auto add = [&](std::u16string_view name) { names += (names.empty() ? u"" : u",") + std::u16string(name); };
   for (const TextColumn& column : kTextColumns) add(column.name);
   for (const IntColumn& column : kIntColumns) add(column.name);
-  return u"insert into Song (" + names + u") values (" + values + u")";
+  return names;
+}
+
+namespace {
+
+std::u16string SongInsertSql(std::u16string_view table) {
+  std::u16string values;
+  for (std::size_t n = 0; n < std::size(kTextColumns) + std::size(kIntColumns); ++n) values += n == 0 ? u"?" : u",?";
+  return u"insert into " + std::u16string(table) + u" (" + SongColumnNames() + u") values (" + values + u")";
 }
 
 }  // namespace
 
-CSongRowWriter::CSongRowWriter(CAdoConnection& connection) : insert_(connection.Object(), SongInsertSql()) {}
+CSongRowWriter::CSongRowWriter(CAdoConnection& connection, std::u16string_view table)
+    : insert_(connection.Object(), SongInsertSql(table)) {}
 
 bool CSongRowWriter::Add(const SongRow& row) {
   int parameter = 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/prepared_statement.h"
@@ -46,12 +47,16 @@ SongRow ReadSongRow(CAdoRecordset& rs);
 /// stored as NULL) and stores it. False when the row is refused (a number already in use).
 bool AddSongRow(CAdoRecordset& table, const SongRow& row);
 
+/// The columns of table Song that SongRow holds, comma-separated, SongID first.
+std::u16string SongColumnNames();
+
 /// Adds rows to table Song through one statement prepared once, for the jobs that add many
 /// (imports, scans): the same columns and NULLs as AddSongRow at a fraction of its cost.
 class CSongRowWriter {
  public:
-  /// Prepares the insert on `connection`, which must stay open while the writer is used.
-  explicit CSongRowWriter(CAdoConnection& connection);
+  /// Prepares the insert on `connection`, which must stay open while the writer is used; into
+  /// `table` (a staging table with SongColumnNames' columns) instead of Song when given.
+  explicit CSongRowWriter(CAdoConnection& connection, std::u16string_view table = u"Song");
   bool Ready() const { return insert_.Ready(); }
   /// Adds `row`; false when the table refuses it (a number in use) or the storage cannot take
   /// it (WriteFailureCause tells which).
