@@ -15,6 +15,7 @@
 #include "shared/records/singer_codes.h"
 #include "shared/records/song_files.h"
 #include "shared/records/song_table.h"
+#include "shared/records/staging_table.h"
 #include "shared/records/transaction.h"
 
 namespace zr::admin {
@@ -178,6 +179,15 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
     }
   }
 
+  // Staged too, so that one statement adds them inside the lock.
+  records::CStagingTable staging(connection, u"zr_scan_rows", records::SongColumnNames());
+  bool staged = !found.empty() && staging.Ready() && staging.BeginFilling();
+  if (staged) {
+    records::CSongRowWriter stage(connection, staging.Name());
+    for (std::size_t i = 0; staged && i < found.size(); ++i) staged = stage.Add(found[i]);
+    staged = staging.EndFilling() && staged;
+  }
+
   if (!gone.empty() || !found.empty()) {
     records::CBulkWriteCache cache(connection);
     records::CTransaction transaction(connection);
@@ -191,7 +201,20 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
       if (!written) result.error = records::WriteFailureCause(connection);
     }
     int added = 0;
-    for (std::size_t i = 0; written && i < found.size(); ++i) {
+    bool added_all = false;
+    if (written && staged) {
+      const std::u16string columns = records::SongColumnNames();
+      db::PreparedStatement add(connection.Object(), u"insert into main.Song (" + columns + u") select " + columns +
+                                                         u" from " + staging.Name() + u" order by rowid");
+      added_all = add.Run();
+      if (added_all) {
+        added = add.Changes();
+      } else if ((result.error = records::WriteFailureCause(connection))) {
+        written = false;
+      }
+      // else a number another program gave a row meanwhile: the rows go one by one below
+    }
+    for (std::size_t i = 0; written && !added_all && i < found.size(); ++i) {
       if (rows.Add(found[i])) {
         ++added;
       } else if ((result.error = records::WriteFailureCause(connection))) {
