@@ -7,6 +7,7 @@
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/records/song_table.h"
+#include "shared/records/staging_table.h"
 #include "shared/records/transaction.h"
 
 namespace zr::records {
@@ -132,9 +133,38 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
   const auto unstored = [](std::error_code cause) {
     return SongListImportResult{SongListStatus::kCannotRead, 0, {}, cause};
   };
+  // Staged before the lock, so that inside it the rows whose numbers are free go in with one
+  // statement; only a table that refuses that statement takes them one by one.
+  CStagingTable staging(connection, u"zr_song_list_rows", SongColumnNames());
+  bool staged = !songs.empty() && staging.Ready() && staging.BeginFilling();
+  if (staged) {
+    CSongRowWriter stage(connection, staging.Name());
+    for (std::size_t i = 0; staged && i < songs.size(); ++i) staged = stage.Add(songs[i]);
+    staged = staging.EndFilling() && staged;
+  }
+
   CBulkWriteCache cache(connection);
   CTransaction transaction(connection);
   if (!transaction.Active()) return unstored(transaction.BeginError());
+  if (staged) {
+    const std::u16string columns = SongColumnNames();
+    const std::u16string free = u" from " + staging.Name() + u" where SongID is null or SongID collate nocase not in (select SongID from main.Song)";
+    db::PreparedStatement in_use(connection.Object(), u"select SongID from " + staging.Name() +
+                                                          u" where SongID collate nocase in (select SongID from main.Song) order by rowid");
+    db::PreparedStatement add(connection.Object(),
+                              u"insert into main.Song (" + columns + u") select " + columns + free + u" order by rowid");
+    std::vector<std::u16string> refused;
+    bool listed = in_use.Ready();
+    while (listed && in_use.Next()) refused.push_back(in_use.Text(0));
+    listed = listed && !in_use.Failed();
+    if (listed && add.Run()) {
+      result.imported = add.Changes();
+      result.refused = std::move(refused);
+      if (!transaction.Commit()) return unstored(transaction.CommitError());
+      return result;
+    }
+    if (const std::error_code error = WriteFailureCause(connection)) return unstored(error);
+  }
   CSongRowWriter rows(connection);
   if (!rows.Ready()) return unstored(WriteFailureCause(connection));
   for (const SongRow& song : songs) {
