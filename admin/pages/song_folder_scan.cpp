@@ -181,12 +181,7 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
 
   // Staged too, so that one statement adds them inside the lock.
   records::CStagingTable staging(connection, u"zr_scan_rows", records::SongColumnNames());
-  bool staged = !found.empty() && staging.Ready() && staging.BeginFilling();
-  if (staged) {
-    records::CSongRowWriter stage(connection, staging.Name());
-    for (std::size_t i = 0; staged && i < found.size(); ++i) staged = stage.Add(found[i]);
-    staged = staging.EndFilling() && staged;
-  }
+  const bool staged = !found.empty() && records::StageSongRows(connection, staging, found);
 
   if (!gone.empty() || !found.empty()) {
     records::CBulkWriteCache cache(connection);

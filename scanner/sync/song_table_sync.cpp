@@ -126,20 +126,15 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
 
   // The rows of the new files, made and staged before the lock is taken, in the scan's order;
   // numbered inside it, by one statement.
-  records::CStagingTable staging(connection_, u"zr_sync_rows", records::SongColumnNames());
-  int staged = 0;
-  {
-    if (!staging.Ready() || !staging.BeginFilling()) return fail("the new rows cannot be staged");
-    records::CSongRowWriter stage(connection_, staging.Name());
-    for (const SongEntry& entry : scan->Entries()) {
-      if (!known.insert(entry.FilePath).second) continue;
-      if (!stage.Add(RowOf(entry))) {
-        return fail(Cause("the new rows cannot be staged: " + stage.LastError(), records::WriteFailureCause(connection_)));
-      }
-      ++staged;
-    }
-    if (!staging.EndFilling()) return fail("the new rows cannot be staged");
+  std::vector<records::SongRow> fresh;
+  for (const SongEntry& entry : scan->Entries()) {
+    if (known.insert(entry.FilePath).second) fresh.push_back(RowOf(entry));
   }
+  records::CStagingTable staging(connection_, u"zr_sync_rows", records::SongColumnNames());
+  if (!records::StageSongRows(connection_, staging, fresh)) {
+    return fail(Cause("the new rows cannot be staged", records::WriteFailureCause(connection_)));
+  }
+  const int staged = static_cast<int>(fresh.size());
 
   // What was looked at on the disk is written in one short transaction: the sync is stored
   // whole or not at all, and the other programs wait for this part alone.

@@ -136,12 +136,7 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
   // Staged before the lock, so that inside it the rows whose numbers are free go in with one
   // statement; only a table that refuses that statement takes them one by one.
   CStagingTable staging(connection, u"zr_song_list_rows", SongColumnNames());
-  bool staged = !songs.empty() && staging.Ready() && staging.BeginFilling();
-  if (staged) {
-    CSongRowWriter stage(connection, staging.Name());
-    for (std::size_t i = 0; staged && i < songs.size(); ++i) staged = stage.Add(songs[i]);
-    staged = staging.EndFilling() && staged;
-  }
+  const bool staged = !songs.empty() && StageSongRows(connection, staging, songs);
 
   CBulkWriteCache cache(connection);
   CTransaction transaction(connection);

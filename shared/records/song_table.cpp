@@ -4,6 +4,7 @@
 #include "shared/db/ado_recordset.h"
 #include "shared/records/setup_table.h"
 #include "shared/records/song_files.h"
+#include "shared/records/staging_table.h"
 
 namespace zr::records {
 namespace {
@@ -82,6 +83,16 @@ bool CSongRowWriter::Add(const SongRow& row) {
   for (const TextColumn& column : kTextColumns) insert_.BindTextOrNull(parameter++, row.*column.field);
   for (const IntColumn& column : kIntColumns) insert_.BindInteger(parameter++, row.*column.field);
   return insert_.Run();
+}
+
+bool StageSongRows(CAdoConnection& connection, CStagingTable& staging, const std::vector<SongRow>& rows) {
+  if (!staging.Ready() || !staging.BeginFilling()) return false;
+  bool staged = true;
+  {
+    CSongRowWriter stage(connection, staging.Name());
+    for (std::size_t i = 0; staged && i < rows.size(); ++i) staged = stage.Add(rows[i]);
+  }
+  return staging.EndFilling() && staged;
 }
 
 std::optional<int> GreatestSelfAddedSongId(CAdoConnection& connection) {

@@ -68,6 +68,12 @@ class CSongRowWriter {
   db::PreparedStatement insert_;
 };
 
+class CStagingTable;
+
+/// Fills `staging`, made with SongColumnNames' columns and empty, with `rows` in their order
+/// (rowids 1..n), for a job that adds them with one statement later; false when it cannot.
+bool StageSongRows(CAdoConnection& connection, CStagingTable& staging, const std::vector<SongRow>& rows);
+
 /// The first number of self-added songs, and the last six-digit one.
 inline constexpr int kFirstSelfAddedSongId = 900000;
 inline constexpr int kLastSelfAddedSongId = 999999;
