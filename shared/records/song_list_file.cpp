@@ -143,9 +143,11 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
   if (!transaction.Active()) return unstored(transaction.BeginError());
   if (staged) {
     const std::u16string columns = SongColumnNames();
-    const std::u16string free = u" from " + staging.Name() + u" where SongID is null or SongID collate nocase not in (select SongID from main.Song)";
-    db::PreparedStatement in_use(connection.Object(), u"select SongID from " + staging.Name() +
-                                                          u" where SongID collate nocase in (select SongID from main.Song) order by rowid");
+    const std::u16string free =
+        u" from " + staging.Name() + u" where SongID is null or SongID collate nocase not in (select SongID from main.Song)";
+    db::PreparedStatement in_use(connection.Object(),
+                                 u"select SongID from " + staging.Name() +
+                                     u" where SongID collate nocase in (select SongID from main.Song) order by rowid");
     db::PreparedStatement add(connection.Object(),
                               u"insert into main.Song (" + columns + u") select " + columns + free + u" order by rowid");
     std::vector<std::u16string> refused;
