@@ -5,14 +5,18 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "admin/content/all_song_rows.h"
+#include "admin/content/song_numbers.h"
+#include "platform/db/prepared_statement.h"
 #include "platform/system/text_codec.h"
-#include "shared/db/ado_recordset.h"
-#include "shared/db/sql_text.h"
+#include "shared/db/ado_connection.h"
 #include "shared/dbf/dbf_file.h"
 #include "shared/records/song_codes.h"
 #include "shared/records/text_helpers.h"
+#include "shared/records/staging_table.h"
 #include "shared/records/transaction.h"
 
 namespace zr::admin {
@@ -60,6 +64,186 @@ AllSongRecord LibraryRow(const CDbfFile& table) {
   return row;
 }
 
+// The import stored nothing: the transaction it was written in is rolled back.
+AllSongImportResult& Unstored(AllSongImportResult& result, std::error_code cause) {
+  result.stored = false;
+  result.error = cause;
+  result.imported = 0;
+  result.failed = 0;
+  return result;
+}
+
+// Reads every record of an open dBase file, deleted ones counted but not kept: the slow part of
+// an import, done before the database is written.
+template <class Convert>
+auto ReadRecords(CDbfFile& table, AllSongImportResult& result, const ImportProgress& progress, Convert convert) {
+  std::vector<decltype(convert(table))> records;
+  const long count = table.GetRecordCount();  // may claim more than the file holds
+  for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
+    if (table.GetRecordFlag() == ' ') records.push_back(convert(table));
+    ++result.processed;
+    if (progress) progress(result.processed);
+  }
+  return records;
+}
+
+using LanguageNumbers = std::array<std::optional<int>, records::kLangOther + 1>;
+
+constexpr std::u16string_view kLibraryColumns = u"SongID,SrcCode,Name,Singer,Lang,Type,HC,WordNum,PY,DBCount,"
+                                                u"WavCount,WavType,WavSpeed,WavValue";
+
+// Binds a row's columns, in kLibraryColumns' order from parameter `first` on.
+void BindLibraryRow(db::PreparedStatement& statement, int first, const AllSongRecord& row) {
+  int n = first;
+  statement.BindTextOrNull(n++, row.SongID);
+  statement.BindTextOrNull(n++, row.SrcCode);
+  statement.BindTextOrNull(n++, row.Name);
+  statement.BindTextOrNull(n++, row.Singer);
+  statement.BindInteger(n++, row.Lang);
+  statement.BindInteger(n++, row.Type);
+  statement.BindInteger(n++, row.HC);
+  statement.BindInteger(n++, row.WordNum);
+  statement.BindTextOrNull(n++, row.PY);
+  statement.BindInteger(n++, row.DBCount);
+  statement.BindInteger(n++, row.WavCount);
+  statement.BindInteger(n++, row.WavType);
+  statement.BindInteger(n++, row.WavSpeed);
+  statement.BindInteger(n++, row.WavValue);
+}
+
+int LastNumberOf(int language) { return FirstSongNumber(language) + 100000 - 1; }
+
+// The records in file order, numbered and written one by one inside the caller's transaction:
+// each replaces its code's rows, a record the table refuses keeps them and counts as failed, as
+// does one whose language has no number left. False (and `result` unstored) when the storage
+// fails, which leaves the transaction to be rolled back.
+bool WriteRowByRow(CAdoConnection& connection, std::vector<AllSongRecord>& songs, LanguageNumbers next,
+                   AllSongImportResult& result) {
+  // The new row goes in first and the code's other rows after it, so that a row the table
+  // refuses has deleted nothing, without a savepoint (and its journal) per record.
+  const db::Connection* object = connection.Object();
+  db::PreparedStatement add(object, u"insert into AllSong (" + std::u16string(kLibraryColumns) +
+                                        u") values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  db::PreparedStatement replace(object, u"delete from AllSong where SrcCode=? and rowid<>?");
+  db::PreparedStatement undo(object, u"delete from AllSong where rowid=?");
+  const auto unstored = [&] {
+    Unstored(result, records::WriteFailureCause(connection));
+    return false;
+  };
+  for (const db::PreparedStatement* statement : {&add, &replace, &undo}) {
+    if (!statement->Ready()) return unstored();
+  }
+  for (AllSongRecord& row : songs) {
+    std::optional<int>& number = next[static_cast<std::size_t>(row.Lang)];
+    if (!number || *number > LastNumberOf(row.Lang)) {
+      ++result.failed;
+      continue;
+    }
+    row.SongID = text::Utf8ToUtf16(std::to_string((*number)++));
+    BindLibraryRow(add, 1, row);
+    bool stored = add.Run();
+    if (stored) {
+      const std::int64_t added = add.LastInsertRowid();
+      replace.BindText(1, row.SrcCode);
+      replace.BindInteger(2, added);
+      if (!replace.Run()) {
+        stored = false;
+        if (records::WriteFailureCause(connection)) return unstored();
+        undo.BindInteger(1, added);
+        if (!undo.Run()) return unstored();
+      }
+    }
+    if (stored) {
+      ++result.imported;
+    } else if (records::WriteFailureCause(connection)) {
+      return unstored();  // a full disk fails every further record the same way
+    } else {
+      ++result.failed;
+    }
+  }
+  return true;
+}
+
+// The records staged outside the lock, each with its place among its language's records and
+// whether a later record of its code replaces it.
+struct StagedLibrary {
+  std::array<int, records::kLangOther + 1> per_language{};
+  bool staged = false;
+};
+
+StagedLibrary StageLibrary(records::CStagingTable& staging, CAdoConnection& connection,
+                           const std::vector<AllSongRecord>& songs) {
+  StagedLibrary staged;
+  std::vector<bool> replaced(songs.size());
+  std::unordered_set<std::u16string> later_codes;
+  for (std::size_t i = songs.size(); i-- > 0;) {
+    // An empty code is stored as NULL, which no later record's code replaces.
+    if (!songs[i].SrcCode.empty()) replaced[i] = !later_codes.insert(records::NoCaseKey(songs[i].SrcCode)).second;
+  }
+  if (!staging.Ready() || !staging.BeginFilling()) return staged;
+  db::PreparedStatement add(connection.Object(), u"insert into " + staging.Name() + u" (" +
+                                                     std::u16string(kLibraryColumns) +
+                                                     u",Ordinal,Replaced) values (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+  if (!add.Ready()) return staged;
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    BindLibraryRow(add, 1, songs[i]);
+    add.BindInteger(15, staged.per_language[static_cast<std::size_t>(songs[i].Lang)]++);
+    add.BindInteger(16, replaced[i] ? 1 : 0);
+    if (!add.Run()) return staged;
+  }
+  staged.staged = staging.EndFilling();
+  return staged;
+}
+
+enum class SetWrite {
+  kStored,
+  kRefused,  // the table as it was: the records go one by one
+  kFailed,   // the transaction must go (`cause` says why when the storage is the cause)
+};
+
+// Every staged record numbered and written with two statements: the new rows (a record a later
+// one of its code replaces is numbered but not written), then the old rows of their codes. A
+// statement the table refuses (a trigger, a constraint) leaves the table as it was.
+SetWrite WriteStaged(CAdoConnection& connection, const records::CStagingTable& staging, const LanguageNumbers& next,
+                     std::error_code& cause) {
+  const db::Connection* object = connection.Object();
+  const auto refused = [&] {
+    cause = records::WriteFailureCause(connection);
+    return cause ? SetWrite::kFailed : SetWrite::kRefused;
+  };
+  db::PreparedStatement last_rowid(object, u"select max(rowid) from AllSong");
+  if (!last_rowid.Next()) return refused();
+  const std::int64_t last_old_row = last_rowid.IsNull(0) ? 0 : last_rowid.Integer(0);
+  last_rowid.Reset();
+  // New rows get rowids past the old ones only while room is left above them.
+  if (last_old_row > (std::int64_t{1} << 62)) return SetWrite::kRefused;
+  std::u16string number = u"case Lang";
+  for (int code = 0; code <= records::kLangOther; ++code) {
+    number += u" when " + text::Utf8ToUtf16(std::to_string(code)) + u" then ?";
+  }
+  number += u" end + Ordinal";
+  std::u16string columns(kLibraryColumns);
+  db::PreparedStatement add(object, u"insert into main.AllSong (" + columns + u") select cast(" + number +
+                                        u" as text)" + columns.substr(columns.find(u',')) + u" from " +
+                                        staging.Name() + u" where Replaced=0 order by rowid");
+  for (int code = 0; code <= records::kLangOther; ++code) {
+    add.BindInteger(code + 1, next[static_cast<std::size_t>(code)].value_or(0));
+  }
+  if (!add.Run()) return refused();
+  // Read along the old rows by rowid (the unary + keeps the code's index out of it): a look-up
+  // of every staged code in the index would meet each new row too, only to pass over it.
+  db::PreparedStatement replace(object, u"delete from main.AllSong where rowid<=? and +SrcCode in (select SrcCode from " +
+                                            staging.Name() + u")");
+  replace.BindInteger(1, last_old_row);
+  if (replace.Run()) return SetWrite::kStored;
+  if (refused() == SetWrite::kFailed) return SetWrite::kFailed;
+  db::PreparedStatement undo(object, u"delete from main.AllSong where rowid>?");
+  undo.BindInteger(1, last_old_row);
+  if (undo.Run()) return SetWrite::kRefused;
+  cause = records::WriteFailureCause(connection);
+  return SetWrite::kFailed;
+}
+
 }  // namespace
 
 AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem::path& file,
@@ -68,44 +252,43 @@ AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem:
   CDbfFile table;
   if (table.Open(file, CDbfFile::kReadOnly) != 1) return result;
   result.opened = true;
-  // Taken once: a re-import numbers on after the rows it replaces. Between two batches another
-  // program may have added songs, so the numbers are read again then, and only ever grow.
-  std::array<std::optional<int>, records::kLangOther + 1> next{};
-  const auto take_numbers = [&] {
-    for (int code = 0; code <= records::kLangOther; ++code) {
-      std::optional<int>& kept = next[static_cast<std::size_t>(code)];
-      const std::optional<int> stored = rows.NextSongNumber(code);
-      kept = stored && kept ? std::max(*kept, *stored) : stored;
-    }
-  };
-  take_numbers();
+  std::vector<AllSongRecord> songs = ReadRecords(table, result, progress, LibraryRow);
+  table.Close();
 
-  // Short transactions, one savepoint for each record's delete and add.
-  records::CBatchedTransaction transaction(rows.Connection());
-  const long count = table.GetRecordCount();
-  int batch_added = 0;
-  for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
-    if (table.GetRecordFlag() == ' ') {
-      AllSongRecord row = LibraryRow(table);
-      std::optional<int>& number = next[static_cast<std::size_t>(row.Lang)];
-      bool stored = false;
-      if (number && *number < FirstSongNumber(row.Lang) + 100000) {
-        row.SongID = text::Utf8ToUtf16(std::to_string(*number));
-        ++*number;
-        records::CSavepoint record(rows.Connection(), u"library_record");
-        stored = record.Active() && rows.ReplaceBySrcCode(row.SrcCode) && rows.Save(row, true) && record.Release();
-      }
-      stored ? ++batch_added : ++result.failed;
-    }
-    ++result.processed;
-    if (progress) progress(result.processed);
-    const records::CBatchedTransaction::Step step = transaction.Checkpoint();
-    if (step == records::CBatchedTransaction::Step::kSameBatch) continue;
-    (step == records::CBatchedTransaction::Step::kNewBatch ? result.imported : result.failed) += batch_added;
-    batch_added = 0;
-    take_numbers();
+  // Staged in a temporary table before the lock is taken, so that the transaction below moves
+  // them with one statement instead of a statement per record.
+  CAdoConnection& connection = rows.Connection();
+  records::CStagingTable staging(connection, u"zr_library_import",
+                                 u"SongID TEXT, SrcCode TEXT COLLATE NOCASE, Name TEXT, Singer TEXT, Lang INTEGER, "
+                                 u"Type INTEGER, HC INTEGER, WordNum INTEGER, PY TEXT, DBCount INTEGER, "
+                                 u"WavCount INTEGER, WavType INTEGER, WavSpeed INTEGER, WavValue INTEGER, "
+                                 u"Ordinal INTEGER, Replaced INTEGER");
+  const StagedLibrary staged = StageLibrary(staging, connection, songs);
+
+  records::CBulkWriteCache cache(connection);
+  records::CTransaction transaction(connection);
+  if (!transaction.Active()) return Unstored(result, transaction.BeginError());
+  // Taken once, inside the transaction, before any row goes: a re-import numbers on after the
+  // rows it replaces, and no other program can give a number out meanwhile.
+  const LanguageNumbers next = NextSongNumbers(connection);
+  bool every_number_left = true;
+  for (int code = 0; code <= records::kLangOther; ++code) {
+    const int wanted = staged.per_language[static_cast<std::size_t>(code)];
+    const std::optional<int>& number = next[static_cast<std::size_t>(code)];
+    if (wanted > 0 && (!number || *number + wanted - 1 > LastNumberOf(code))) every_number_left = false;
   }
-  (transaction.Commit() ? result.imported : result.failed) += batch_added;
+  // The two statements give what the records one by one would give, as long as every record
+  // gets its number and the table takes every row; otherwise the records go one by one.
+  SetWrite written = SetWrite::kRefused;
+  std::error_code cause;
+  if (staged.staged && every_number_left) written = WriteStaged(connection, staging, next, cause);
+  if (written == SetWrite::kFailed) return Unstored(result, cause);
+  if (written == SetWrite::kStored) {
+    result.imported = static_cast<int>(songs.size());
+  } else if (!WriteRowByRow(connection, songs, next, result)) {
+    return result;
+  }
+  if (!transaction.Commit()) return Unstored(result, transaction.CommitError());
   return result;
 }
 
@@ -115,27 +298,35 @@ AllSongImportResult ImportRanking(CAllSongRows& rows, const std::filesystem::pat
   CDbfFile table;
   if (table.Open(file, CDbfFile::kReadOnly) != 1) return result;
   result.opened = true;
-  records::CBatchedTransaction transaction(rows.Connection());
-  const long count = table.GetRecordCount();
-  int batch_updated = 0;
-  CAdoRecordset rs;
-  rs.SetConnection(&rows.Connection());
-  for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
-    if (table.GetRecordFlag() == ' ') {
-      const int requests = std::max(0, LeadingInteger(Field(table, "KCX")));
-      if (rs.Open(u"select * from AllSong where SrcCode=" + SqlQuote(Field(table, "CODE"))) == 1 && !rs.IsEOF()) {
-        rs.PutLong(u"DBCount", requests) == 1 && rs.Update() == 1 ? ++batch_updated : ++result.failed;
-      }
-      rs.Close();
+  struct Ranked {
+    std::u16string code;
+    int requests = 0;
+  };
+  const std::vector<Ranked> ranking = ReadRecords(table, result, progress, [](const CDbfFile& record) {
+    return Ranked{Field(record, "CODE"), std::max(0, LeadingInteger(Field(record, "KCX")))};
+  });
+  table.Close();
+
+  CAdoConnection& connection = rows.Connection();
+  records::CBulkWriteCache cache(connection);
+  records::CTransaction transaction(connection);
+  if (!transaction.Active()) return Unstored(result, transaction.BeginError());
+  // The first row of the code, as a select of its rows would give it first.
+  db::PreparedStatement update(connection.Object(),
+                               u"update AllSong set DBCount=? where rowid=(select rowid from AllSong where SrcCode=? "
+                               u"order by rowid limit 1)");
+  if (!update.Ready()) return Unstored(result, records::WriteFailureCause(connection));
+  for (const Ranked& record : ranking) {
+    update.BindInteger(1, record.requests);
+    update.BindText(2, record.code);
+    if (!update.Run()) {
+      if (const std::error_code cause = records::WriteFailureCause(connection)) return Unstored(result, cause);
+      ++result.failed;
+    } else if (update.Changes() > 0) {
+      ++result.imported;
     }
-    ++result.processed;
-    if (progress) progress(result.processed);
-    const records::CBatchedTransaction::Step step = transaction.Checkpoint();
-    if (step == records::CBatchedTransaction::Step::kSameBatch) continue;
-    (step == records::CBatchedTransaction::Step::kNewBatch ? result.imported : result.failed) += batch_updated;
-    batch_updated = 0;
   }
-  (transaction.Commit() ? result.imported : result.failed) += batch_updated;
+  if (!transaction.Commit()) return Unstored(result, transaction.CommitError());
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <system_error>
 
 namespace zr::admin {
 
@@ -13,28 +14,30 @@ class CAllSongRows;
 /// What an import did. `opened` false: the file could not be opened and nothing changed.
 struct AllSongImportResult {
   bool opened = false;
+  bool stored = true;  ///< false: the import could not be stored and the table is as it was
+  std::error_code error;  ///< with !stored: the cause (a full disk, the database held too long)
   int processed = 0;  ///< records read, deleted ones included
-  int imported = 0;   ///< rows added (library) or counts set (ranking)
-  int failed = 0;     ///< records whose row could not be written (or whose batch could not be
-                      ///< committed); their old rows are kept
+  int imported = 0;   ///< rows added (library) or counts set (ranking); 0 when !stored
+  int failed = 0;     ///< records whose row the table refused; their old rows are kept
 };
 
 /// Called after each record with the number handled so far.
 using ImportProgress = std::function<void(int processed)>;
 
 /// Imports the song library `file`. Each valid record replaces the rows of its CODE with one new
-/// row numbered on from the language's next number (taken before any row goes, and never below
-/// what another program has given out meanwhile), under one savepoint: a record that cannot be
-/// added keeps its code's old rows and counts as failed, as does one whose language has no
-/// number left. The rows are committed in short batches, so that the other programs' writes
-/// get in during the import. The import ends at the first record the file does not hold,
-/// whatever its header claims.
+/// row numbered on from the language's next number (taken before any row goes), under one
+/// savepoint: a record that cannot be added keeps its code's old rows and counts as failed, as
+/// does one whose language has no number left. The file is read and converted first, without
+/// holding the database; the rows are then numbered and written in one short transaction, so
+/// the import is stored whole or not at all (a job stopped part-way leaves the table as it was)
+/// and the other programs' writes wait for that transaction only. The import ends at the first
+/// record the file does not hold, whatever its header claims.
 AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem::path& file,
                                       const ImportProgress& progress = {});
 
 /// Imports the ranking `file`: each valid record sets DBCount (KCX, 0 when negative) of one row
-/// with its CODE; a code without a row changes nothing and is not counted. Committed in short
-/// batches and ended at the first record the file does not hold, like the library import.
+/// with its CODE; a code without a row changes nothing and is not counted. Read first and stored
+/// in one short transaction, whole or not at all, like the library import.
 AllSongImportResult ImportRanking(CAllSongRows& rows, const std::filesystem::path& file,
                                   const ImportProgress& progress = {});
 

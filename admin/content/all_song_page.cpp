@@ -9,6 +9,7 @@
 #include "admin/controls/column_sort_list.h"
 #include "admin/pages/dialogs/export_list_dlg.h"
 #include "admin/pages/dialogs/song_dialogs.h"
+#include "platform/system/error_text.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
 #include "shared/records/table_schema.h"
@@ -189,6 +190,15 @@ void CAllSongPage::RunImport(int button_id, Import import) {
   button->setText(caption);
   if (!result.opened) {
     Error(u"打开数据库文件失败，请检查!");
+    return;
+  }
+  if (!result.stored) {
+    // Nothing of the file was stored: say so, and why, so that a second run is not a guess.
+    std::u16string text = u"导入失败，共处理" + Decimal(result.processed) + u"条记录，数据库没有改动!";
+    if (result.error) text += u"\r\n原因: " + system::SystemErrorText(result.error);
+    Error(text);
+    criteria_ = SongFindCriteria{};
+    RefreshAllSongList();
     return;
   }
   std::u16string summary = u"导入成功，共处理" + Decimal(result.processed) + u"条记录，导入" + Decimal(result.imported) +

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "admin/content/song_numbers.h"
 #include "platform/db/record_binding.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_connection.h"
@@ -141,23 +142,7 @@ bool CAllSongRows::Delete(std::u16string_view song_id) {
 }
 
 std::optional<int> CAllSongRows::NextSongNumber(int language) {
-  const int first = FirstSongNumber(language);
-  const int digit = first / kNumbersPerLanguage;
-  // The numeric maximum of the six-digit numbers: a text maximum would rank "1999" above
-  // "100000", and a number past x99999 would run into the next language.
-  CAdoRecordset rs;
-  rs.SetConnection(&connection_);
-  const std::u16string sql =
-      u"select max(cast(SongID as integer)) as SongID from AllSong where length(SongID)=6 and "
-      u"SongID not glob '*[^0-9]*' and substr(SongID,1,1)=" +
-      SqlQuote(Decimal(digit));
-  int next = first;
-  if (rs.Open(sql) == 1 && !rs.IsEOF()) {
-    std::int32_t greatest = 0;
-    if (rs.GetLong(u"SongID", greatest) == 1) next = std::max(next, greatest + 1);
-  }
-  if (next >= first + kNumbersPerLanguage) return std::nullopt;
-  return next;
+  return NextSongNumbers(connection_)[static_cast<std::size_t>(std::clamp(language, 0, kLastLanguage))];
 }
 
 std::filesystem::path CAllSongRows::ResolvePreviewFile(std::u16string_view song_id) {

@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QProgressDialog>
 
 #include "admin/controls/column_sort_list.h"
 #include "admin/controls/static_link.h"
 #include "admin/pages/dialogs/singer_dialogs.h"
+#include "platform/system/error_text.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
 #include "shared/records/singer_codes.h"
@@ -18,6 +21,8 @@ namespace zr::admin {
 namespace {
 
 constexpr int kNameLabelMax = 63;
+// How often a long import lets the window repaint and shows its count.
+constexpr int kProgressPeriodMs = 50;
 
 std::u16string Number(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
 
@@ -236,17 +241,36 @@ void CSingerPage::Import() {
   if (file.isEmpty()) return;
   QPushButton* button = Button(1025);
   const QString caption = button->text();
+  // Button 1025 stays hidden, so its caption alone would show nobody anything: the count is
+  // shown in a progress window too, and events are handled while the file is read, so that
+  // the program repaints and answers instead of freezing for the length of a large file.
+  QProgressDialog shown(this);
+  shown.setWindowTitle(QStringLiteral("导入歌星"));
+  shown.setCancelButton(nullptr);
+  shown.setRange(0, 0);
+  shown.setMinimumDuration(0);
+  shown.setWindowModality(Qt::WindowModal);
+  shown.setLabelText(QStringLiteral("处理:0"));
+  shown.show();
+  QCoreApplication::processEvents();
+  QElapsedTimer since_shown;
+  since_shown.start();
   const auto result = records::ImportSingers(Database(), file.toStdString(), [&](int handled) {
     button->setText(QStringLiteral("处理:%1").arg(handled));
-    if (handled % 100 == 0) button->repaint();
+    if (since_shown.elapsed() < kProgressPeriodMs) return;
+    shown.setLabelText(button->text());
+    QCoreApplication::processEvents();
+    since_shown.restart();
   });
+  shown.hide();
   button->setText(caption);
   if (!result) {
     Error(u"打开数据库文件失败，请检查!");
     return;
   }
   if (!result->stored) {
-    Error(u"导入歌星失败！");
+    Error(result->error ? u"导入歌星失败！没有导入任何记录。\r\n原因: " + system::SystemErrorText(result->error)
+                        : std::u16string(u"导入歌星失败！没有导入任何记录。"));
   } else {
     Information(QStringLiteral("导入成功，共处理%1条记录，导入%2条记录!").arg(result->handled).arg(result->imported).toStdU16String());
   }

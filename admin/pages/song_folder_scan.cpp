@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
+#include "platform/db/prepared_statement.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_connection.h"
@@ -13,6 +15,7 @@
 #include "shared/records/singer_codes.h"
 #include "shared/records/song_files.h"
 #include "shared/records/song_table.h"
+#include "shared/records/staging_table.h"
 #include "shared/records/transaction.h"
 
 namespace zr::admin {
@@ -46,37 +49,72 @@ struct StoredSong {
   std::u16string file_name;
 };
 
-// Adds the files of `folder` that AllSong knows; `known` holds the upper-cased numbers in Song.
-int AddFolderSongs(CAdoConnection& connection, CAdoRecordset& table, const std::string& folder,
-                   std::unordered_set<std::u16string>& known, int running_total, const ScanProgress& progress) {
+// The master table's row of a file's number: by SongID for six characters, else the first row
+// of its SrcCode. Prepared once for a whole scan.
+class CMasterLookup {
+ public:
+  explicit CMasterLookup(CAdoConnection& connection)
+      : by_id_(connection.Object(), Select(u"SongID=?")), by_code_(connection.Object(), Select(u"SrcCode=? order by rowid")) {}
+
+  std::optional<records::SongRow> Find(const std::u16string& number) {
+    db::PreparedStatement& query = number.size() == 6 ? by_id_ : by_code_;
+    query.BindText(1, number);
+    if (!query.Next()) return std::nullopt;
+    records::SongRow song;
+    song.SongID = query.Text(0);
+    song.SrcCode = query.Text(1);
+    song.Name = query.Text(2);
+    song.Singer = query.Text(3);
+    song.Lang = static_cast<std::int32_t>(query.Integer(4));
+    song.Type = static_cast<std::int32_t>(query.Integer(5));
+    song.HC = static_cast<std::int32_t>(query.Integer(6));
+    song.WordNum = static_cast<std::int32_t>(query.Integer(7));
+    song.PY = query.Text(8);
+    song.DBCount = static_cast<std::int32_t>(query.Integer(9));
+    song.WavCount = static_cast<std::int32_t>(query.Integer(10));
+    song.WavType = static_cast<std::int32_t>(query.Integer(11));
+    song.WavValue = static_cast<std::int32_t>(query.Integer(12));
+    song.WavSpeed = static_cast<std::int32_t>(query.Integer(13));
+    query.Reset();
+    return song;
+  }
+
+ private:
+  static std::u16string Select(std::u16string_view condition) {
+    return u"select SongID,SrcCode,Name,Singer,Lang,Type,HC,WordNum,PY,DBCount,WavCount,WavType,WavValue,WavSpeed "
+           u"from AllSong where " +
+           std::u16string(condition) + u" limit 1";
+  }
+
+  db::PreparedStatement by_id_;
+  db::PreparedStatement by_code_;
+};
+
+// The rows to add for the files of `folder` that AllSong knows; `known` holds the upper-cased
+// numbers in Song and takes the new ones.
+void FindFolderSongs(CMasterLookup& master, const std::string& folder, std::unordered_set<std::u16string>& known,
+                     std::vector<records::SongRow>& found, int running_total, const ScanProgress& progress) {
   std::error_code ec;
   fs::directory_iterator entries(folder, ec);
-  if (ec) return 0;
+  if (ec) return;
   std::vector<fs::path> files;
   for (const fs::directory_entry& entry : entries) {
     std::error_code type_error;
     if (entry.is_regular_file(type_error)) files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());  // a stable order whatever the folder's listing order
-  int added = 0;
-  CAdoRecordset master;
-  master.SetConnection(&connection);
   for (const fs::path& file : files) {
     const std::u16string number = text::FileNameToUtf16(file.stem().string());
     if (number.empty() || known.contains(records::UpperCasedName(number))) continue;
-    const std::u16string sql = number.size() == 6 ? u"select * from AllSong where SongID=" + SqlQuote(number)
-                                                  : u"select * from AllSong where SrcCode=" + SqlQuote(number);
-    if (master.Open(sql) != 1 || master.IsEOF()) continue;
-    records::SongRow song = records::ReadSongRow(master);
-    song.FileName = IsContainer(file) ? std::u16string() : text::FileNameToUtf16(file.filename().string());
-    song.Hit = 0;
-    song.DTDB = 0;
-    if (!records::AddSongRow(table, song)) continue;
-    known.insert(records::UpperCasedName(song.SongID));
-    ++added;
-    if (progress) progress(running_total + added);
+    std::optional<records::SongRow> song = master.Find(number);
+    if (!song) continue;
+    song->FileName = IsContainer(file) ? std::u16string() : text::FileNameToUtf16(file.filename().string());
+    song->Hit = 0;
+    song->DTDB = 0;
+    known.insert(records::UpperCasedName(song->SongID));
+    found.push_back(std::move(*song));
+    if (progress) progress(running_total + static_cast<int>(found.size()));
   }
-  return added;
 }
 
 }  // namespace
@@ -126,46 +164,68 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
   }
   unavailable.erase(std::string());
 
-  int total = static_cast<int>(songs.size());
-  if (!gone.empty()) {
-    records::CTransaction transaction(connection);
-    CAdoRecordset statement;
-    statement.SetConnection(&connection);
-    bool deleted = transaction.Active();
-    for (std::size_t i = 0; deleted && i < gone.size(); ++i) {
-      deleted = statement.Open(u"delete from song where SongID=" + SqlQuote(gone[i])) == 1;
-      if (progress) progress(total - static_cast<int>(i) - 1);
-    }
-    if (deleted && transaction.Commit()) {
-      result.removed = static_cast<int>(gone.size());
-      total -= result.removed;
-      for (const std::u16string& id : gone) known.erase(records::UpperCasedName(id));
-    } else {
-      result.stored = false;
+  // The folders and the master table are read before anything is written, without holding
+  // the database: the rows that go and the rows that come are then written in one short
+  // transaction, all or none.
+  const int total = static_cast<int>(songs.size());
+  for (const std::u16string& id : gone) known.erase(records::UpperCasedName(id));
+  const int kept = total - static_cast<int>(gone.size());
+  if (progress && !gone.empty()) progress(kept);
+  std::vector<records::SongRow> found;
+  {
+    CMasterLookup master(connection);
+    for (const std::string& folder : folders) {
+      if (!unavailable.contains(folder)) FindFolderSongs(master, folder, known, found, kept, progress);
     }
   }
 
-  {
+  // Staged too, so that one statement adds them inside the lock.
+  records::CStagingTable staging(connection, u"zr_scan_rows", records::SongColumnNames());
+  const bool staged = !found.empty() && records::StageSongRows(connection, staging, found);
+
+  if (!gone.empty() || !found.empty()) {
+    records::CBulkWriteCache cache(connection);
     records::CTransaction transaction(connection);
-    CAdoRecordset table;
-    table.SetConnection(&connection);
-    if (transaction.Active() && table.Open(u"Song", db::kCmdTable) == 1) {
-      int added = 0;
-      for (const std::string& folder : folders) {
-        if (unavailable.contains(folder)) continue;
-        added += AddFolderSongs(connection, table, folder, known, total + added, progress);
+    db::PreparedStatement remove(connection.Object(), u"delete from song where SongID=?");
+    records::CSongRowWriter rows(connection);
+    bool written = transaction.Active() && remove.Ready() && rows.Ready();
+    if (!transaction.Active()) result.error = transaction.BeginError();
+    for (std::size_t i = 0; written && i < gone.size(); ++i) {
+      remove.BindText(1, gone[i]);
+      written = remove.Run();
+      if (!written) result.error = records::WriteFailureCause(connection);
+    }
+    int added = 0;
+    bool added_all = false;
+    if (written && staged) {
+      const std::u16string columns = records::SongColumnNames();
+      db::PreparedStatement add(connection.Object(), u"insert into main.Song (" + columns + u") select " + columns +
+                                                         u" from " + staging.Name() + u" order by rowid");
+      added_all = add.Run();
+      if (added_all) {
+        added = add.Changes();
+      } else if ((result.error = records::WriteFailureCause(connection))) {
+        written = false;
       }
-      table.Close();
-      if (transaction.Commit()) {
-        result.added = added;
-      } else {
-        result.stored = false;
+      // else a number another program gave a row meanwhile: the rows go one by one below
+    }
+    for (std::size_t i = 0; written && !added_all && i < found.size(); ++i) {
+      if (rows.Add(found[i])) {
+        ++added;
+      } else if ((result.error = records::WriteFailureCause(connection))) {
+        written = false;  // a full disk: nothing is kept
       }
+      // else another program gave the number a row meanwhile: that row stays as it is
+    }
+    if (written && transaction.Commit()) {
+      result.removed = static_cast<int>(gone.size());
+      result.added = added;
     } else {
       result.stored = false;
+      if (written) result.error = transaction.CommitError();
     }
   }
-  result.total = total + result.added;
+  result.total = total - result.removed + result.added;
   result.unavailable.assign(unavailable.begin(), unavailable.end());
   return result;
 }

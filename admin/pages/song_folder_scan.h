@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zr {
@@ -13,7 +14,8 @@ class CAdoConnection;
 namespace zr::admin {
 
 struct SongFolderScanResult {
-  bool stored = true;   ///< false when the deletes or the adds could not be stored
+  bool stored = true;   ///< false when the changes could not be stored (then none is)
+  std::error_code error;  ///< with !stored: the cause (a full disk, the database held too long)
   int removed = 0;      ///< rows deleted because their file exists nowhere
   int added = 0;        ///< rows added from the folders
   int total = 0;        ///< the valid songs: rows kept plus rows added
@@ -29,7 +31,8 @@ using ScanProgress = std::function<void(int total)>;
 /// could be was looked into and none holds it; then every folder's files named by a number that
 /// is not yet in Song but is in AllSong (by SongID for six characters, else by SrcCode) are
 /// added, with FileName set to the file's name unless it is a ".zrv" or ".zrd" container. The
-/// deletes and the adds each run in one transaction.
+/// folders and the master table are read first, without holding the database; the deletes and
+/// the adds are then written together in one short transaction, all or none.
 SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vector<std::string>& folders,
                                      const ScanProgress& progress = {});
 

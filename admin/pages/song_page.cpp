@@ -296,7 +296,7 @@ void CSongPage::ScanSongFolders() {
     unavailable = u"\r\n\r\n以下路径无法访问，其中的歌曲未作改动:";
     for (const std::string& folder : result.unavailable) unavailable += u"\r\n" + text::FileNameToDisplayText(folder);
   }
-  if (!result.stored) Error(u"扫描歌库改动时更新歌曲表失败，请检查!");
+  if (!result.stored) Error(u"扫描歌库改动时更新歌曲表失败，歌曲表没有改动，请检查!" + CauseLine(result.error));
   const std::u16string found = text::Utf8ToUtf16(std::to_string(result.total));
   if (result.total <= 0) {
     Information(u"扫描歌库改动完成，共找到" + found + u"首有效的歌曲!\r\n\r\n请检查路径设置是否正确!" + unavailable);

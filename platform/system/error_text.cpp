@@ -17,6 +17,7 @@ std::u16string SystemErrorText(const std::error_code& error) {
       case EPERM: return u"没有访问权限";
       case EIO: return u"磁盘读写错误";
       case ENOENT: return u"文件或文件夹不存在";
+      case EBUSY: return u"文件正被其他程序占用";
       default: break;
     }
   }

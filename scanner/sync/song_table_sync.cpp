@@ -6,11 +6,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/db/prepared_statement.h"
+#include "platform/system/error_text.h"
 #include "platform/system/program_folder.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/db/sql_text.h"
 #include "shared/records/song_table.h"
+#include "shared/records/staging_table.h"
 #include "shared/records/transaction.h"
 
 namespace zr::scanner {
@@ -27,9 +30,9 @@ std::string LastError(const CAdoRecordset& rs, std::string_view what) {
   return error;
 }
 
-records::SongRow RowOf(const SongEntry& entry, int songId) {
+// The row of a scanned file, without its number.
+records::SongRow RowOf(const SongEntry& entry) {
   records::SongRow row;
-  row.SongID = text::Utf8ToUtf16(std::to_string(songId));
   // Titles and singers are read by people; the path must lead back to the file's bytes.
   row.Name = text::FileNameToDisplayText(entry.Title);
   row.Singer = text::FileNameToDisplayText(entry.Singer);
@@ -57,6 +60,12 @@ std::string LocalPathOf(std::u16string_view fileName) {
   return std::filesystem::path(mapped).lexically_normal().string();
 }
 
+// A failure's words with the system's cause (a full disk) when there is one.
+std::string Cause(std::string what, const std::error_code& cause) {
+  if (cause) what += ": " + text::Utf16ToUtf8(system::SystemErrorText(cause));
+  return what;
+}
+
 std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of('/') + 1); }
 
 }  // namespace
@@ -72,38 +81,10 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   const std::string& root = scan->RootText();
   std::set<std::string> unreadable(scan->UnreadableFolders().begin(), scan->UnreadableFolders().end());
 
-  // Short transactions, so that a player's counts and the other programs' edits get in during a
-  // long sync. Returning without Commit rolls the batch in hand back; earlier ones are kept.
-  records::CBatchedTransaction transaction(connection_);
-  if (!transaction.Active()) {
-    result.error = "the database cannot be written now";
-    return result;
-  }
-  int keptDeleted = 0;
-  int keptAdded = 0;
   const auto fail = [&](std::string error) {
     result = {};
-    result.deleted = keptDeleted;
-    result.added = keptAdded;
     result.error = std::move(error);
     return result;
-  };
-  // After each row: a batch that ran its time is committed, and the next one numbers on after
-  // whatever another program added in between.
-  int next = 0;
-  const auto checkpoint = [&] {
-    switch (transaction.Checkpoint()) {
-      case records::CBatchedTransaction::Step::kSameBatch:
-        return true;
-      case records::CBatchedTransaction::Step::kNewBatch:
-        keptDeleted = result.deleted;
-        keptAdded = result.added;
-        next = std::max(next, records::GreatestSelfAddedSongId(connection_).value_or(next));
-        return true;
-      case records::CBatchedTransaction::Step::kFailed:
-        return false;
-    }
-    return false;
   };
 
   // Only rows of files under the scanned folder are judged: songs on other disks, and songs the
@@ -143,35 +124,52 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   }
   rs.Close();
 
-  // Numbered after the greatest self-added number by value, rows about to go included, so that
-  // no number is given twice.
-  next = std::max(records::GreatestSelfAddedSongId(connection_).value_or(records::kFirstSelfAddedSongId),
-                  records::kFirstSelfAddedSongId);
+  // The rows of the new files, made and staged before the lock is taken, in the scan's order;
+  // numbered inside it, by one statement.
+  std::vector<records::SongRow> fresh;
+  for (const SongEntry& entry : scan->Entries()) {
+    if (known.insert(entry.FilePath).second) fresh.push_back(RowOf(entry));
+  }
+  records::CStagingTable staging(connection_, u"zr_sync_rows", records::SongColumnNames());
+  if (!records::StageSongRows(connection_, staging, fresh)) {
+    return fail(Cause("the new rows cannot be staged", records::WriteFailureCause(connection_)));
+  }
+  const int staged = static_cast<int>(fresh.size());
 
+  // What was looked at on the disk is written in one short transaction: the sync is stored
+  // whole or not at all, and the other programs wait for this part alone.
+  records::CBulkWriteCache cache(connection_);
+  records::CTransaction transaction(connection_);
+  if (!transaction.Active()) return fail(Cause("the database cannot be written now", transaction.BeginError()));
+  // Numbered after the greatest self-added number by value, rows about to go included, so that
+  // no number is given twice; read inside the transaction, where no other program adds one.
+  const int next = std::max(records::GreatestSelfAddedSongId(connection_).value_or(records::kFirstSelfAddedSongId),
+                            records::kFirstSelfAddedSongId);
+
+  db::PreparedStatement remove(connection_.Object(), u"delete from Song where SongID=?");
+  if (!remove.Ready()) return fail(Cause("the Song table cannot be written: " + remove.LastError(), {}));
   for (const StoredSong& song : gone) {
-    if (!rs.Open(u"delete from Song where SongID=" + SqlQuote(song.songId))) {
-      return fail(LastError(rs, "a row cannot be deleted"));
+    remove.BindText(1, song.songId);
+    if (!remove.Run()) {
+      return fail(Cause("a row cannot be deleted: " + remove.LastError(), records::WriteFailureCause(connection_)));
     }
     ++result.deleted;
-    if (!checkpoint()) return fail("commit failed");
   }
 
-  if (!rs.Open(u"Song", db::kCmdTable)) return fail(LastError(rs, "the Song table cannot be opened"));
-  for (const SongEntry& entry : scan->Entries()) {
-    if (known.contains(entry.FilePath)) continue;
-    if (next >= records::kLastSelfAddedSongId) {
-      // A seventh digit would make it no self-added number; cutting one would give a used number.
-      result.numbersExhausted = true;
-      break;
-    }
-    if (!records::AddSongRow(rs, RowOf(entry, ++next))) return fail(LastError(rs, "a row cannot be added"));
-    known.insert(entry.FilePath);
-    ++result.added;
-    if (!checkpoint()) return fail("commit failed");
-  }
-  rs.Close();
+  // A seventh digit would make it no self-added number; cutting one would give a used number.
+  // The staged rows are numbered 1.. in the scan's order (a fresh table's rowids).
+  const int numbers_left = records::kLastSelfAddedSongId - next;
+  result.numbersExhausted = staged > numbers_left;
+  const std::u16string columns = records::SongColumnNames();
+  db::PreparedStatement add(connection_.Object(), u"insert into main.Song (" + columns + u") select cast(? + rowid as text)" +
+                                                      columns.substr(columns.find(u',')) + u" from " + staging.Name() +
+                                                      u" where rowid<=? order by rowid");
+  add.BindInteger(1, next);
+  add.BindInteger(2, numbers_left);
+  if (!add.Run()) return fail(Cause("a row cannot be added: " + add.LastError(), records::WriteFailureCause(connection_)));
+  result.added = add.Changes();
 
-  if (!transaction.Commit()) return fail("commit failed");
+  if (!transaction.Commit()) return fail(Cause("commit failed", transaction.CommitError()));
   result.ok = true;
   result.unreadableFolders.assign(unreadable.begin(), unreadable.end());
   return result;

@@ -2,9 +2,10 @@
 // songs whose file under the scanned folder is known to be missing are deleted (a file in a
 // folder that cannot be read is not), and every scanned file that the table does not know yet
 // gets a row with the next self-added song number. Stored paths are compared with scanned ones
-// as the files they name (Windows paths mapped, letter case as on the disk). It is committed in
-// short batches, so that the other programs' writes get in during a long sync: a failure undoes
-// the batch in hand, and a sync run again finishes the work.
+// as the files they name (Windows paths mapped, letter case as on the disk). The disk is looked
+// at first, without holding the database; the deletes and adds are then written in one short
+// transaction, so a sync is stored whole or not at all and the other programs' writes wait for
+// that transaction alone.
 #pragma once
 
 #include <string>
@@ -16,8 +17,7 @@
 namespace zr::scanner {
 
 struct SongTableSyncResult {
-  bool ok = false;                  ///< false: refused, or a statement failed (deleted and added
-                                    ///< then count the rows kept from earlier batches)
+  bool ok = false;                  ///< false: refused, or nothing was stored (deleted and added 0)
   bool refused = false;             ///< no successful scan to synchronise with
   bool numbersExhausted = false;    ///< some files got no row: no six-digit number was left
   int deleted = 0;

@@ -4,12 +4,14 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/db/prepared_statement.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/db/sql_text.h"
 #include "shared/dbf/dbf_file.h"
 #include "shared/records/singer_codes.h"
+#include "shared/records/staging_table.h"
 #include "shared/records/text_helpers.h"
 #include "shared/records/transaction.h"
 
@@ -177,37 +179,64 @@ std::optional<SingerImportResult> ImportSingers(CAdoConnection& connection, cons
   CDbfFile table;
   if (table.Open(file, CDbfFile::kReadOnly) != 1) return std::nullopt;
   SingerImportResult result;
-  result.stored = false;
-  CTransaction transaction(connection);
-  if (!transaction.Active()) return result;
-  CAdoRecordset rows;
-  rows.SetConnection(&connection);
-  if (rows.Open(u"Singer", db::kCmdTable) != 1) return result;
-
   const auto field = [&](std::string_view name) {
     std::u16string value = text::GbkToUtf16(table.GetRawField(name).value_or(std::string()));
     return TrimBlanks(value);
   };
+  // The file first: the singers it offers, each name once (the first record of a name wins, as
+  // a later one would find it stored).
+  std::vector<SingerRecord> offered;
+  std::unordered_set<std::u16string> offered_names;
   const long count = table.GetRecordCount();
   for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
     if (table.GetRecordFlag() == ' ') {
       const std::u16string name = field("NAME");
-      const bool skip = name.empty() || name.find(u'/') != std::u16string::npos || SingerNameTaken(connection, name);
-      if (!skip) {
+      if (!name.empty() && name.find(u'/') == std::u16string::npos && offered_names.insert(NoCaseKey(name)).second) {
         SingerRecord singer;
         singer.Name = name;
         std::u16string pinyin = field("PINYIN");
         singer.PY = StoredPinyin(pinyin.empty() ? PinyinInitials(name) : pinyin);
         singer.Type = ImportedSingerCategory(field("SEX"));
-        if (rows.AddNew() != 1 || !PutSinger(rows, singer) || rows.Update() != 1) return result;  // not stored: rolled back
-        ++result.imported;
+        offered.push_back(std::move(singer));
       }
     }
     ++result.handled;
     if (progress) progress(result.handled);
   }
-  rows.Close();
-  result.stored = transaction.Commit();
+  table.Close();
+
+  const auto unstored = [&](std::error_code cause) {
+    result.stored = false;
+    result.imported = 0;
+    result.error = cause;
+    return result;
+  };
+  // Staged in a temporary table before the lock is taken: the transaction then adds them with
+  // one statement, which leaves out the names stored at that moment (compared as the table
+  // compares them: its column collates the same).
+  CStagingTable staging(connection, u"zr_singer_import", u"Name TEXT COLLATE NOCASE, PY TEXT, Type INTEGER");
+  if (!staging.Ready() || !staging.BeginFilling()) return unstored(WriteFailureCause(connection));
+  {
+    db::PreparedStatement stage(connection.Object(), u"insert into " + staging.Name() + u" values (?,?,?)");
+    for (const SingerRecord& singer : offered) {
+      stage.BindTextOrNull(1, singer.Name);
+      stage.BindTextOrNull(2, singer.PY);
+      stage.BindInteger(3, singer.Type);
+      if (!stage.Run()) return unstored(WriteFailureCause(connection));
+    }
+  }
+  if (!staging.EndFilling()) return unstored(WriteFailureCause(connection));
+
+  CTransaction transaction(connection);
+  if (!transaction.Active()) return unstored(transaction.BeginError());
+  db::PreparedStatement add(connection.Object(),
+                            u"insert into main.Singer (Name,PY,Type,SongCount) select Name,PY,Type,0 from " +
+                                staging.Name() +
+                                u" where Name not in (select Name from main.Singer where Name is not null) "
+                                u"order by rowid");
+  if (!add.Run()) return unstored(WriteFailureCause(connection));
+  result.imported = add.Changes();
+  if (!transaction.Commit()) return unstored(transaction.CommitError());
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zr {
@@ -75,12 +76,16 @@ int ImportedSingerCategory(std::u16string_view sex);
 struct SingerImportResult {
   int handled = 0;
   int imported = 0;
-  bool stored = true;  // false when the rows could not be stored (then none is)
+  bool stored = true;     // false when the rows could not be stored (then none is)
+  std::error_code error;  // with !stored: the cause (a full disk, the database held too long)
 };
 
-/// Adds the singers of a dBase file (fields NAME, SEX, PINYIN) in one transaction: deleted
-/// records, names holding '/' and names already in the table are handled but not imported.
-/// `progress` hears the number of records handled. Nothing when the file does not open.
+/// Adds the singers of a dBase file (fields NAME, SEX, PINYIN): deleted records, names holding
+/// '/' and names already in the table (or earlier in the file) are handled but not imported.
+/// The file is read first without holding the database; the new singers are then written in one
+/// short transaction, checked against the names the table holds at that moment, so the import
+/// is stored whole or not at all. `progress` hears the number of records handled. Nothing when
+/// the file does not open.
 std::optional<SingerImportResult> ImportSingers(CAdoConnection& connection, const std::filesystem::path& file,
                                                 const std::function<void(int)>& progress = {});
 

@@ -7,6 +7,7 @@
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/records/song_table.h"
+#include "shared/records/staging_table.h"
 #include "shared/records/transaction.h"
 
 namespace zr::records {
@@ -130,22 +131,14 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
     result.status = SongListStatus::kCannotOpen;
     return result;
   }
-  // Short transactions: the other programs' writes get in during a long import.
-  CBatchedTransaction transaction(connection);
-  CAdoRecordset rows;
-  rows.SetConnection(&connection);
-  // An empty snapshot of the table is enough to add rows; opening the table would copy it first.
-  if (!transaction.Active() || rows.Open(u"select * from Song where 0") != 1) {
-    result.status = SongListStatus::kCannotRead;
-    return result;
-  }
-  // A field the file lacks reads as an empty text (or 0).
+  // The file first, without holding the database. A field the file lacks reads as an empty
+  // text (or 0).
   const auto text = [&](std::string_view name) { return text::GbkToUtf16(table.GetRawField(name).value_or(std::string())); };
   const auto number = [&](std::string_view name) { return LeadingNumber(table.GetRawField(name).value_or(std::string())); };
-  const long count = table.GetRecordCount();
-  int batch_imported = 0;
+  std::vector<SongRow> songs;
+  const long count = table.GetRecordCount();  // may claim more than the file holds
   for (long n = 1; n <= count && table.GoTo(n) == 1; ++n) {
-    SongRow song;
+    SongRow& song = songs.emplace_back();
     song.SongID = text("SONGID");
     song.Name = text("NAME");
     song.Singer = text("SINGER");
@@ -160,29 +153,55 @@ SongListImportResult ImportSongList(CAdoConnection& connection, const std::files
     song.WavValue = number("WAVVALUE");
     song.WavSpeed = number("WAVSPEED");
     song.FileName = text("FILENAME");
-    if (AddSongRow(rows, song)) {
-      ++batch_imported;
-    } else if (const std::error_code error = connection.LastStorageError()) {
-      // Not this record's fault: every further one would fail the same way. The batch in hand
-      // is undone; what earlier batches stored stays and is counted.
-      return {SongListStatus::kCannotRead, result.imported, {}, error};
-    } else {
-      result.refused.push_back(song.SongID);
-    }
-    const CBatchedTransaction::Step step = transaction.Checkpoint();
-    if (step == CBatchedTransaction::Step::kSameBatch) continue;
-    if (step == CBatchedTransaction::Step::kFailed) {
-      if (const std::error_code error = transaction.CommitError()) {
-        return {SongListStatus::kCannotRead, result.imported, {}, error};
-      }
-      result.status = SongListStatus::kCannotRead;
-    }
-    if (step == CBatchedTransaction::Step::kNewBatch) result.imported += batch_imported;
-    batch_imported = 0;
   }
-  rows.Close();
-  if (!transaction.Commit()) return {SongListStatus::kCannotRead, result.imported, {}, transaction.CommitError()};
-  result.imported += batch_imported;
+  table.Close();
+
+  // Then one short transaction: every row or none, and the other programs wait for it alone.
+  const auto unstored = [](std::error_code cause) {
+    return SongListImportResult{SongListStatus::kCannotRead, 0, {}, cause};
+  };
+  // Staged before the lock, so that inside it the rows whose numbers are free go in with one
+  // statement; only a table that refuses that statement takes them one by one.
+  CStagingTable staging(connection, u"zr_song_list_rows", SongColumnNames());
+  const bool staged = !songs.empty() && StageSongRows(connection, staging, songs);
+
+  CBulkWriteCache cache(connection);
+  CTransaction transaction(connection);
+  if (!transaction.Active()) return unstored(transaction.BeginError());
+  if (staged) {
+    const std::u16string columns = SongColumnNames();
+    const std::u16string free =
+        u" from " + staging.Name() + u" where SongID is null or SongID collate nocase not in (select SongID from main.Song)";
+    db::PreparedStatement in_use(connection.Object(),
+                                 u"select SongID from " + staging.Name() +
+                                     u" where SongID collate nocase in (select SongID from main.Song) order by rowid");
+    db::PreparedStatement add(connection.Object(),
+                              u"insert into main.Song (" + columns + u") select " + columns + free + u" order by rowid");
+    std::vector<std::u16string> refused;
+    bool listed = in_use.Ready();
+    while (listed && in_use.Next()) refused.push_back(in_use.Text(0));
+    listed = listed && !in_use.Failed();
+    if (listed && add.Run()) {
+      result.imported = add.Changes();
+      result.refused = std::move(refused);
+      if (!transaction.Commit()) return unstored(transaction.CommitError());
+      return result;
+    }
+    if (const std::error_code error = WriteFailureCause(connection)) return unstored(error);
+  }
+  CSongRowWriter rows(connection);
+  if (!rows.Ready()) return unstored(WriteFailureCause(connection));
+  for (const SongRow& song : songs) {
+    if (rows.Add(song)) {
+      ++result.imported;
+    } else if (const std::error_code error = WriteFailureCause(connection)) {
+      // Not this record's fault: every further one would fail the same way.
+      return unstored(error);
+    } else {
+      result.refused.push_back(song.SongID);  // a failed insert undoes only itself
+    }
+  }
+  if (!transaction.Commit()) return unstored(transaction.CommitError());
   return result;
 }
 

@@ -75,17 +75,18 @@ SongListExportResult ExportSelfAddedSongs(CAdoConnection& connection, const std:
 
 struct SongListImportResult {
   SongListStatus status = SongListStatus::kDone;
-  int imported = 0;                    ///< rows stored
+  int imported = 0;                    ///< rows stored (0 unless kDone)
   std::vector<std::u16string> refused;  ///< SONGID of each record the table refused
   std::error_code error;               ///< with kCannotRead: the storage's cause (a full disk)
 };
 
-/// Adds the records of a song-list file to table Song, committed in short batches so that the
-/// other programs' writes get in meanwhile (a batch that cannot be committed is undone and the
-/// status says kCannotRead; `imported` counts the rows kept). The file is opened read-only; every
-/// record is imported whatever its flag byte (" " ours, "x" the scanner's, "*" deleted). A record
-/// the table refuses (a number in use) is left out and named; a record the storage cannot take (a
-/// full disk) ends the import with its cause, keeping only what earlier batches stored.
+/// Adds the records of a song-list file to table Song. The file is opened read-only and read
+/// whole first; its rows are then stored in one short transaction, all or none, so that the
+/// other programs' writes wait for that alone and an import stopped part-way changes nothing.
+/// Every record is imported whatever its flag byte (" " ours, "x" the scanner's, "*" deleted). A
+/// record the table refuses (a number in use) is left out and named; when the storage cannot
+/// take a record (a full disk) or the database cannot be written, nothing is stored, the status
+/// says kCannotRead and `error` the cause.
 SongListImportResult ImportSongList(CAdoConnection& connection, const std::filesystem::path& file);
 
 }  // namespace zr::records

@@ -4,6 +4,7 @@
 #include "shared/db/ado_recordset.h"
 #include "shared/records/setup_table.h"
 #include "shared/records/song_files.h"
+#include "shared/records/staging_table.h"
 
 namespace zr::records {
 namespace {
@@ -54,6 +55,44 @@ bool AddSongRow(CAdoRecordset& table, const SongRow& row) {
     }
   }
   return table.Update() == 1;
+}
+
+std::u16string SongColumnNames() {
+  std::u16string names;
+  const auto add = [&](std::u16string_view name) { names += (names.empty() ? u"" : u",") + std::u16string(name); };
+  for (const TextColumn& column : kTextColumns) add(column.name);
+  for (const IntColumn& column : kIntColumns) add(column.name);
+  return names;
+}
+
+namespace {
+
+std::u16string SongInsertSql(std::u16string_view table) {
+  std::u16string values;
+  for (std::size_t n = 0; n < std::size(kTextColumns) + std::size(kIntColumns); ++n) values += n == 0 ? u"?" : u",?";
+  return u"insert into " + std::u16string(table) + u" (" + SongColumnNames() + u") values (" + values + u")";
+}
+
+}  // namespace
+
+CSongRowWriter::CSongRowWriter(CAdoConnection& connection, std::u16string_view table)
+    : insert_(connection.Object(), SongInsertSql(table)) {}
+
+bool CSongRowWriter::Add(const SongRow& row) {
+  int parameter = 1;
+  for (const TextColumn& column : kTextColumns) insert_.BindTextOrNull(parameter++, row.*column.field);
+  for (const IntColumn& column : kIntColumns) insert_.BindInteger(parameter++, row.*column.field);
+  return insert_.Run();
+}
+
+bool StageSongRows(CAdoConnection& connection, CStagingTable& staging, const std::vector<SongRow>& rows) {
+  if (!staging.Ready() || !staging.BeginFilling()) return false;
+  bool staged = true;
+  {
+    CSongRowWriter stage(connection, staging.Name());
+    for (std::size_t i = 0; staged && i < rows.size(); ++i) staged = stage.Add(rows[i]);
+  }
+  return staging.EndFilling() && staged;
 }
 
 std::optional<int> GreatestSelfAddedSongId(CAdoConnection& connection) {

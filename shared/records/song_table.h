@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/db/prepared_statement.h"
 
 namespace zr {
 class CAdoConnection;
@@ -43,6 +46,33 @@ SongRow ReadSongRow(CAdoRecordset& rs);
 /// Adds `row` through a recordset open on table Song (every column by name; empty texts are
 /// stored as NULL) and stores it. False when the row is refused (a number already in use).
 bool AddSongRow(CAdoRecordset& table, const SongRow& row);
+
+/// The columns of table Song that SongRow holds, comma-separated, SongID first.
+std::u16string SongColumnNames();
+
+/// Adds rows to table Song through one statement prepared once, for the jobs that add many
+/// (imports, scans): the same columns and NULLs as AddSongRow at a fraction of its cost.
+class CSongRowWriter {
+ public:
+  /// Prepares the insert on `connection`, which must stay open while the writer is used; into
+  /// `table` (a staging table with SongColumnNames' columns) instead of Song when given.
+  explicit CSongRowWriter(CAdoConnection& connection, std::u16string_view table = u"Song");
+  bool Ready() const { return insert_.Ready(); }
+  /// Adds `row`; false when the table refuses it (a number in use) or the storage cannot take
+  /// it (WriteFailureCause tells which).
+  bool Add(const SongRow& row);
+  /// What the last failed Add or the preparation met, in the database's words.
+  const std::string& LastError() const { return insert_.LastError(); }
+
+ private:
+  db::PreparedStatement insert_;
+};
+
+class CStagingTable;
+
+/// Fills `staging`, made with SongColumnNames' columns and empty, with `rows` in their order
+/// (rowids 1..n), for a job that adds them with one statement later; false when it cannot.
+bool StageSongRows(CAdoConnection& connection, CStagingTable& staging, const std::vector<SongRow>& rows);
 
 /// The first number of self-added songs, and the last six-digit one.
 inline constexpr int kFirstSelfAddedSongId = 900000;

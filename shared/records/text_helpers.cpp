@@ -31,6 +31,14 @@ std::u16string PinyinInitials(std::u16string_view text) {
   return text::GbkToUtf16(PinyinInitials(std::string_view(text::Utf16ToGbk(text))));
 }
 
+std::u16string NoCaseKey(std::u16string_view text) {
+  std::u16string key(text);
+  for (char16_t& c : key) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  }
+  return key;
+}
+
 std::u16string& TrimBlanks(std::u16string& text) {
   const auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
   const auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlank).base();

@@ -18,6 +18,10 @@ std::string PinyinInitials(std::string_view gbk);
 /// The same for UTF-16 text: converted to GBK, and the initials back to UTF-16.
 std::u16string PinyinInitials(std::u16string_view text);
 
+/// `text` as a COLLATE NOCASE column compares it: ASCII letters upper-cased, every other
+/// character as it is. Two texts the table takes for equal have the same key.
+std::u16string NoCaseKey(std::u16string_view text);
+
 /// Removes ASCII blanks (U+0020) and full-width blanks (U+3000) from both ends of `text`.
 std::u16string& TrimBlanks(std::u16string& text);
 

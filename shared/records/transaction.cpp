@@ -1,12 +1,17 @@
 #include "shared/records/transaction.h"
 
+#include <string>
 #include <thread>
+
+#include "platform/db/prepared_statement.h"
+#include "platform/system/text_codec.h"
 
 namespace zr::records {
 
 CTransaction::CTransaction(CAdoConnection& connection) : connection_(connection) {
   statement_.SetConnection(&connection);
   active_ = statement_.Open(u"begin immediate") == 1;
+  if (!active_) begin_error_ = WriteFailureCause(connection);
 }
 
 CTransaction::~CTransaction() {
@@ -23,6 +28,27 @@ bool CTransaction::Commit() {
   statement_.Open(u"rollback");
   active_ = false;
   return false;
+}
+
+CBulkWriteCache::CBulkWriteCache(CAdoConnection& connection) : connection_(connection) {
+  db::PreparedStatement size(connection.Object(), u"pragma cache_size");
+  if (!size.Next()) return;
+  kept_ = size.Integer(0);
+  size.Reset();
+  // A limit in KiB (negative), not an allocation: pages are taken as the job needs them.
+  db::PreparedStatement(connection.Object(), u"pragma cache_size=-262144").Run();
+}
+
+CBulkWriteCache::~CBulkWriteCache() {
+  if (!kept_) return;
+  db::PreparedStatement(connection_.Object(), u"pragma cache_size=" + text::Utf8ToUtf16(std::to_string(*kept_))).Run();
+}
+
+std::error_code WriteFailureCause(const CAdoConnection& connection) {
+  if (std::error_code storage = connection.LastStorageError()) return storage;
+  const db::Connection* object = connection.Object();
+  if (object != nullptr && object->LastFailureBusy()) return std::make_error_code(std::errc::device_or_resource_busy);
+  return {};
 }
 
 CBatchedTransaction::CBatchedTransaction(CAdoConnection& connection) : connection_(connection) {

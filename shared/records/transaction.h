@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
@@ -21,13 +23,37 @@ class CTransaction {
   bool Commit();
   /// Why the last Commit failed when the storage was the cause (a full disk), else empty.
   std::error_code CommitError() const { return commit_error_; }
+  /// Why the transaction did not begin (WriteFailureCause), when it did not.
+  std::error_code BeginError() const { return begin_error_; }
 
  private:
   CAdoConnection& connection_;
   CAdoRecordset statement_;
   bool active_ = false;
   std::error_code commit_error_;
+  std::error_code begin_error_;
 };
+
+/// Gives `connection` a page cache large enough for a bulk write of a venue's size while it
+/// lives, and puts the cache size back after. With the default cache of a few megabytes, a
+/// transaction that changes a hundred thousand rows writes changed pages out (encrypted) again
+/// and again before it commits, all of it while the other programs wait for the lock.
+class CBulkWriteCache {
+ public:
+  explicit CBulkWriteCache(CAdoConnection& connection);
+  ~CBulkWriteCache();
+  CBulkWriteCache(const CBulkWriteCache&) = delete;
+  CBulkWriteCache& operator=(const CBulkWriteCache&) = delete;
+
+ private:
+  CAdoConnection& connection_;
+  std::optional<std::int64_t> kept_;
+};
+
+/// Why the statement that just failed on `connection` could not write: the storage's cause (a
+/// full disk, LastStorageError), or std::errc::device_or_resource_busy when another program held
+/// the database past the busy timeout; empty for a change the database refused.
+std::error_code WriteFailureCause(const CAdoConnection& connection);
 
 /// A long run of writes (an import, a sync) committed as a series of short transactions, so that
 /// the other programs on the file (a player counting a song, an edit) get the database between

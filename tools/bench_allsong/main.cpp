@@ -1,10 +1,14 @@
-// Times the master song table page on a venue of 100,000 AllSong rows: the list rebuilt, sorted
-// by name and filtered by source number, into the list's model; and a 20,000-record song library
-// imported from a dBase file (half its codes already in the table). Beside each, the sqlcipher
-// shell on the same file: the same select, and the same look-ups and inserts in one transaction.
+// Times the library jobs on a venue of 100,000 AllSong rows: the master table page's list rebuilt,
+// sorted by name and filtered by source number, into the list's model; a 100,000-record song
+// library imported from a dBase file (half its codes already in the table); a 100,000-record
+// singer file imported; and the Song page's folder scan of 40,000 files. Beside each, the
+// sqlcipher shell on the same file doing the same writes in one transaction (for the scan, find
+// listing the folder plus the shell's inserts), and, while each job runs, the longest wait of a
+// second program counting a song every 20 ms.
 //
-// Usage: bench_allsong [rows] [records]   (default 100000 and 20000; the venue is made in the
-//        temporary folder and removed). Figures are the medians of three runs, in milliseconds.
+// Usage: bench_allsong [rows] [records] [files]   (default 100000, 100000 and 40000; the venue is
+//        made in the temporary folder and removed). Figures are the medians of three runs, in
+//        milliseconds.
 #include <unistd.h>
 
 #include <QApplication>
@@ -30,10 +34,14 @@
 #include "shared/db/ado_connection.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/dbf/dbf_file.h"
+#include "admin/pages/song_folder_scan.h"
+#include "shared/records/singer_table.h"
+#include "shared/records/song_table.h"
 #include "shared/records/transaction.h"
 #include "shared/records/venue_database.h"
 #include "shared/settings/venue_settings.h"
 #include "tests/shared/bench_support/bench_timing.h"
+#include "tests/shared/fixtures/concurrent_writes.h"
 
 namespace fs = std::filesystem;
 
@@ -96,12 +104,48 @@ bool WriteLibrary(const fs::path& file, int records, int first_code) {
   return true;
 }
 
+bool WriteSingers(const fs::path& file, int records) {
+  const std::vector<zr::DbfFieldDescriptor> fields = {{"NAME", 'C', 30, 0}, {"SEX", 'C', 10, 0}, {"PINYIN", 'C', 20, 0}};
+  zr::CDbfFile dbf;
+  if (dbf.Create(file, fields) != 1) return false;
+  for (int i = 0; i < records; ++i) {
+    dbf.BlankRecord();
+    dbf.PutField(zr::text::Utf8ToGbk("歌星" + std::to_string(i)), "NAME");
+    dbf.PutField(zr::text::Utf8ToGbk(i % 2 ? "男" : "女"), "SEX");
+    if (dbf.AppendRecord() != 1) return false;
+  }
+  return true;
+}
+
+// The SongID of AllSong row `i` as Fill numbers it.
+std::string FilledSongId(int i) { return std::to_string((i % 7 + 1) * 100000 + i / 7); }
+
+// A job timed over three rounds while a second program counts a song every 20 ms with the
+// players' busy timeout: the median time and the longest wait of that program's writes.
+struct JobFigures {
+  double ms = 0;
+  int longest_wait_ms = 0;
+  int failed_writes = 0;
+};
+
+JobFigures TimeBesidePlayer(const fs::path& venue, const std::function<void()>& job, const std::function<void()>& before) {
+  JobFigures figures;
+  zr::fixtures::CConcurrentWriter player(venue, u"update Song set DBCount=DBCount+1 where SongID='000001'",
+                                         zr::db::Connection::kBusyTimeoutMs);
+  figures.ms = zr::bench::TimedMedian(3, job, before);
+  player.Stop();
+  figures.longest_wait_ms = player.LongestMs();
+  figures.failed_writes = player.Failed();
+  return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   zr::bench::PinToCurrentCpu();  // ours and the shell on one CPU
   const int rows = argc > 1 ? std::max(2, std::atoi(argv[1])) : 100000;
-  const int records = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20000;
+  const int records = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000;
+  const int files = argc > 3 ? std::max(1, std::atoi(argv[3])) : 40000;
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
 
@@ -121,9 +165,22 @@ int main(int argc, char** argv) {
     std::fputs("cannot write the library file\n", stderr);
     return 1;
   }
+  const fs::path singers = venue / "singers.dbf";
+  if (!WriteSingers(singers, records)) {
+    std::fputs("cannot write the singer file\n", stderr);
+    return 1;
+  }
+  // The song folder: a file for each of the first `files` rows of AllSong, and the counted song.
+  const fs::path songs = venue / "Song";
+  fs::create_directories(songs);
+  for (int i = 0; i < std::min(files, rows); ++i) std::fclose(std::fopen((songs / (FilledSongId(i) + ".mpg")).c_str(), "w"));
+  std::fclose(std::fopen((songs / "000001.zrv").c_str(), "w"));
   int status = 0;
   double refresh = 0;
   double import = 0;
+  JobFigures library_job;
+  JobFigures singer_job;
+  JobFigures scan_job;
   {
     zr::admin::CSetupBase sheet;
     if (!sheet.DatabaseOpened() || !Fill(sheet.Database(), rows)) {
@@ -144,11 +201,40 @@ int main(int argc, char** argv) {
     });
     if (page.List()->RowCount() == 0) status = 1;
 
+    zr::CAdoConnection& db = sheet.Database();
+    {
+      zr::CAdoRecordset rs;
+      rs.SetConnection(&db);
+      rs.Open(u"insert into Song (SongID,Name,DBCount) values ('000001','点',0)");
+    }
     std::printf("Library import of %d records (ImportSongLibrary), %d rows in the table\n", records, rows);
-    import = zr::bench::TimedMedian(3, [&] {
+    library_job = TimeBesidePlayer(venue, [&] {
       const zr::admin::AllSongImportResult result = zr::admin::ImportSongLibrary(page.Rows(), library);
       if (result.imported != records) status = 1;
-    });
+    }, {});
+    import = library_job.ms;
+
+    std::printf("Singer import of %d records (ImportSingers) into an empty table\n", records);
+    const auto empty_singers = [&] {
+      zr::CAdoRecordset rs;
+      rs.SetConnection(&db);
+      rs.Open(u"delete from Singer");
+    };
+    singer_job = TimeBesidePlayer(venue, [&] {
+      const auto result = zr::records::ImportSingers(db, singers);
+      if (!result || result->imported != records) status = 1;
+    }, empty_singers);
+
+    std::printf("Folder scan of %d files (ScanSongFolders) into a table of one song\n", files);
+    const auto one_song = [&] {
+      zr::CAdoRecordset rs;
+      rs.SetConnection(&db);
+      rs.Open(u"delete from Song where SongID<>'000001'");
+    };
+    scan_job = TimeBesidePlayer(venue, [&] {
+      const zr::admin::SongFolderScanResult result = zr::admin::ScanSongFolders(db, zr::records::VenueSongFolders(db));
+      if (!result.stored || result.added != files) status = 1;
+    }, one_song);
     sheet.Database().Close();
   }
 
@@ -166,7 +252,7 @@ int main(int argc, char** argv) {
       out << "select * from AllSong where SrcCode='" << code << "';\n"
           << "delete from AllSong where SrcCode='" << code << "';\n"
           << "insert into AllSong (SongID,SrcCode,Name,Singer,Lang,Type,HC,WordNum,PY) values ('"
-          << (i % 7 + 1) * 100000 + 50000 + i / 7 << "','" << code << "','新歌" << i << "','歌手" << i % 3000 << "',"
+          << (i % 7 + 1) * 100000 + 60000 + i / 7 << "','" << code << "','新歌" << i << "','歌手" << i % 3000 << "',"
           << i % 7 << ",1,0,4,'XG');\n";
     }
     out << "commit;\n";
@@ -181,9 +267,43 @@ int main(int argc, char** argv) {
   std::printf("sqlcipher: the look-ups, deletes and inserts of %d records in one transaction\n", records);
   const double shell_import = zr::bench::TimedMedian(3, [&] { shell(import_sql); });
 
+  std::string singer_sql = "select Name from Singer;\nbegin;\n";
+  for (int i = 0; i < records; ++i) {
+    singer_sql += "insert into Singer (Name,PY,Type,SongCount) values ('歌星" + std::to_string(i) + "','GX'," +
+                  std::to_string(i % 2 ? 0 : 1) + ",0);\n";
+  }
+  singer_sql += "commit;\n";
+  std::printf("sqlcipher: the %d singer inserts in one transaction into an empty table\n", records);
+  const double shell_singers =
+      zr::bench::TimedMedian(3, [&] { shell(singer_sql); }, [&] { shell("delete from Singer;\n"); });
+
+  std::string scan_sql = "select SongID,FileName from Song;\nbegin;\n";
+  for (int i = 0; i < std::min(files, rows); ++i) {
+    const std::string id = FilledSongId(i);
+    scan_sql += "insert into Song (SongID,SrcCode,Name,Singer,Lang,Type,HC,WordNum,PY,DBCount,FileName) select "
+                "SongID,SrcCode,Name,Singer,Lang,Type,HC,WordNum,PY,DBCount,'" + id + ".mpg' from AllSong where SongID='" +
+                id + "';\n";
+  }
+  scan_sql += "commit;\n";
+  const std::string find = "find '" + songs.string() + "' -type f > /dev/null";
+  std::printf("find over the song folder, then sqlcipher: the look-ups and inserts of %d files in one transaction\n",
+              files);
+  const double shell_scan = zr::bench::TimedMedian(
+      3,
+      [&] {
+        if (std::system(find.c_str()) != 0) std::fputs("find failed\n", stderr);
+        shell(scan_sql);
+      },
+      [&] { shell("delete from Song where SongID<>'000001';\n"); });
+
   std::printf("list rebuild %8.1f ms   shell %8.1f ms   ratio %.2f (goal 4)\n", refresh, shell_list, refresh / shell_list);
-  std::printf("import       %8.1f ms   shell %8.1f ms   ratio %.2f (goal 8)\n", import, shell_import,
-              import / shell_import);
+  std::printf("library      %8.1f ms   shell %8.1f ms   ratio %.2f (goal 3)   player's longest wait %d ms, %d failed\n",
+              import, shell_import, import / shell_import, library_job.longest_wait_ms, library_job.failed_writes);
+  std::printf("singers      %8.1f ms   shell %8.1f ms   ratio %.2f (goal 3)   player's longest wait %d ms, %d failed\n",
+              singer_job.ms, shell_singers, singer_job.ms / shell_singers, singer_job.longest_wait_ms,
+              singer_job.failed_writes);
+  std::printf("folder scan  %8.1f ms   find+shell %8.1f ms   ratio %.2f (goal 2)   player's longest wait %d ms, %d failed\n",
+              scan_job.ms, shell_scan, scan_job.ms / shell_scan, scan_job.longest_wait_ms, scan_job.failed_writes);
   fs::remove_all(venue);
   return status;
 }

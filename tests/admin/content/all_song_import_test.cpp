@@ -5,6 +5,7 @@
 
 #include <QPushButton>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
@@ -17,7 +18,9 @@
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
 #include "shared/dbf/dbf_file.h"
+#include "shared/records/transaction.h"
 #include "tests/shared/fixtures/concurrent_writes.h"
+#include "tests/shared/fixtures/dbf_records.h"
 
 namespace zr::admin {
 namespace {
@@ -26,36 +29,8 @@ namespace fs = std::filesystem;
 using testing::AdminVenue;
 using Texts = std::vector<std::string>;
 
-// One record of a fixture: its fields in UTF-8 (written in GBK), and whether it is marked deleted.
-struct DbfRecord {
-  std::vector<std::pair<std::string, std::string>> fields;
-  bool deleted = false;
-};
-
-// Writes a dBase table with `fields` and `records` through CDbfFile.
-void WriteDbf(const fs::path& file, const std::vector<DbfFieldDescriptor>& fields, const std::vector<DbfRecord>& records) {
-  std::vector<long> deleted;
-  std::uint16_t header_length = 0;
-  std::uint16_t record_length = 0;
-  {
-    CDbfFile dbf;
-    ASSERT_EQ(dbf.Create(file, fields), 1);
-    for (const DbfRecord& record : records) {
-      dbf.BlankRecord();
-      for (const auto& [name, value] : record.fields) ASSERT_EQ(dbf.PutField(text::Utf8ToGbk(value), name), 1) << name;
-      ASSERT_EQ(dbf.AppendRecord(), 1);
-      if (record.deleted) deleted.push_back(dbf.CurrentRecord());
-    }
-    header_length = dbf.Header().headerLength;
-    record_length = dbf.Header().recordLength;
-  }
-  // The deletion mark is the record's first byte.
-  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
-  for (long n : deleted) {
-    out.seekp(header_length + (n - 1) * record_length);
-    out.put('*');
-  }
-}
+using fixtures::DbfRecord;
+using fixtures::WriteDbf;
 
 const std::vector<DbfFieldDescriptor> kLibraryFields = {
     {"CODE", 'C', 10, 0},    {"LANGUAGE", 'C', 8, 0}, {"NAME", 'C', 40, 0}, {"NUM", 'N', 3, 0},
@@ -181,26 +156,34 @@ TEST_F(AllSongImportTest, AHeaderClaimingMoreRecordsThanTheFileHoldsEndsAtTheLas
   }
 }
 
-// A player counts a song every few milliseconds while an import runs: every count gets in, none
-// waits out its busy timeout. The imports are slowed down so that each holds the database far
-// longer than the player waits.
+// A player counts a song every few milliseconds while an import of a venue's library (100,000
+// records) runs, a tenth of them replacing rows already there: every count gets in, and none waits
+// longer than a second for the database (the player's wait is set to one second, so a longer
+// one fails).
 TEST_F(AllSongImportTest, APlayersWritesGetInWhileAnImportRuns) {
-  constexpr int kRecords = 300;
-  constexpr int kPauseMs = 5;          // per row: 1.5 s in all
-  constexpr int kPlayerWaitMs = 1000;  // the player's wait for the lock, well below that
+  constexpr int kRecords = 100000;
+  constexpr int kPlayerWaitMs = 1000;
   std::vector<DbfRecord> library;
   std::vector<DbfRecord> ranking;
   for (int i = 0; i < kRecords; ++i) {
     const std::string code = "L" + std::to_string(i);
-    library.push_back({{{"CODE", code}, {"LANGUAGE", "国语"}, {"NAME", "歌" + std::to_string(i)}}});
+    library.push_back({{{"CODE", code}, {"LANGUAGE", i % 3 ? "国语" : "粤语"}, {"NAME", "歌曲" + std::to_string(i)},
+                        {"SINGER1", "歌手" + std::to_string(i % 500)}, {"TYPE", "新歌"}}});
     ranking.push_back({{{"CODE", code}, {"KCX", std::to_string(i)}}});
   }
   WriteDbf(library_, kLibraryFields, library);
   const fs::path rank = venue_.Base() / "rank.dbf";
   WriteDbf(rank, kRankingFields, ranking);
   ASSERT_TRUE(venue_.Run(u"insert into Song (SongID,Name,DBCount) values ('000001','点',0)"));
-  ASSERT_TRUE(fixtures::SlowDownRowWrites(rows_.Connection(), u"AllSong", false, kPauseMs));
-  ASSERT_TRUE(fixtures::SlowDownRowWrites(rows_.Connection(), u"AllSong", true, kPauseMs));
+  {
+    records::CTransaction old_rows(rows_.Connection());
+    for (int i = 0; i < kRecords; i += 10) {
+      ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,SrcCode,Name) values ('" +
+                             text::Utf8ToUtf16(std::to_string(100000 + i / 10)) + u"','L" +
+                             text::Utf8ToUtf16(std::to_string(i)) + u"','旧')"));
+    }
+    ASSERT_TRUE(old_rows.Commit());
+  }
 
   int counted = 0;
   for (const bool library_import : {true, false}) {
@@ -214,11 +197,19 @@ TEST_F(AllSongImportTest, APlayersWritesGetInWhileAnImportRuns) {
     EXPECT_EQ(result.imported, kRecords);
     EXPECT_EQ(player.Failed(), 0);
     EXPECT_GT(player.Ran(), 0);
+    EXPECT_LE(player.LongestMs(), kPlayerWaitMs);
+    std::printf("%s import of %d records: the player's longest write %d ms\n", library_import ? "library" : "ranking",
+                kRecords, player.LongestMs());
     counted += player.Ran();
     EXPECT_EQ(venue_.Number(u"select DBCount from Song where SongID='000001'", u"DBCount"), counted);
   }
   EXPECT_EQ(venue_.Number(u"select count(*) as n from AllSong", u"n"), kRecords);
-  EXPECT_EQ(venue_.Number(u"select sum(DBCount) as n from AllSong", u"n"), kRecords * (kRecords - 1) / 2);
+  EXPECT_EQ(venue_.Number(u"select count(*) as n from AllSong where Name='旧'", u"n"), 0);
+  // Mandarin numbered on after the old rows it replaced, taken before they went.
+  EXPECT_EQ(venue_.Number(u"select max(cast(SongID as integer)) as n from AllSong where Lang=0", u"n"),
+            100000 + kRecords / 10 + (kRecords - (kRecords + 2) / 3) - 1);
+  EXPECT_EQ(venue_.Number(u"select count(*) as n from AllSong where DBCount=cast(substr(SrcCode,2) as integer)", u"n"),
+            kRecords);
 }
 
 class ImportPage : public CAllSongPage {

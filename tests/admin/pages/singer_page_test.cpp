@@ -6,9 +6,13 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,6 +23,7 @@
 #include "admin_venue.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
+#include "tests/shared/fixtures/dbf_records.h"
 
 namespace zr::admin {
 namespace {
@@ -325,6 +330,46 @@ t.close()
   page_->import_file = QString::fromStdString((venue_.Base() / "missing.dbf").string());
   page_->Import();
   EXPECT_EQ(Messages().back(), "错误:打开数据库文件失败，请检查!");
+}
+
+// A venue's singer file (100,000 records): while it is read the page shows its count in a
+// progress window and keeps handling events (a timer of the program runs, the window repaints),
+// so the program never looks frozen. With ZR_TEST_CAPTURE set to a folder, the progress window
+// is captured there (xwd) while it shows, for a look at it under a real X server.
+TEST_F(SingerPageTest, ALargeFileShowsItsProgressWhileTheProgramKeepsRunning) {
+  constexpr int kSingers = 100000;
+  std::vector<fixtures::DbfRecord> records;
+  for (int i = 0; i < kSingers; ++i) records.push_back({{{"NAME", "歌手" + std::to_string(i)}, {"SEX", "男"}}});
+  const std::filesystem::path file = venue_.Base() / "many.dbf";
+  fixtures::WriteDbf(file, {{"NAME", 'C', 30, 0}, {"SEX", 'C', 10, 0}, {"PINYIN", 'C', 20, 0}}, records);
+
+  int ticks = 0;
+  std::vector<int> shown_counts;
+  QTimer program_timer;
+  QObject::connect(&program_timer, &QTimer::timeout, [&] {
+    ++ticks;
+    for (QProgressDialog* progress : page_->findChildren<QProgressDialog*>()) {
+      if (!progress->isVisible() || !progress->labelText().startsWith(QStringLiteral("处理:"))) continue;
+      shown_counts.push_back(progress->labelText().mid(3).toInt());
+      const QByteArray folder = qgetenv("ZR_TEST_CAPTURE");
+      if (!folder.isEmpty() && shown_counts.size() == 3) {
+        const std::string capture = "xwd -id " + std::to_string(progress->window()->winId()) + " -out '" +
+                                    folder.toStdString() + "/singer_import_progress.xwd'";
+        EXPECT_EQ(std::system(capture.c_str()), 0);
+      }
+    }
+  });
+  program_timer.start(100);
+  page_->import_file = QString::fromStdString(file.string());
+  page_->Import();
+  program_timer.stop();
+  EXPECT_EQ(Messages(), Texts{"信息:导入成功，共处理100000条记录，导入100000条记录!"});
+  EXPECT_GT(ticks, 3);
+  ASSERT_GE(shown_counts.size(), 2u);
+  EXPECT_GT(shown_counts.front(), 0);
+  EXPECT_TRUE(std::is_sorted(shown_counts.begin(), shown_counts.end()));
+  EXPECT_LT(shown_counts.front(), shown_counts.back());
+  for (QProgressDialog* progress : page_->findChildren<QProgressDialog*>()) EXPECT_FALSE(progress->isVisible());
 }
 
 }  // namespace

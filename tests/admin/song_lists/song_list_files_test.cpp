@@ -326,11 +326,11 @@ TEST_F(SongListFiles, ImportOnAFullDiskKeepsWhatItCountsAndNamesTheCause) {
   EXPECT_EQ(records::ImportSongList(venue_.Database(), file).imported, 2000);
 }
 
-// A player counts a song while a long song list is imported: every count gets in. The import is
-// slowed down so that it holds the database far longer than the player waits for it.
+// A player counts a song while a song list of every self-added number (100,000 records) is
+// imported: every count gets in, and none waits longer than a second for the database (the
+// player's wait is set to one second, so a longer one fails).
 TEST_F(SongListFiles, APlayersWritesGetInWhileASongListIsImported) {
-  constexpr int kRecords = 300;
-  constexpr int kPauseMs = 5;
+  constexpr int kRecords = 100000;
   constexpr int kPlayerWaitMs = 1000;
   Add(Song("000001", "点"));
   const fs::path file = File("long.zrs");
@@ -339,12 +339,13 @@ TEST_F(SongListFiles, APlayersWritesGetInWhileASongListIsImported) {
     ASSERT_EQ(table.Create(file, records::kSongListFields), 1);
     for (int i = 0; i < kRecords; ++i) {
       table.BlankRecord();
-      table.PutField(std::to_string(900001 + i), "SONGID");
-      table.PutField("A" + std::to_string(i), "NAME");
+      table.PutField(std::to_string(900000 + i), "SONGID");
+      table.PutField(text::Utf8ToGbk("歌曲" + std::to_string(i)), "NAME");
+      table.PutField(text::Utf8ToGbk("歌手" + std::to_string(i % 700)), "SINGER");
+      table.PutField("D:\\Songs\\" + std::to_string(900000 + i) + ".mpg", "FILENAME");
       ASSERT_EQ(table.AppendRecord(), 1);
     }
   }
-  ASSERT_TRUE(fixtures::SlowDownRowWrites(venue_.Database(), u"Song", false, kPauseMs));
   fixtures::CConcurrentWriter player(venue_.Folder(), u"update Song set DBCount=DBCount+1 where SongID='000001'",
                                      kPlayerWaitMs);
   ASSERT_TRUE(player.Opened());
@@ -354,7 +355,10 @@ TEST_F(SongListFiles, APlayersWritesGetInWhileASongListIsImported) {
   EXPECT_EQ(imported.imported, kRecords);
   EXPECT_EQ(player.Failed(), 0);
   EXPECT_GT(player.Ran(), 0);
+  EXPECT_LE(player.LongestMs(), kPlayerWaitMs);
+  std::printf("song list of %d records: the player's longest write %d ms\n", kRecords, player.LongestMs());
   EXPECT_EQ(venue_.Number(u"select DBCount from Song where SongID='000001'", u"DBCount"), player.Ran());
+  EXPECT_EQ(venue_.Number(u"select count(*) as n from Song", u"n"), kRecords + 1);
 }
 
 class SongListExport : public SongListFiles {

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "platform/system/error_text.h"
 #include "platform/system/message_box.h"
 #include "shared/db/ado_recordset.h"
 #include "shared/db/sql_text.h"
 #include "song_tree.h"
 #include "tests/platform/system/unprivileged_child.h"
+#include "tests/platform/system/file_size_limit.h"
 #include "tests/shared/fixtures/concurrent_writes.h"
+#include "tests/shared/fixtures/interrupted_job.h"
 #include "venue_fixture.h"
 
 namespace fs = std::filesystem;
@@ -272,15 +277,14 @@ TEST_F(SongTableSyncTest, AFailingStatementLeavesTheTableAsItWas) {
   EXPECT_EQ(Ids(), Texts{"900005"});
 }
 
-// A player counts a song while a sync adds a large folder: every count gets in. The sync is
-// slowed down so that it holds the database far longer than the player waits for it.
+// A player counts a song while a sync adds a venue's folder of 40,000 songs: every count gets
+// in, and none waits longer than a second for the database (the player's wait is set to one
+// second, so a longer one fails).
 TEST_F(SongTableSyncTest, APlayersWritesGetInWhileASyncRuns) {
-  constexpr int kFiles = 300;
-  constexpr int kPauseMs = 5;
+  constexpr int kFiles = 40000;
   constexpr int kPlayerWaitMs = 1000;
-  for (int i = 0; i < kFiles; ++i) tree_.File("Many/s" + std::to_string(i) + ".mpg");
+  for (int i = 0; i < kFiles; ++i) tree_.File("Singer " + std::to_string(i % 400) + "/Song " + std::to_string(i) + ".mpg");
   AddRow("000001", "/other/disk/counted.mpg");
-  ASSERT_TRUE(zr::fixtures::SlowDownRowWrites(venue_.Database(), u"Song", false, kPauseMs));
   CKTVDir scan(tree_.Root());
   ASSERT_TRUE(scan.Scan());
   zr::fixtures::CConcurrentWriter player(venue_.Folder(), u"update Song set DBCount=DBCount+1 where SongID='000001'",
@@ -292,8 +296,66 @@ TEST_F(SongTableSyncTest, APlayersWritesGetInWhileASyncRuns) {
   EXPECT_GE(result.added, kFiles);
   EXPECT_EQ(player.Failed(), 0);
   EXPECT_GT(player.Ran(), 0);
+  EXPECT_LE(player.LongestMs(), kPlayerWaitMs);
+  std::printf("sync of %d files: the player's longest write %d ms\n", result.added, player.LongestMs());
   EXPECT_EQ(venue_.Number(u"select DBCount from Song where SongID='000001'", u"DBCount"), player.Ran());
   EXPECT_EQ(venue_.Number(u"select count(*) as n from Song", u"n"), result.added + 1);
+}
+
+// A sync killed at any point leaves the table as it was, and a second sync gives what one
+// uninterrupted sync gives; a disk that fills part-way changes nothing and is named.
+TEST_F(SongTableSyncTest, ASyncKilledOrFailingPartWayChangesNothingAndASecondRunFinishesIt) {
+  // Two rows whose files are gone and one on another disk; the tree's 16 files come in.
+  AddRow("900005", tree_.Root() + "Singer A/Gone.mpg");
+  AddRow("900007", tree_.Root() + "Singer A/Gone too.mpg");
+  AddRow("000001", "/other/disk/kept.mpg");
+  ASSERT_TRUE(venue_.Run(u"pragma wal_checkpoint(TRUNCATE)"));
+  venue_.CloseDatabase();
+  const fs::path file = venue_.Folder() / "Tarvo.dat";
+  const fs::path saved = file.string() + ".saved";
+  fs::copy_file(file, saved, fs::copy_options::overwrite_existing);
+  const auto restore = [&] {
+    venue_.CloseDatabase();
+    fs::remove(file.string() + "-wal");
+    fs::remove(file.string() + "-shm");
+    fs::copy_file(saved, file, fs::copy_options::overwrite_existing);
+  };
+  CKTVDir scan(tree_.Root());
+  ASSERT_TRUE(scan.Scan());
+  const std::vector<std::string> before = zr::fixtures::TableDump(venue_.Database(), u"Song");
+  const SongTableSyncResult whole = CSongTableSync(venue_.Database()).Run(&scan);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  ASSERT_EQ(whole.deleted, 2);
+  ASSERT_EQ(whole.added, 16);
+  const std::vector<std::string> synced = zr::fixtures::TableDump(venue_.Database(), u"Song");
+
+  for (const int written : {1, 2, 3, 10, 18}) {  // two deletes, then sixteen adds
+    SCOPED_TRACE("killed at row " + std::to_string(written));
+    restore();
+    ASSERT_TRUE(zr::fixtures::RunKilled(venue_.Folder(), {u"Song"}, {zr::fixtures::KillPoint::kWrite, written},
+                                        [&](zr::CAdoConnection& connection, const std::function<void()>&) {
+                                          CSongTableSync(connection).Run(&scan);
+                                        }));
+    EXPECT_EQ(zr::fixtures::TableDump(venue_.Database(), u"Song"), before);
+    EXPECT_TRUE(CSongTableSync(venue_.Database()).Run(&scan).ok);
+    EXPECT_EQ(zr::fixtures::TableDump(venue_.Database(), u"Song"), synced);
+  }
+
+  restore();
+  ASSERT_TRUE(venue_.Run(u"pragma wal_checkpoint(TRUNCATE)"));
+  SongTableSyncResult full;
+  {
+    zr::testing::FileSizeLimit limit(1024);  // less than one page of the write-ahead log
+    ASSERT_TRUE(limit.Active());
+    full = CSongTableSync(venue_.Database()).Run(&scan);
+  }
+  EXPECT_FALSE(full.ok);
+  EXPECT_EQ(full.deleted, 0);
+  EXPECT_EQ(full.added, 0);
+  EXPECT_NE(full.error.find(zr::text::Utf16ToUtf8(zr::system::SystemErrorText(std::make_error_code(std::errc::file_too_large)))),
+            std::string::npos)
+      << full.error;
+  EXPECT_EQ(zr::fixtures::TableDump(venue_.Database(), u"Song"), before);
 }
 
 // The maintain button end to end: the installer's value, the venue's password, the messages.
