@@ -197,8 +197,7 @@ void CAllSongPage::RunImport(int button_id, Import import) {
     std::u16string text = u"导入失败，共处理" + Decimal(result.processed) + u"条记录，数据库没有改动!";
     if (result.error) text += u"\r\n原因: " + system::SystemErrorText(result.error);
     Error(text);
-    criteria_ = SongFindCriteria{};
-    RefreshAllSongList();
+    RefreshAll();
     return;
   }
   std::u16string summary = u"导入成功，共处理" + Decimal(result.processed) + u"条记录，导入" + Decimal(result.imported) +
