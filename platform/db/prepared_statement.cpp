@@ -14,19 +14,7 @@ PreparedStatement::PreparedStatement(const Connection* connection, std::u16strin
     error_ = "the connection is closed";
     return;
   }
-  const std::string text = text::Utf16ToUtf8(sql);
-  sqlite3_stmt* raw = nullptr;
-  const char* tail = nullptr;
-  if (sqlite3_prepare_v2(database_->Handle(), text.c_str(), static_cast<int>(text.size()), &raw, &tail) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    error_ = sqlite3_errmsg(database_->Handle());
-    return;
-  }
-  statement_.reset(raw);
-  if (tail != nullptr && std::string_view(tail).find_first_not_of(" \t\r\n;") != std::string_view::npos) {
-    statement_.reset();
-    error_ = "more than one statement";
-  }
+  statement_.reset(PrepareOne(database_->Handle(), text::Utf16ToUtf8(sql), error_).release());
 }
 
 PreparedStatement::~PreparedStatement() = default;

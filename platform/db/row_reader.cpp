@@ -27,27 +27,7 @@ RowReader::RowReader(const Connection& connection, std::u16string_view sql) : da
     error_ = "the connection is closed";
     return;
   }
-  const std::string text = text::Utf16ToUtf8(sql);
-  sqlite3_stmt* raw = nullptr;
-  const char* tail = nullptr;
-  const int prepared =
-      sqlite3_prepare_v2(database_->Handle(), text.c_str(), static_cast<int>(text.size()), &raw, &tail);
-  Statement statement(raw);
-  if (prepared != SQLITE_OK) {
-    error_ = sqlite3_errmsg(database_->Handle());
-    return;
-  }
-  if (!statement) {
-    error_ = "no statement";
-    return;
-  }
-  for (const char* rest = tail; rest && *rest; ++rest) {
-    if (*rest != ' ' && *rest != '\t' && *rest != '\r' && *rest != '\n' && *rest != ';') {
-      error_ = "more than one statement";
-      return;
-    }
-  }
-  statement_ = std::move(statement);
+  statement_ = PrepareOne(database_->Handle(), text::Utf16ToUtf8(sql), error_);
 }
 
 int RowReader::ColumnCount() const { return statement_ ? sqlite3_column_count(statement_.get()) : 0; }
