@@ -3,10 +3,17 @@
 // changes are checked with the server's own client (pactl).
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -79,9 +86,12 @@ namespace {
 // A playback stream of this process on the daemon, as each song's graph opens one.
 class OwnStream {
  public:
-  OwnStream() {
+  /// On the server at `server`; empty: the one this process points at.
+  explicit OwnStream(const std::string& server = {}) {
     media::EnsureGstreamer();
-    pipeline_ = gst_parse_launch("audiotestsrc is-live=true wave=silence ! audio/x-raw,channels=2 ! pulsesink", nullptr);
+    const std::string at = server.empty() ? "" : " server=\"" + server + "\"";
+    pipeline_ = gst_parse_launch(
+        ("audiotestsrc is-live=true wave=silence ! audio/x-raw,channels=2 ! pulsesink" + at).c_str(), nullptr);
     if (pipeline_) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
   }
   ~OwnStream() {
@@ -96,10 +106,10 @@ class OwnStream {
 
 // The volumes of this process's streams once they are `expected` ("32768 65536": one figure per
 // stream); what they were at the last look when they do not get there.
-std::string OwnStreamVolumes(const std::string& expected) {
+std::string OwnStreamVolumes(const std::string& expected, const std::string& server = {}) {
   std::string volumes;
   for (int i = 0; i < 100; ++i) {
-    volumes = zr::fixtures::StreamVolumesOf(::getpid()).value_or("");
+    volumes = zr::fixtures::StreamVolumesOf(::getpid(), server).value_or("");
     if (volumes == expected) break;
     std::this_thread::sleep_for(50ms);
   }
@@ -254,4 +264,218 @@ TEST(AlsaMixer, OnTheSoundServersAlsaDeviceTheMasterAndTheCaptureLevelAreFound) 
     ASSERT_TRUE(device->GetValues(mute->controlId, read));
     EXPECT_EQ(read[0], on);
   }
+}
+
+namespace {
+
+// A server of the test's own, which it may end and start again, with a microphone of its own.
+struct OwnServer {
+  explicit OwnServer(const std::string& name) : server(std::filesystem::path(ZR_TEST_BINARY_DIR) / "test-sound", name) {}
+  std::string Address() const { return server.Address(); }
+  std::optional<std::string> Pactl(const std::string& arguments) const {
+    return zr::fixtures::Pactl(arguments, Address());
+  }
+  std::optional<long> Volume(const std::string& kind, const std::string& name) const {
+    return zr::fixtures::ServerVolume(kind, name, Address());
+  }
+  std::optional<bool> Mute(const std::string& kind, const std::string& name) const {
+    return zr::fixtures::ServerMute(kind, name, Address());
+  }
+  zr::fixtures::PrivateSoundServer server;
+};
+
+bool SetBoth(IMixerDevice& device, std::uint32_t control, std::uint32_t value) {
+  const std::array<std::uint32_t, 2> values = {value, value};
+  return device.SetValues(control, values);
+}
+
+std::optional<std::uint32_t> ReadFirst(IMixerDevice& device, std::uint32_t control) {
+  std::array<std::uint32_t, 2> values = {7, 7};
+  if (!device.GetValues(control, values)) return std::nullopt;
+  return values[0];
+}
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+// The venue's server crashes and respawns (or is restarted) while the player runs: the mixer that
+// was opened on the old one moves the new one's sink, microphone and streams, and the wave level
+// set before the restart is the level of the next song's stream on the new server.
+TEST(PulseMixerReconnect, TheLinesMoveTheNewServerAfterARestart) {
+  struct Case {
+    const char* how;
+    int signal;
+  } cases[] = {{"crashed", SIGKILL}, {"stopped", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    OwnServer own("restart");
+    ASSERT_TRUE(own.server.Running()) << own.server.Failure();
+    std::optional<zr::fixtures::NullSource> microphone;
+    microphone.emplace("zr_mic", own.Address());
+    ASSERT_TRUE(microphone->Loaded());
+    ASSERT_TRUE(own.Pactl("set-default-source zr_mic"));
+
+    CPulseMixerSystem mixers(own.Address());
+    ASSERT_EQ(mixers.DeviceCount(), 1u);
+    const PulseLines lines = OpenLines(mixers);
+    ASSERT_TRUE(lines.device && lines.speakers);
+    ASSERT_NE(lines.Source(kSourceMicrophone), nullptr);
+    ASSERT_NE(lines.Source(kSourceWaveOut), nullptr);
+    IMixerDevice& device = *lines.device;
+    const std::uint32_t master = lines.ControlOf(lines.speakers->lineId, kControlVolume);
+    const std::uint32_t masterMute = lines.ControlOf(lines.speakers->lineId, kControlMute);
+    const std::uint32_t mic = lines.ControlOf(lines.Source(kSourceMicrophone)->lineId, kControlVolume);
+    const std::uint32_t micMute = lines.ControlOf(lines.Source(kSourceMicrophone)->lineId, kControlMute);
+    const std::uint32_t wave = lines.ControlOf(lines.Source(kSourceWaveOut)->lineId, kControlVolume);
+    ASSERT_TRUE(SetBoth(device, master, 32768));
+    ASSERT_EQ(own.Volume("sink", "zr_null_sink"), zr::fixtures::ServerLevel(32768));
+    ASSERT_TRUE(SetBoth(device, wave, 26214));  // kept for the next song's stream
+
+    microphone->Forget();  // the old server's module goes with it
+    own.server.Kill(c.signal);
+    ASSERT_TRUE(own.server.Start()) << own.server.Failure();
+    microphone.emplace("zr_mic", own.Address());
+    ASSERT_TRUE(microphone->Loaded());
+    ASSERT_TRUE(own.Pactl("set-default-source zr_mic"));
+
+    // The next song's stream starts before any key is pressed.
+    {
+      OwnStream next(own.Address());
+      const std::string kept = std::to_string(zr::fixtures::ServerLevel(26214));
+      EXPECT_EQ(OwnStreamVolumes(kept, own.Address()), kept);
+    }
+    // Each line's volume and mute, on the new server.
+    struct Line {
+      const char* kind;
+      const char* name;
+      std::uint32_t volume, mute;
+    } each[] = {{"sink", "zr_null_sink", master, masterMute}, {"source", "zr_mic", mic, micMute}};
+    for (const Line& line : each) {
+      SCOPED_TRACE(line.kind);
+      EXPECT_TRUE(SetBoth(device, line.volume, 19661));
+      EXPECT_EQ(own.Volume(line.kind, line.name), zr::fixtures::ServerLevel(19661));
+      EXPECT_EQ(ReadFirst(device, line.volume), 19661u);
+      for (std::uint32_t on : {1u, 0u}) {
+        const std::array<std::uint32_t, 1> values = {on};
+        EXPECT_TRUE(device.SetValues(line.mute, values));
+        EXPECT_EQ(own.Mute(line.kind, line.name), on == 1);
+        EXPECT_EQ(ReadFirst(device, line.mute), on);
+      }
+    }
+  }
+}
+
+// The administrator picks another output, a USB microphone is plugged in and becomes the default:
+// the lines act on the server's default sink and capture source of the moment, never on a sink's
+// monitor.
+TEST(PulseMixerReconnect, TheLinesFollowTheDefaultSinkAndSource) {
+  OwnServer own("defaults");
+  ASSERT_TRUE(own.server.Running()) << own.server.Failure();
+  const zr::fixtures::NullSource builtIn("zr_built_in_mic", own.Address());
+  ASSERT_TRUE(builtIn.Loaded());
+  ASSERT_TRUE(own.Pactl("set-default-source zr_built_in_mic"));
+  CPulseMixerSystem mixers(own.Address());
+  const PulseLines lines = OpenLines(mixers);
+  ASSERT_TRUE(lines.device && lines.speakers);
+  ASSERT_NE(lines.Source(kSourceMicrophone), nullptr);
+  IMixerDevice& device = *lines.device;
+  const std::uint32_t master = lines.ControlOf(lines.speakers->lineId, kControlVolume);
+  const std::uint32_t masterMute = lines.ControlOf(lines.speakers->lineId, kControlMute);
+  const std::uint32_t mic = lines.ControlOf(lines.Source(kSourceMicrophone)->lineId, kControlVolume);
+
+  ASSERT_TRUE(SetBoth(device, mic, 32768));
+  EXPECT_EQ(own.Volume("source", "zr_built_in_mic"), zr::fixtures::ServerLevel(32768));
+
+  // Plugged in and chosen.
+  const zr::fixtures::NullSource usb("zr_usb_mic", own.Address());
+  ASSERT_TRUE(usb.Loaded());
+  ASSERT_TRUE(own.Pactl("set-default-source zr_usb_mic"));
+  EXPECT_TRUE(SetBoth(device, mic, 13107));
+  EXPECT_EQ(own.Volume("source", "zr_usb_mic"), zr::fixtures::ServerLevel(13107));
+  EXPECT_EQ(own.Volume("source", "zr_built_in_mic"), zr::fixtures::ServerLevel(32768));
+  EXPECT_EQ(ReadFirst(device, mic), 13107u);
+
+  // A default that is a sink's monitor is no microphone: a capture source is moved instead.
+  ASSERT_TRUE(own.Pactl("set-default-source zr_null_sink.monitor"));
+  EXPECT_TRUE(SetBoth(device, mic, 6554));
+  EXPECT_EQ(own.Volume("source", "zr_null_sink.monitor"), 65536);
+  const long built = own.Volume("source", "zr_built_in_mic").value_or(-1);
+  const long plugged = own.Volume("source", "zr_usb_mic").value_or(-1);
+  EXPECT_TRUE(built == zr::fixtures::ServerLevel(6554) || plugged == zr::fixtures::ServerLevel(6554))
+      << built << " " << plugged;
+
+  // Another output chosen: the master line and its mute move it, and no longer the first.
+  ASSERT_TRUE(own.Pactl("load-module module-null-sink sink_name=zr_other_sink"));
+  ASSERT_TRUE(own.Pactl("set-default-sink zr_other_sink"));
+  EXPECT_TRUE(SetBoth(device, master, 32768));
+  EXPECT_EQ(own.Volume("sink", "zr_other_sink"), zr::fixtures::ServerLevel(32768));
+  EXPECT_EQ(own.Volume("sink", "zr_null_sink"), 65536);
+  const std::array<std::uint32_t, 1> on = {1};
+  EXPECT_TRUE(device.SetValues(masterMute, on));
+  EXPECT_EQ(own.Mute("sink", "zr_other_sink"), true);
+  EXPECT_EQ(own.Mute("sink", "zr_null_sink"), false);
+}
+
+// While no server answers, a key fails at once and the mixer does not spin trying; a socket that
+// takes the connection and never answers holds a key only briefly; once a server is back, the
+// next key works.
+TEST(PulseMixerReconnect, WithoutAServerAKeyFailsPromptlyAndTheNextServerIsTaken) {
+  OwnServer own("absent");
+  ASSERT_TRUE(own.server.Running()) << own.server.Failure();
+  CPulseMixerSystem mixers(own.Address());
+  const PulseLines lines = OpenLines(mixers);
+  ASSERT_TRUE(lines.device && lines.speakers);
+  IMixerDevice& device = *lines.device;
+  const std::uint32_t master = lines.ControlOf(lines.speakers->lineId, kControlVolume);
+  own.server.Kill(SIGKILL);
+
+  // Bounds far above a working request's few milliseconds and far below the request limit.
+  constexpr auto kPrompt = 1000ms;
+  auto timed = [&](auto&& key) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = key();
+    return std::pair{ok, std::chrono::steady_clock::now() - start};
+  };
+  const double cpuBefore = ProcessCpuSeconds();
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const auto [set, setTime] = timed([&] { return SetBoth(device, master, 32768); });
+    EXPECT_FALSE(set);
+    EXPECT_LT(setTime, kPrompt);
+    const auto [read, readTime] = timed([&] { return ReadFirst(device, master).has_value(); });
+    EXPECT_FALSE(read);
+    EXPECT_LT(readTime, kPrompt);
+    std::this_thread::sleep_for(400ms);
+  }
+  // Two seconds without a server cost the process far less than a spinning thread would.
+  EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.4);
+
+  // A socket that takes connections and never answers.
+  const std::string path = own.Address().substr(std::string("unix:").size());
+  ::unlink(path.c_str());
+  const int silent = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 16), 0);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto [set, setTime] = timed([&] { return SetBoth(device, master, 32768); });
+    EXPECT_FALSE(set);
+    EXPECT_LT(setTime, kPrompt);
+  }
+  ::close(silent);
+  ::unlink(path.c_str());
+
+  ASSERT_TRUE(own.server.Start()) << own.server.Failure();
+  EXPECT_TRUE(SetBoth(device, master, 39322));
+  EXPECT_EQ(own.Volume("sink", "zr_null_sink"), zr::fixtures::ServerLevel(39322));
 }

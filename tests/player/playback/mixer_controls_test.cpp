@@ -1,9 +1,14 @@
 #include "player/playback/mixer_controls.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <optional>
 
 #include "platform/audio/alsa_mixer.h"
 #include "platform/audio/memory_mixer.h"
+#include "platform/audio/pulse_mixer.h"
 #include "platform/audio/venue_mixer.h"
 #include "platform/system/message_box.h"
 #include "tests/shared/fixtures/pactl_probe.h"
@@ -259,4 +264,45 @@ TEST(MixerControls, OnASoundServerWithoutAMicrophoneOnlyTheMicrophonesBoxesShow)
   EXPECT_EQ(player.mic.GetLevel(), 0);
   EXPECT_TRUE(player.speakersMute.IsOpen());
   EXPECT_EQ(player.master.GetLevel(), 50);
+}
+
+// The venue's sound server crashes and respawns while the player runs: the controls opened at the
+// start stay open, and the volume, microphone and mute keys move the new server's levels.
+TEST(MixerControls, AfterTheSoundServerRespawnsTheKeysMoveTheNewServersLevels) {
+  zr::fixtures::PrivateSoundServer server(std::filesystem::path(ZR_TEST_BINARY_DIR) / "test-sound", "respawn");
+  ASSERT_TRUE(server.Running()) << server.Failure();
+  const std::string at = server.Address();
+  std::optional<zr::fixtures::NullSource> microphone;
+  microphone.emplace("zr_venue_microphone", at);
+  ASSERT_TRUE(microphone->Loaded());
+  zr::system::RecordingMessageBoxes boxes;
+  CPulseMixerSystem mixers(at);
+  PlayerMixers player(mixers);
+  EXPECT_EQ(Texts(boxes), std::vector<std::u16string>{});
+  player.master.Step(-5);
+  ASSERT_EQ(zr::fixtures::ServerVolume("sink", "zr_null_sink", at), zr::fixtures::ServerLevel(65535 - 5 * 1310));
+
+  microphone->Forget();
+  server.Kill(SIGKILL);
+  ASSERT_TRUE(server.Start()) << server.Failure();
+  microphone.emplace("zr_venue_microphone", at);
+  ASSERT_TRUE(microphone->Loaded());
+  ASSERT_TRUE(zr::fixtures::Pactl("set-default-source zr_venue_microphone", at));
+
+  // The new server starts at its full levels.
+  EXPECT_EQ(player.master.GetLevel(), 50);
+  EXPECT_EQ(player.master.Step(-2), 65535u - 2 * 1310);
+  player.wave.Step(-2);
+  EXPECT_EQ(zr::fixtures::ServerVolume("sink", "zr_null_sink", at), zr::fixtures::ServerLevel(65535 - 2 * 1310));
+  EXPECT_EQ(player.master.GetLevel(), 48);
+  EXPECT_EQ(player.mic.Step(-3), 65535u - 3 * 1310);
+  EXPECT_EQ(zr::fixtures::ServerVolume("source", "zr_venue_microphone", at), zr::fixtures::ServerLevel(65535 - 3 * 1310));
+  EXPECT_EQ(player.mic.GetLevel(), 47);
+  for (int on : {1, 0}) {
+    player.speakersMute.Set(on);
+    player.micMute.Set(on);
+    EXPECT_EQ(zr::fixtures::ServerMute("sink", "zr_null_sink", at), on == 1);
+    EXPECT_EQ(zr::fixtures::ServerMute("source", "zr_venue_microphone", at), on == 1);
+  }
+  EXPECT_EQ(Texts(boxes), std::vector<std::u16string>{});
 }
