@@ -72,7 +72,8 @@ class CAlsaMixerDevice : public CLineListMixerDevice {
     bool capture;  // the line is the element's capture level and switch
   };
 
-  CAlsaMixerDevice(MixerHandle mixer, std::vector<Line> lines) : mixer_(std::move(mixer)), lines_(std::move(lines)) {}
+  CAlsaMixerDevice(std::string card, MixerHandle mixer, std::vector<Line> lines)
+      : card_(std::move(card)), mixer_(std::move(mixer)), lines_(std::move(lines)) {}
 
   std::optional<MixerControlInfo> Control(std::uint32_t lineId, std::uint32_t controlType) override {
     if (lineId >= lines_.size()) return std::nullopt;
@@ -97,10 +98,20 @@ class CAlsaMixerDevice : public CLineListMixerDevice {
   }
 
   bool GetValues(std::uint32_t controlId, std::span<std::uint32_t> values) override {
+    return Retried([&] { return Get(controlId, values); });
+  }
+
+  bool SetValues(std::uint32_t controlId, std::span<const std::uint32_t> values) override {
+    return Retried([&] { return Set(controlId, values); });
+  }
+
+ private:
+  bool Get(std::uint32_t controlId, std::span<std::uint32_t> values) {
     const Line* line = LineOf(controlId);
     if (!line) return false;
     snd_mixer_elem_t* element = line->element;
-    snd_mixer_handle_events(mixer_.get());
+    // A mixer whose device is gone answers from what it held before: not the level of now.
+    if (snd_mixer_handle_events(mixer_.get()) < 0) return false;
     const bool playback = !line->capture;
     long min = 0, max = 0;
     if (!(controlId & kMuteBit)) {
@@ -127,7 +138,7 @@ class CAlsaMixerDevice : public CLineListMixerDevice {
     return true;
   }
 
-  bool SetValues(std::uint32_t controlId, std::span<const std::uint32_t> values) override {
+  bool Set(std::uint32_t controlId, std::span<const std::uint32_t> values) {
     const Line* line = LineOf(controlId);
     if (!line || values.empty()) return false;
     snd_mixer_elem_t* element = line->element;
@@ -151,7 +162,32 @@ class CAlsaMixerDevice : public CLineListMixerDevice {
     return ok;
   }
 
- private:
+  // A mixer whose device went away and came back (the sound server behind ALSA's device of it
+  // restarted, a USB card was unplugged and plugged in again) is opened anew, its elements found
+  // again by their names, and the call is made once more.
+  template <typename Call>
+  bool Retried(Call call) {
+    return call() || (Reopen() && call());
+  }
+  bool Reopen() {
+    MixerHandle mixer = OpenCardMixer(card_);
+    if (!mixer) return false;
+    std::vector<snd_mixer_elem_t*> elements;
+    for (const Line& line : lines_) {
+      snd_mixer_selem_id_t* id = nullptr;
+      if (snd_mixer_selem_id_malloc(&id) < 0) return false;
+      snd_mixer_selem_id_set_name(id, line.name.c_str());
+      snd_mixer_selem_id_set_index(id, 0);
+      snd_mixer_elem_t* element = snd_mixer_find_selem(mixer.get(), id);
+      snd_mixer_selem_id_free(id);
+      if (!element) return false;
+      elements.push_back(element);
+    }
+    mixer_ = std::move(mixer);
+    for (std::size_t i = 0; i < lines_.size(); ++i) lines_[i].element = elements[i];
+    return true;
+  }
+
   // A capture line mutes with its capture switch; one without falls back to the playback switch.
   static bool UsesCaptureSwitch(const Line& line) {
     return line.capture && snd_mixer_selem_has_capture_switch(line.element);
@@ -176,6 +212,7 @@ class CAlsaMixerDevice : public CLineListMixerDevice {
     return index < lines_.size() ? &lines_[index] : nullptr;
   }
 
+  std::string card_;
   MixerHandle mixer_;
   std::vector<Line> lines_;
 };
@@ -203,7 +240,7 @@ std::unique_ptr<IMixerDevice> CAlsaMixerSystem::OpenDevice(unsigned index) {
     add(kSourceMicrophone, choices.microphone);
     add(kSourceWaveOut, choices.wave);
   }
-  return std::make_unique<CAlsaMixerDevice>(std::move(mixer), std::move(lines));
+  return std::make_unique<CAlsaMixerDevice>(card_, std::move(mixer), std::move(lines));
 }
 
 }  // namespace zr::audio

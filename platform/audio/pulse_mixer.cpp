@@ -94,12 +94,23 @@ class CPulseConnection {
   }
 
   /// With the lock held: whether requests can go to the server. When the connection is lost, a
-  /// new one is tried at once (rather than at the back-off's next turn) and waited for briefly.
+  /// new one is tried at once (rather than at the back-off's next turn) and waited for briefly;
+  /// an attempt that was under way and fails meanwhile is followed by one fresh attempt.
   bool Usable() {
     if (Ready()) return true;
-    if (!Connecting()) Open();
-    WaitUntil([&] { return !Connecting(); }, std::min(kKeyWait, limit_));
-    return Ready();
+    const auto deadline = std::chrono::steady_clock::now() + std::min(kKeyWait, limit_);
+    for (bool fresh = false;;) {
+      if (!Connecting()) {
+        if (fresh) return false;
+        Open();
+        fresh = true;
+      }
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      WaitUntil([&] { return !Connecting(); }, left);
+      if (Ready()) return true;
+      if (Connecting()) return false;  // still under way at the deadline
+    }
   }
 
   /// With the lock held: starts a request with `start`(context) on the ready context and waits
@@ -439,22 +450,23 @@ class CPulseMixerDevice : public CLineListMixerDevice {
     return connection_->Run([&](pa_context* c) { return start(c, store, &success); }) && success;
   }
 
-  // With the lock held. The wave line reads its first playing stream, or the level set last (the
-  // server's full level before any) when none plays.
+  // With the lock held. The wave line reads the level set last, which every stream of ours is
+  // given (a stream that has just started may not have it yet); before any was set, its first
+  // stream's, or the server's full level when none plays.
   std::optional<Level> Read(const Line& line) {
     if (line.kind == Kind::Sink) return DefaultSink(*connection_);
     if (line.kind == Kind::Source) return Microphone(*connection_);
     Level level;
-    const std::vector<pa_sink_input_info> streams = OurStreams(*connection_);
+    const std::vector<pa_sink_input_info> streams =
+        connection_->waveLevel && connection_->waveMute ? std::vector<pa_sink_input_info>{} : OurStreams(*connection_);
     if (!streams.empty()) {
       level.volume = streams.front().volume;
       level.mute = streams.front().mute;
     } else {
-      const std::array<std::uint32_t, 2> set = connection_->waveLevel.value_or(std::array{kRawMax, kRawMax});
       pa_cvolume_set(&level.volume, 2, PA_VOLUME_NORM);
-      level.volume = WithValues(level.volume, set);
-      level.mute = connection_->waveMute.value_or(false);
     }
+    if (connection_->waveLevel) level.volume = WithValues(level.volume, *connection_->waveLevel);
+    if (connection_->waveMute) level.mute = *connection_->waveMute;
     return level;
   }
 

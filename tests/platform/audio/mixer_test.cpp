@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -478,4 +479,42 @@ TEST(PulseMixerReconnect, WithoutAServerAKeyFailsPromptlyAndTheNextServerIsTaken
   ASSERT_TRUE(own.server.Start()) << own.server.Failure();
   EXPECT_TRUE(SetBoth(device, master, 39322));
   EXPECT_EQ(own.Volume("sink", "zr_null_sink"), zr::fixtures::ServerLevel(39322));
+}
+
+// ZR.ini names the elements, so the player's mixer is ALSA's device of the sound server: after the
+// server's restart its levels are the new server's, read and set.
+TEST(AlsaMixer, OnTheSoundServersAlsaDeviceTheLinesMoveTheNewServerAfterARestart) {
+  OwnServer own("alsa");
+  ASSERT_TRUE(own.server.Running()) << own.server.Failure();
+  // ALSA's device finds its server as every client of this process does.
+  const char* before = std::getenv("PULSE_SERVER");
+  const std::optional<std::string> previous = before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("PULSE_SERVER", own.Address().c_str(), 1);
+  struct Restore {
+    const std::optional<std::string>& previous;
+    ~Restore() { previous ? ::setenv("PULSE_SERVER", previous->c_str(), 1) : ::unsetenv("PULSE_SERVER"); }
+  } restore{previous};
+
+  CAlsaMixerSystem alsa("pulse", {"Master", "Capture", "Master"});
+  const std::unique_ptr<IMixerDevice> device = alsa.OpenDevice(0);
+  ASSERT_TRUE(device);
+  const std::optional<MixerLineInfo> speakers = device->Destination(kDestinationSpeakers);
+  ASSERT_TRUE(speakers);
+  const std::optional<MixerControlInfo> volume = device->Control(speakers->lineId, kControlVolume);
+  const std::optional<MixerControlInfo> mute = device->Control(speakers->lineId, kControlMute);
+  ASSERT_TRUE(volume && mute);
+  ASSERT_TRUE(SetBoth(*device, volume->controlId, 32768));
+  ASSERT_EQ(own.Volume("sink", "zr_null_sink"), zr::fixtures::ServerLevel(32768));
+
+  own.server.Kill(SIGKILL);
+  ASSERT_TRUE(own.server.Start()) << own.server.Failure();
+  // The new server's sink is at its full level, not the old one's half.
+  EXPECT_EQ(ReadFirst(*device, volume->controlId), 65535u);
+  EXPECT_TRUE(SetBoth(*device, volume->controlId, 19661));
+  EXPECT_EQ(own.Volume("sink", "zr_null_sink"), zr::fixtures::ServerLevel(19661));
+  for (std::uint32_t on : {1u, 0u}) {
+    const std::array<std::uint32_t, 1> values = {on};
+    EXPECT_TRUE(device->SetValues(mute->controlId, values));
+    EXPECT_EQ(own.Mute("sink", "zr_null_sink"), on == 1);
+  }
 }
