@@ -30,10 +30,13 @@ std::uint32_t ToRaw(pa_volume_t volume) {
 }
 
 // `volume` with its first two channels (the only ones the mixer classes know) set from `values`;
-// further channels keep theirs.
+// further channels keep theirs. A channel above the server's full level reads as the top value,
+// so the top value leaves it where it is: a step up must not lower it to 100%.
 pa_cvolume WithValues(pa_cvolume volume, std::span<const std::uint32_t> values) {
-  for (unsigned c = 0; c < volume.channels && c < 2 && !values.empty(); ++c)
-    volume.values[c] = ToPulse(values[std::min<std::size_t>(c, values.size() - 1)]);
+  for (unsigned c = 0; c < volume.channels && c < 2 && !values.empty(); ++c) {
+    const std::uint32_t value = values[std::min<std::size_t>(c, values.size() - 1)];
+    if (value < kRawMax || volume.values[c] <= PA_VOLUME_NORM) volume.values[c] = ToPulse(value);
+  }
   return volume;
 }
 

@@ -518,3 +518,34 @@ TEST(AlsaMixer, OnTheSoundServersAlsaDeviceTheLinesMoveTheNewServerAfterARestart
     EXPECT_EQ(own.Mute("sink", "zr_null_sink"), on == 1);
   }
 }
+
+// A sink or microphone turned above 100% on the server (a quiet microphone boosted, the output
+// raised in the desktop's sound settings) reads as the top raw value: the volume-up key, which
+// asks for the top, must not lower it to 100%; the volume-down key lowers it.
+TEST(PulseMixer, AboveTheFullLevelTheTopValueLeavesTheLevelAndAStepDownLowersIt) {
+  OwnServer own("boost");
+  ASSERT_TRUE(own.server.Running()) << own.server.Failure();
+  const zr::fixtures::NullSource microphone("zr_boosted_mic", own.Address());
+  ASSERT_TRUE(microphone.Loaded());
+  ASSERT_TRUE(own.Pactl("set-default-source zr_boosted_mic"));
+  CPulseMixerSystem mixers(own.Address());
+  const PulseLines lines = OpenLines(mixers);
+  ASSERT_TRUE(lines.device && lines.speakers);
+  ASSERT_NE(lines.Source(kSourceMicrophone), nullptr);
+  struct Case {
+    const char* kind;
+    const char* name;
+    std::uint32_t lineId;
+  } cases[] = {{"sink", "zr_null_sink", lines.speakers->lineId},
+               {"source", "zr_boosted_mic", lines.Source(kSourceMicrophone)->lineId}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::uint32_t volume = lines.ControlOf(c.lineId, kControlVolume);
+    ASSERT_TRUE(own.Pactl(std::string("set-") + c.kind + "-volume " + c.name + " 98304"));  // 150%
+    EXPECT_EQ(ReadFirst(*lines.device, volume), 65535u);
+    EXPECT_TRUE(SetBoth(*lines.device, volume, 65535));
+    EXPECT_EQ(own.Volume(c.kind, c.name), 98304);
+    EXPECT_TRUE(SetBoth(*lines.device, volume, 65535 - 1310));
+    EXPECT_EQ(own.Volume(c.kind, c.name), zr::fixtures::ServerLevel(65535 - 1310));
+  }
+}
