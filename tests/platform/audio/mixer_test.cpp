@@ -285,6 +285,52 @@ struct OwnServer {
   zr::fixtures::PrivateSoundServer server;
 };
 
+// A server of the test's own whose default capture source is a microphone of its own, and a
+// mixer with its lines opened on it.
+struct MixerOnOwnServer {
+  MixerOnOwnServer(const std::string& name, std::string microphoneName)
+      : own(name), microphoneName(std::move(microphoneName)) {
+    if (!own.server.Running() || !AddMicrophone()) return;
+    mixers.emplace(own.Address());
+    lines = OpenLines(*mixers);
+    if (!Open()) return;
+    master = ControlOf(kDestinationSpeakers, kControlVolume);
+    masterMute = ControlOf(kDestinationSpeakers, kControlMute);
+    mic = ControlOf(kSourceMicrophone, kControlVolume);
+    micMute = ControlOf(kSourceMicrophone, kControlMute);
+    wave = ControlOf(kSourceWaveOut, kControlVolume);
+  }
+  /// The server answered and the mixer has every line.
+  bool Open() const {
+    return lines.device && lines.speakers && lines.Source(kSourceMicrophone) && lines.Source(kSourceWaveOut);
+  }
+  IMixerDevice& Device() const { return *lines.device; }
+  /// The control of `controlType` on the speakers (kDestinationSpeakers) or on a source line.
+  std::uint32_t ControlOf(std::uint32_t lineType, std::uint32_t controlType) const {
+    const MixerLineInfo* line = lineType == kDestinationSpeakers ? &*lines.speakers : lines.Source(lineType);
+    return lines.ControlOf(line->lineId, controlType);
+  }
+  /// Ends the server with `signal`, starts a new one on its socket and gives it the microphone.
+  bool Restart(int signal) {
+    microphone->Forget();  // the old server's module goes with it
+    own.server.Kill(signal);
+    return own.server.Start() && AddMicrophone();
+  }
+
+  OwnServer own;
+  std::string microphoneName;
+  std::optional<zr::fixtures::NullSource> microphone;
+  std::optional<CPulseMixerSystem> mixers;
+  PulseLines lines;
+  std::uint32_t master = 0, masterMute = 0, mic = 0, micMute = 0, wave = 0;  // the lines' controls
+
+ private:
+  bool AddMicrophone() {
+    microphone.emplace(microphoneName, own.Address());
+    return microphone->Loaded() && own.Pactl("set-default-source " + microphoneName);
+  }
+};
+
 bool SetBoth(IMixerDevice& device, std::uint32_t control, std::uint32_t value) {
   const std::array<std::uint32_t, 2> values = {value, value};
   return device.SetValues(control, values);
@@ -315,35 +361,15 @@ TEST(PulseMixerReconnect, TheLinesMoveTheNewServerAfterARestart) {
   } cases[] = {{"crashed", SIGKILL}, {"stopped", SIGTERM}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
-    OwnServer own("restart");
-    ASSERT_TRUE(own.server.Running()) << own.server.Failure();
-    std::optional<zr::fixtures::NullSource> microphone;
-    microphone.emplace("zr_mic", own.Address());
-    ASSERT_TRUE(microphone->Loaded());
-    ASSERT_TRUE(own.Pactl("set-default-source zr_mic"));
-
-    CPulseMixerSystem mixers(own.Address());
-    ASSERT_EQ(mixers.DeviceCount(), 1u);
-    const PulseLines lines = OpenLines(mixers);
-    ASSERT_TRUE(lines.device && lines.speakers);
-    ASSERT_NE(lines.Source(kSourceMicrophone), nullptr);
-    ASSERT_NE(lines.Source(kSourceWaveOut), nullptr);
-    IMixerDevice& device = *lines.device;
-    const std::uint32_t master = lines.ControlOf(lines.speakers->lineId, kControlVolume);
-    const std::uint32_t masterMute = lines.ControlOf(lines.speakers->lineId, kControlMute);
-    const std::uint32_t mic = lines.ControlOf(lines.Source(kSourceMicrophone)->lineId, kControlVolume);
-    const std::uint32_t micMute = lines.ControlOf(lines.Source(kSourceMicrophone)->lineId, kControlMute);
-    const std::uint32_t wave = lines.ControlOf(lines.Source(kSourceWaveOut)->lineId, kControlVolume);
-    ASSERT_TRUE(SetBoth(device, master, 32768));
+    MixerOnOwnServer f("restart", "zr_mic");
+    ASSERT_TRUE(f.Open()) << f.own.server.Failure();
+    const OwnServer& own = f.own;
+    IMixerDevice& device = f.Device();
+    ASSERT_TRUE(SetBoth(device, f.master, 32768));
     ASSERT_EQ(own.Volume("sink", "zr_null_sink"), zr::fixtures::ServerLevel(32768));
-    ASSERT_TRUE(SetBoth(device, wave, 26214));  // kept for the next song's stream
+    ASSERT_TRUE(SetBoth(device, f.wave, 26214));  // kept for the next song's stream
 
-    microphone->Forget();  // the old server's module goes with it
-    own.server.Kill(c.signal);
-    ASSERT_TRUE(own.server.Start()) << own.server.Failure();
-    microphone.emplace("zr_mic", own.Address());
-    ASSERT_TRUE(microphone->Loaded());
-    ASSERT_TRUE(own.Pactl("set-default-source zr_mic"));
+    ASSERT_TRUE(f.Restart(c.signal)) << f.own.server.Failure();
 
     // The next song's stream starts before any key is pressed.
     {
@@ -356,7 +382,7 @@ TEST(PulseMixerReconnect, TheLinesMoveTheNewServerAfterARestart) {
       const char* kind;
       const char* name;
       std::uint32_t volume, mute;
-    } each[] = {{"sink", "zr_null_sink", master, masterMute}, {"source", "zr_mic", mic, micMute}};
+    } each[] = {{"sink", "zr_null_sink", f.master, f.masterMute}, {"source", "zr_mic", f.mic, f.micMute}};
     for (const Line& line : each) {
       SCOPED_TRACE(line.kind);
       EXPECT_TRUE(SetBoth(device, line.volume, 19661));
@@ -376,19 +402,11 @@ TEST(PulseMixerReconnect, TheLinesMoveTheNewServerAfterARestart) {
 // the lines act on the server's default sink and capture source of the moment, never on a sink's
 // monitor.
 TEST(PulseMixerReconnect, TheLinesFollowTheDefaultSinkAndSource) {
-  OwnServer own("defaults");
-  ASSERT_TRUE(own.server.Running()) << own.server.Failure();
-  const zr::fixtures::NullSource builtIn("zr_built_in_mic", own.Address());
-  ASSERT_TRUE(builtIn.Loaded());
-  ASSERT_TRUE(own.Pactl("set-default-source zr_built_in_mic"));
-  CPulseMixerSystem mixers(own.Address());
-  const PulseLines lines = OpenLines(mixers);
-  ASSERT_TRUE(lines.device && lines.speakers);
-  ASSERT_NE(lines.Source(kSourceMicrophone), nullptr);
-  IMixerDevice& device = *lines.device;
-  const std::uint32_t master = lines.ControlOf(lines.speakers->lineId, kControlVolume);
-  const std::uint32_t masterMute = lines.ControlOf(lines.speakers->lineId, kControlMute);
-  const std::uint32_t mic = lines.ControlOf(lines.Source(kSourceMicrophone)->lineId, kControlVolume);
+  MixerOnOwnServer f("defaults", "zr_built_in_mic");
+  ASSERT_TRUE(f.Open()) << f.own.server.Failure();
+  const OwnServer& own = f.own;
+  IMixerDevice& device = f.Device();
+  const std::uint32_t master = f.master, masterMute = f.masterMute, mic = f.mic;
 
   ASSERT_TRUE(SetBoth(device, mic, 32768));
   EXPECT_EQ(own.Volume("source", "zr_built_in_mic"), zr::fixtures::ServerLevel(32768));
@@ -523,29 +541,22 @@ TEST(AlsaMixer, OnTheSoundServersAlsaDeviceTheLinesMoveTheNewServerAfterARestart
 // raised in the desktop's sound settings) reads as the top raw value: the volume-up key, which
 // asks for the top, must not lower it to 100%; the volume-down key lowers it.
 TEST(PulseMixer, AboveTheFullLevelTheTopValueLeavesTheLevelAndAStepDownLowersIt) {
-  OwnServer own("boost");
-  ASSERT_TRUE(own.server.Running()) << own.server.Failure();
-  const zr::fixtures::NullSource microphone("zr_boosted_mic", own.Address());
-  ASSERT_TRUE(microphone.Loaded());
-  ASSERT_TRUE(own.Pactl("set-default-source zr_boosted_mic"));
-  CPulseMixerSystem mixers(own.Address());
-  const PulseLines lines = OpenLines(mixers);
-  ASSERT_TRUE(lines.device && lines.speakers);
-  ASSERT_NE(lines.Source(kSourceMicrophone), nullptr);
+  MixerOnOwnServer f("boost", "zr_boosted_mic");
+  ASSERT_TRUE(f.Open()) << f.own.server.Failure();
+  const OwnServer& own = f.own;
   struct Case {
     const char* kind;
     const char* name;
-    std::uint32_t lineId;
-  } cases[] = {{"sink", "zr_null_sink", lines.speakers->lineId},
-               {"source", "zr_boosted_mic", lines.Source(kSourceMicrophone)->lineId}};
+    std::uint32_t line;
+  } cases[] = {{"sink", "zr_null_sink", kDestinationSpeakers}, {"source", "zr_boosted_mic", kSourceMicrophone}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    const std::uint32_t volume = lines.ControlOf(c.lineId, kControlVolume);
+    const std::uint32_t volume = f.ControlOf(c.line, kControlVolume);
     ASSERT_TRUE(own.Pactl(std::string("set-") + c.kind + "-volume " + c.name + " 98304"));  // 150%
-    EXPECT_EQ(ReadFirst(*lines.device, volume), 65535u);
-    EXPECT_TRUE(SetBoth(*lines.device, volume, 65535));
+    EXPECT_EQ(ReadFirst(f.Device(), volume), 65535u);
+    EXPECT_TRUE(SetBoth(f.Device(), volume, 65535));
     EXPECT_EQ(own.Volume(c.kind, c.name), 98304);
-    EXPECT_TRUE(SetBoth(*lines.device, volume, 65535 - 1310));
+    EXPECT_TRUE(SetBoth(f.Device(), volume, 65535 - 1310));
     EXPECT_EQ(own.Volume(c.kind, c.name), zr::fixtures::ServerLevel(65535 - 1310));
   }
 }
