@@ -380,7 +380,7 @@ class CPulseMixerDevice : public CLineListMixerDevice {
   };
 
   CPulseMixerDevice(std::shared_ptr<CPulseConnection> connection, std::vector<Line> lines)
-      : connection_(std::move(connection)), lines_(std::move(lines)) {}
+      : connection_(std::move(connection)), lines_(std::move(lines)), muted_(lines_.size()) {}
 
   std::optional<MixerControlInfo> Control(std::uint32_t lineId, std::uint32_t controlType) override {
     if (lineId >= lines_.size() || (controlType != kControlVolume && controlType != kControlMute)) return std::nullopt;
@@ -432,12 +432,28 @@ class CPulseMixerDevice : public CLineListMixerDevice {
       const std::optional<Level> level = Read(*line);
       if (!level) return false;
       const bool sink = line->kind == Kind::Sink;
+      auto setMute = [&](const std::string& target, int value) {
+        return Change([&](pa_context* c, pa_context_success_cb_t done, void* out) {
+          return sink ? pa_context_set_sink_mute_by_name(c, target.c_str(), value, done, out)
+                      : pa_context_set_source_mute_by_name(c, target.c_str(), value, done, out);
+        });
+      };
+      if (mute) {
+        // What this line muted is unmuted with it, though the default has changed since: else
+        // going back to that output or microphone later would be silent.
+        std::vector<std::string>& muted = muted_[line - lines_.data()];
+        if (!on) {
+          for (const std::string& earlier : muted)
+            if (earlier != level->name) setMute(earlier, 0);  // one that has gone away fails: no matter
+          muted.clear();
+        } else if (std::find(muted.begin(), muted.end(), level->name) == muted.end()) {
+          muted.push_back(level->name);
+        }
+        return setMute(level->name, on);
+      }
       const char* target = level->name.c_str();
       const pa_cvolume volume = WithValues(level->volume, values);
       return Change([&](pa_context* c, pa_context_success_cb_t done, void* out) {
-        if (mute)
-          return sink ? pa_context_set_sink_mute_by_name(c, target, on, done, out)
-                      : pa_context_set_source_mute_by_name(c, target, on, done, out);
         return sink ? pa_context_set_sink_volume_by_name(c, target, &volume, done, out)
                     : pa_context_set_source_volume_by_name(c, target, &volume, done, out);
       });
@@ -489,6 +505,7 @@ class CPulseMixerDevice : public CLineListMixerDevice {
 
   std::shared_ptr<CPulseConnection> connection_;
   std::vector<Line> lines_;
+  std::vector<std::vector<std::string>> muted_;  // per line: the sinks or sources its mute muted
 };
 
 }  // namespace

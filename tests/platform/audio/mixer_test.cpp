@@ -560,3 +560,28 @@ TEST(PulseMixer, AboveTheFullLevelTheTopValueLeavesTheLevelAndAStepDownLowersIt)
     EXPECT_EQ(own.Volume(c.kind, c.name), zr::fixtures::ServerLevel(65535 - 1310));
   }
 }
+
+// The guests mute, the administrator picks another output and microphone meanwhile, the guests
+// unmute: what the mute key muted is unmuted too, so going back to it later is not silent.
+TEST(PulseMixerReconnect, UnmutingUnmutesWhatWasMutedBeforeTheDefaultsChanged) {
+  MixerOnOwnServer f("unmute", "zr_first_mic");
+  ASSERT_TRUE(f.Open()) << f.own.server.Failure();
+  const OwnServer& own = f.own;
+  ASSERT_TRUE(own.Pactl("load-module module-null-sink sink_name=zr_second_sink"));
+  const zr::fixtures::NullSource second("zr_second_mic", own.Address());
+  ASSERT_TRUE(second.Loaded());
+  const std::array<std::uint32_t, 1> on = {1}, off = {0};
+  ASSERT_TRUE(f.Device().SetValues(f.masterMute, on));
+  ASSERT_TRUE(f.Device().SetValues(f.micMute, on));
+  ASSERT_EQ(own.Mute("sink", "zr_null_sink"), true);
+  ASSERT_EQ(own.Mute("source", "zr_first_mic"), true);
+
+  ASSERT_TRUE(own.Pactl("set-default-sink zr_second_sink"));
+  ASSERT_TRUE(own.Pactl("set-default-source zr_second_mic"));
+  EXPECT_TRUE(f.Device().SetValues(f.masterMute, off));
+  EXPECT_TRUE(f.Device().SetValues(f.micMute, off));
+  EXPECT_EQ(own.Mute("sink", "zr_second_sink"), false);
+  EXPECT_EQ(own.Mute("source", "zr_second_mic"), false);
+  EXPECT_EQ(own.Mute("sink", "zr_null_sink"), false);
+  EXPECT_EQ(own.Mute("source", "zr_first_mic"), false);
+}
