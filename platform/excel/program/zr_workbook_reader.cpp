@@ -98,10 +98,10 @@ bool PrintSheet(const void* book, unsigned short index) {
   return true;
 }
 
-// Every cell a sheet declares is read and printed, held or not, so a few kilobytes declaring
-// 65,536 rows of 131 columns would cost seconds and megabytes of lines. A dense sheet takes at
-// least 6 bytes of the file a cell; the sheets of a workbook may declare at most 64 cells a byte
-// of their file (room for sparse sheets), or a million cells whatever the file's size.
+// Every cell a sheet declares is read and printed, held or not: 5.6 KB declaring 65,537 rows of
+// 131 columns cost half a second and 8.8 MB of lines (many seconds under a sanitizer). A dense
+// sheet takes at least 6 bytes of the file a cell; the sheets of a workbook may declare at most
+// 64 cells a byte of their file (room for sparse sheets), or a million cells whatever its size.
 constexpr std::uint64_t kCellsPerFileByte = 64;
 constexpr std::uint64_t kCellsAlways = std::uint64_t{1} << 20;
 

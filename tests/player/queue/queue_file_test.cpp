@@ -232,13 +232,14 @@ TEST_F(QueueFileTest, SaveThatCannotWriteKeepsTheOldFile) {
 // after a reload.
 TEST_F(QueueFileTest, AFileNameComesBackWholeOrEmpty) {
   const std::u16string folder = u"/mnt/d/自添歌曲/";
+  const std::u16string whole = folder + std::u16string(127 - folder.size(), u'歌');
   const struct {
     const char* name;
     std::u16string file;
     std::u16string back;
   } cases[] = {
-      {"127 characters", folder + std::u16string(127 - folder.size(), u'歌'), folder + std::u16string(127 - folder.size(), u'歌')},
-      {"128 characters", folder + std::u16string(128 - folder.size(), u'歌'), u""},
+      {"127 characters", whole, whole},
+      {"128 characters", whole + u'歌', u""},
       {"200 characters", folder + std::u16string(196 - folder.size(), u'歌') + u".mp3", u""},
       // 126 units and a pair: the pair would be the 127th and 128th unit.
       {"a pair across the end", folder + std::u16string(126 - folder.size(), u'a') + u"\U0001F3A4", u""},
