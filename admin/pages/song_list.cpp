@@ -68,12 +68,7 @@ CSongListStore::Row CSongListStore::Make(const SongListFields& song) {
     row.length[i] = static_cast<std::uint16_t>(texts[i].size());
     row.start[i] = texts[i].empty() ? 0 : Store(texts[i]);
   }
-  row.Lang = song.Lang;
-  row.Type = song.Type;
-  row.HC = song.HC;
-  row.WordNum = song.WordNum;
-  row.DBCount = song.DBCount;
-  row.Hit = song.Hit;
+  CopySongNumbers(song, row);
   return row;
 }
 
@@ -95,12 +90,7 @@ SongListFields CSongListStore::Fields(std::size_t index) const {
   song.Name = View(row.start[kName], row.length[kName]);
   song.Singer = View(row.start[kSinger], row.length[kSinger]);
   song.PY = View(row.start[kPY], row.length[kPY]);
-  song.Lang = row.Lang;
-  song.Type = row.Type;
-  song.HC = row.HC;
-  song.WordNum = row.WordNum;
-  song.DBCount = row.DBCount;
-  song.Hit = row.Hit;
+  CopySongNumbers(row, song);
   return song;
 }
 

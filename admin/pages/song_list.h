@@ -27,22 +27,45 @@ struct SongListFields {
   std::int32_t Lang = 0, Type = 0, HC = 0, WordNum = 0, DBCount = 0, Hit = 0;
 };
 
-/// The list fields of a song record (SongEditRecord, records::SongRow, records::AllSongRecord):
-/// views into `song`, which must outlive them. A record without Hit lists 0.
+/// Copies the numbers a list shows (Lang, Type, HC, WordNum, DBCount, and Hit where both sides
+/// have it) from one song record to another.
+template <class From, class To>
+void CopySongNumbers(const From& from, To& to) {
+  to.Lang = from.Lang;
+  to.Type = from.Type;
+  to.HC = from.HC;
+  to.WordNum = from.WordNum;
+  to.DBCount = from.DBCount;
+  if constexpr (requires { to.Hit = from.Hit; }) to.Hit = from.Hit;
+}
+
+/// Copies what two song records (SongListFields, SongEditRecord, records::SongRow,
+/// records::AllSongRecord) both hold: the list's texts and numbers, then FileName and the Wav
+/// settings where both sides have them. Texts copied into views view `from`, which must
+/// outlive them.
+template <class From, class To>
+void CopySongFields(const From& from, To& to) {
+  to.SongID = from.SongID;
+  to.SrcCode = from.SrcCode;
+  to.Name = from.Name;
+  to.Singer = from.Singer;
+  to.PY = from.PY;
+  CopySongNumbers(from, to);
+  if constexpr (requires { to.FileName = from.FileName; }) to.FileName = from.FileName;
+  if constexpr (requires { to.WavCount = from.WavCount; }) {
+    to.WavCount = from.WavCount;
+    to.WavType = from.WavType;
+    to.WavSpeed = from.WavSpeed;
+    to.WavValue = from.WavValue;
+  }
+}
+
+/// The list fields of a song record: views into `song`, which must outlive them. A record
+/// without Hit lists 0.
 template <class Song>
 SongListFields ListFieldsOf(const Song& song) {
   SongListFields fields;
-  fields.SongID = song.SongID;
-  fields.SrcCode = song.SrcCode;
-  fields.Name = song.Name;
-  fields.Singer = song.Singer;
-  fields.PY = song.PY;
-  fields.Lang = song.Lang;
-  fields.Type = song.Type;
-  fields.HC = song.HC;
-  fields.WordNum = song.WordNum;
-  fields.DBCount = song.DBCount;
-  if constexpr (requires { song.Hit; }) fields.Hit = song.Hit;
+  CopySongFields(song, fields);
   return fields;
 }
 
@@ -50,17 +73,7 @@ SongListFields ListFieldsOf(const Song& song) {
 template <class Song>
 Song FromListFields(const SongListFields& fields) {
   Song song;
-  song.SongID = fields.SongID;
-  song.SrcCode = fields.SrcCode;
-  song.Name = fields.Name;
-  song.Singer = fields.Singer;
-  song.PY = fields.PY;
-  song.Lang = fields.Lang;
-  song.Type = fields.Type;
-  song.HC = fields.HC;
-  song.WordNum = fields.WordNum;
-  song.DBCount = fields.DBCount;
-  if constexpr (requires { song.Hit; }) song.Hit = fields.Hit;
+  CopySongFields(fields, song);
   return song;
 }
 

@@ -24,13 +24,18 @@ using records::SongRow;
 
 std::u16string Decimal(long long value) { return text::Utf8ToUtf16(std::to_string(value)); }
 
+// The table a save writes: AllSong has no Hit and no FileName column.
+enum class SongTable { kSong, kAllSong };
+
 // Writes the columns a save writes (everything but SrcCode, DTDB and LastDB).
-bool PutSong(CAdoRecordset& rs, const SongEditRecord& record, RequestCount count = RequestCount::kWrite) {
+bool PutSong(CAdoRecordset& rs, const SongEditRecord& record, RequestCount count = RequestCount::kWrite,
+             SongTable table = SongTable::kSong) {
+  const bool song = table == SongTable::kSong;
   return rs.PutString(u"SongID", record.SongID) == 1 && rs.PutString(u"Name", record.Name) == 1 &&
          rs.PutString(u"Singer", record.Singer) == 1 && rs.PutLong(u"Lang", record.Lang) == 1 &&
          rs.PutLong(u"Type", record.Type) == 1 && rs.PutLong(u"HC", record.HC) == 1 &&
-         rs.PutLong(u"Hit", record.Hit) == 1 && rs.PutLong(u"WordNum", record.WordNum) == 1 &&
-         rs.PutString(u"PY", record.PY) == 1 && rs.PutString(u"FileName", record.FileName) == 1 &&
+         (!song || rs.PutLong(u"Hit", record.Hit) == 1) && rs.PutLong(u"WordNum", record.WordNum) == 1 &&
+         rs.PutString(u"PY", record.PY) == 1 && (!song || rs.PutString(u"FileName", record.FileName) == 1) &&
          rs.PutLong(u"WavCount", record.WavCount) == 1 && rs.PutLong(u"WavType", record.WavType) == 1 &&
          rs.PutLong(u"WavSpeed", record.WavSpeed) == 1 && rs.PutLong(u"WavValue", record.WavValue) == 1 &&
          (count == RequestCount::kKeepStored || rs.PutLong(u"DBCount", record.DBCount) == 1);
@@ -143,22 +148,7 @@ std::vector<std::u16string> SongListTexts(const SongRow& song, int number) {
 
 SongRow ToSongRow(const SongEditRecord& record) {
   SongRow row;
-  row.SongID = record.SongID;
-  row.SrcCode = record.SrcCode;
-  row.Name = record.Name;
-  row.Singer = record.Singer;
-  row.FileName = record.FileName;
-  row.Lang = record.Lang;
-  row.Type = record.Type;
-  row.HC = record.HC;
-  row.WordNum = record.WordNum;
-  row.PY = record.PY;
-  row.DBCount = record.DBCount;
-  row.Hit = record.Hit;
-  row.WavCount = record.WavCount;
-  row.WavType = record.WavType;
-  row.WavValue = record.WavValue;
-  row.WavSpeed = record.WavSpeed;
+  CopySongFields(record, row);
   return row;
 }
 
@@ -166,24 +156,8 @@ std::optional<SongEditRecord> LoadSongRow(CAdoConnection& connection, std::u16st
   CAdoRecordset rs;
   rs.SetConnection(&connection);
   if (rs.Open(u"Select * from song where SongID=" + SqlQuote(song_id)) != 1 || rs.IsEOF()) return std::nullopt;
-  const SongRow row = records::ReadSongRow(rs);
   SongEditRecord record;
-  record.SongID = row.SongID;
-  record.SrcCode = row.SrcCode;
-  record.Name = row.Name;
-  record.Singer = row.Singer;
-  record.Lang = row.Lang;
-  record.Type = row.Type;
-  record.HC = row.HC;
-  record.Hit = row.Hit;
-  record.WordNum = row.WordNum;
-  record.PY = row.PY;
-  record.FileName = row.FileName;
-  record.WavCount = row.WavCount;
-  record.WavType = row.WavType;
-  record.WavSpeed = row.WavSpeed;
-  record.WavValue = row.WavValue;
-  record.DBCount = row.DBCount;
+  CopySongFields(records::ReadSongRow(rs), record);
   return record;
 }
 
@@ -207,14 +181,7 @@ bool WriteBackToAllSong(CAdoConnection& connection, const SongEditRecord& record
   rs.SetConnection(&connection);
   if (rs.Open(u"Select * from AllSong where SongID=" + SqlQuote(record.SongID)) != 1) return false;
   if (rs.IsEOF()) return true;  // not in the master table: nothing to write back
-  const bool put = rs.PutString(u"SongID", record.SongID) == 1 && rs.PutString(u"Name", record.Name) == 1 &&
-                   rs.PutString(u"Singer", record.Singer) == 1 && rs.PutLong(u"Lang", record.Lang) == 1 &&
-                   rs.PutLong(u"Type", record.Type) == 1 && rs.PutLong(u"HC", record.HC) == 1 &&
-                   rs.PutLong(u"WordNum", record.WordNum) == 1 && rs.PutString(u"PY", record.PY) == 1 &&
-                   rs.PutLong(u"WavCount", record.WavCount) == 1 && rs.PutLong(u"WavType", record.WavType) == 1 &&
-                   rs.PutLong(u"WavSpeed", record.WavSpeed) == 1 && rs.PutLong(u"WavValue", record.WavValue) == 1 &&
-                   (count == RequestCount::kKeepStored || rs.PutLong(u"DBCount", record.DBCount) == 1);
-  if (!put) {
+  if (!PutSong(rs, record, count, SongTable::kAllSong)) {
     rs.CancelUpdate();
     return false;
   }

@@ -8,9 +8,14 @@
 namespace zr::encoder {
 namespace {
 
+// A path as ffmpeg and ffprobe open it: a script's path names a file, and "file:" keeps a name
+// that begins with '-' or with a "scheme:" (concat:, http:, pipe:) from being read as an option or
+// as another protocol.
+std::string FileArgument(const std::string& path) { return "file:" + path; }
+
 std::vector<std::string> FfmpegStart(const FfmpegTools& tools, const std::string& source) {
   return {tools.ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-          "-progress", "pipe:1", "-nostats", "-i", source};
+          "-progress", "pipe:1", "-nostats", "-i", FileArgument(source)};
 }
 
 void AppendMp3Audio(std::vector<std::string>& args, const std::string& stream) {
@@ -54,7 +59,7 @@ std::optional<std::string> FindExecutable(const std::string& program) {
 
 std::vector<std::string> ProbeCommand(const FfmpegTools& tools, const std::string& source) {
   return {tools.ffprobe, "-v", "error", "-show_entries", "stream=codec_type:format=duration",
-          "-of", "default=noprint_wrappers=1", source};
+          "-of", "default=noprint_wrappers=1", FileArgument(source)};
 }
 
 SourceInfo ParseProbeOutput(std::string_view output) {
@@ -75,13 +80,13 @@ std::vector<std::string> WavCommand(const FfmpegTools& tools, const EncoderScrip
   auto args = FfmpegStart(tools, script.source);
   args.insert(args.end(), {"-map", "0:a:" + std::to_string(track), "-vn"});
   AppendMp3Audio(args, "a");
-  args.insert(args.end(), {"-f", "wav", *script.saveWav});
+  args.insert(args.end(), {"-f", "wav", FileArgument(*script.saveWav)});
   return args;
 }
 
 std::vector<std::string> AviCommand(const FfmpegTools& tools, const EncoderScript& script, int track) {
   auto args = FfmpegStart(tools, script.source);
-  if (script.secondAudio) args.insert(args.end(), {"-i", *script.secondAudio});
+  if (script.secondAudio) args.insert(args.end(), {"-i", FileArgument(*script.secondAudio)});
   args.insert(args.end(), {"-map", "0:v:0", "-map", "0:a:" + std::to_string(track)});
   if (script.secondAudio) args.insert(args.end(), {"-map", "1:a:0"});
   if (script.resizeWidth > 0 && script.resizeHeight > 0)
@@ -91,7 +96,7 @@ std::vector<std::string> AviCommand(const FfmpegTools& tools, const EncoderScrip
   if (script.videoKbps > 0) args.insert(args.end(), {"-b:v", std::to_string(script.videoKbps) + "k"});
   AppendMp3Audio(args, "a:0");
   if (script.secondAudio) args.insert(args.end(), {"-c:a:1", "copy"});
-  args.insert(args.end(), {"-f", "avi", *script.saveAvi});
+  args.insert(args.end(), {"-f", "avi", FileArgument(*script.saveAvi)});
   return args;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/system/text_codec.h"
 #include "player/popups/layout_popups.h"
 #include "player/queue/pending_play_counts.h"
+#include "shared/db/sql_text.h"
 #include "shared/records/setup_table.h"
 #include "shared/records/song_files.h"
 #include "shared/settings/venue_settings.h"
@@ -588,7 +589,21 @@ void CZRPlayerDlg::LoadQueueFile() {
   zr::player::LoadedQueue loaded =
       zr::player::LoadQueueFile(zr::player::QueueFilePath(parts_.programFolder, machineId_), parts_.now());
   queueHeader_ = loaded.Header;
-  for (const SongRecord& record : loaded.Records) select_->QueuePush(record, 0);
+  for (SongRecord& record : loaded.Records) {
+    // A path too long for the file was saved empty: the song's row names it again, with the
+    // lists' rule that a FileName equal to PY is none.
+    if (record.FileName.empty() &&
+        recordset_.Open(u"select FileName,PY from Song where SongID=" + zr::SqlQuote(record.SongID))) {
+      std::u16string pinyin;
+      if (!recordset_.IsEOF()) {
+        recordset_.GetText(u"FileName", record.FileName);
+        recordset_.GetText(u"PY", pinyin);
+      }
+      if (record.FileName == pinyin) record.FileName.clear();
+      recordset_.Close();
+    }
+    select_->QueuePush(record, 0);
+  }
   select_->KeepPlayCountsIn(zr::player::PlayCountsFilePath(parts_.programFolder, machineId_));
 }
 

@@ -35,6 +35,13 @@ unsigned DaysInMonth(unsigned y, unsigned m) {
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
+// A path cut to its field may name another file, or none, after a reload: one that does not fit
+// is written empty, and the song is then found by its number or its row (CZRPlayerDlg).
+records::SongRecord FileNameWholeOrEmpty(records::SongRecord record) {
+  if (record.FileName.size() >= records::SongRecord::kFileNameUnits) record.FileName.clear();
+  return record;
+}
+
 }  // namespace
 
 SystemTime SystemTime::LocalNow() {
@@ -116,7 +123,7 @@ bool SaveQueueFile(const std::filesystem::path& file, QueueFileHeader& header,
     const auto head = header.ToBytes();
     out.write(reinterpret_cast<const char*>(head.data()), head.size());
     for (const records::SongRecord& record : records) {
-      const auto bytes = record.ToBytes();
+      const auto bytes = FileNameWholeOrEmpty(record).ToBytes();
       out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     out.flush();

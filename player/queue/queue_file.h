@@ -73,8 +73,10 @@ std::filesystem::path QueueFilePath(const std::filesystem::path& programFolder,
                                     std::string_view machineId);
 
 /// Writes the file: `header` gets the signature, Saved 1, SavedAt `now` and the record count
-/// (its AdviceCount is written as held). The file is written beside and renamed over the old one,
-/// the Setup folder made when missing. False (old file untouched) when it cannot be written.
+/// (its AdviceCount is written as held). A FileName longer than its field (127 characters) is
+/// written empty rather than cut, so that a stored name is always whole. The file is written
+/// beside and renamed over the old one, the Setup folder made when missing. False (old file
+/// untouched) when it cannot be written.
 bool SaveQueueFile(const std::filesystem::path& file, QueueFileHeader& header,
                    std::span<const records::SongRecord> records, const SystemTime& now);
 

@@ -17,7 +17,9 @@ namespace {
 
 constexpr std::array<std::u16string_view, 6> kSongTexts = {u"SongID", u"SrcCode", u"Name",
                                                            u"Singer", u"FileName", u"PY"};
-constexpr std::array<std::size_t, 6> kSongTextLimits = {7, 15, 49, 31, 126, 31};
+// A FileName is kept whole, up to what its length holds: a path cut short would name another
+// file, or none, when the song is played.
+constexpr std::array<std::size_t, 6> kSongTextLimits = {7, 15, 49, 31, 65535, 31};
 constexpr std::size_t kFileName = 4;
 constexpr std::size_t kPY = 5;
 constexpr std::array<std::u16string_view, 8> kSongNumbers = {u"Lang",     u"Type",    u"HC",       u"WordNum",
@@ -72,7 +74,11 @@ void RowCache::Fill(CAdoRecordset& rs, const records::OtherSettings& other) {
       const std::u16string_view text = whole(i);
       const std::size_t length = i == kFileName && fileIsPY ? 0 : std::min(text.size(), kSongTextLimits[i]);
       std::copy_n(run.begin() + static_cast<std::ptrdiff_t>(starts[i]), length, run.begin() + static_cast<std::ptrdiff_t>(kept));
-      song.Lengths[i] = static_cast<std::uint8_t>(length);
+      if (i == kFileName) {
+        song.FileNameLength = static_cast<std::uint16_t>(length);
+      } else {
+        song.Lengths[i] = static_cast<std::uint8_t>(length);
+      }
       kept += length;
     }
     song.Text = texts_.Append(run.data(), kept);
@@ -94,8 +100,9 @@ SongView RowCache::Song(std::size_t index) const {
   const char16_t* at = texts_.At(song.Text);
   std::array<std::u16string_view, 6> texts;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    texts[i] = std::u16string_view(at, song.Lengths[i]);
-    at += song.Lengths[i];
+    const std::size_t length = i == kFileName ? song.FileNameLength : song.Lengths[i];
+    texts[i] = std::u16string_view(at, length);
+    at += length;
   }
   const auto& n = song.Numbers;
   return {texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7]};

@@ -25,7 +25,7 @@ struct SongView {
   std::u16string_view SrcCode;   // 15
   std::u16string_view Name;      // 49
   std::u16string_view Singer;    // 31
-  std::u16string_view FileName;  // 126; empty when it equals PY
+  std::u16string_view FileName;  // whole (a cut path names another file); empty when it equals PY
   std::u16string_view PY;        // 31
   std::int32_t Lang = 0;
   std::int32_t Type = 0;
@@ -64,9 +64,11 @@ class RowCache {
   using TextArena = db::RunArena<char16_t, 65536>;
   struct CachedSong {
     TextArena::Place Text;
-    std::array<std::uint8_t, 6> Lengths;  // SongID, SrcCode, Name, Singer, FileName, PY
+    std::array<std::uint8_t, 6> Lengths;  // SongID, SrcCode, Name, Singer, (unused), PY
+    std::uint16_t FileNameLength;         // in the padding the lengths left: the song stays 48 bytes
     std::array<std::int32_t, 8> Numbers;  // Lang, Type, HC, WordNum, WavCount, WavType, WavSpeed, WavValue
   };
+  static_assert(sizeof(CachedSong) == 48);
 
   // Blocks that never move: the table is read once, as it streams, without a copy into a
   // bigger buffer on the way.

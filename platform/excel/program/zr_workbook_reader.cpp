@@ -6,7 +6,10 @@
 #include <freexl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +98,28 @@ bool PrintSheet(const void* book, unsigned short index) {
   return true;
 }
 
+// Every cell a sheet declares is read and printed, held or not: 5.6 KB declaring 65,537 rows of
+// 131 columns cost half a second and 8.8 MB of lines (many seconds under a sanitizer). A dense
+// sheet takes at least 6 bytes of the file a cell; the sheets of a workbook may declare at most
+// 64 cells a byte of their file (room for sparse sheets), or a million cells whatever its size.
+constexpr std::uint64_t kCellsPerFileByte = 64;
+constexpr std::uint64_t kCellsAlways = std::uint64_t{1} << 20;
+
+bool DeclaresWhatItsFileCanHold(const void* book, unsigned sheets, std::uint64_t file_bytes) {
+  const std::uint64_t most = std::max(kCellsAlways, kCellsPerFileByte * file_bytes);
+  std::uint64_t cells = 0;
+  for (unsigned i = 0; i < sheets; ++i) {
+    unsigned rows = 0;
+    unsigned short columns = 0;
+    if (freexl_select_active_worksheet(book, static_cast<unsigned short>(i)) != FREEXL_OK ||
+        freexl_worksheet_dimensions(book, &rows, &columns) != FREEXL_OK)
+      return false;
+    cells += std::uint64_t{rows} * columns;  // at most 2^48 a sheet: the sum stops long before it wraps
+    if (cells > most) return false;
+  }
+  return true;
+}
+
 // No core files, and a bound on the processor time (and, without a sanitizer's reserved shadow
 // memory, on the memory) that one file may cost.
 void LimitThisProcess() {
@@ -133,6 +158,12 @@ int main(int argc, char** argv) {
   if (rc != FREEXL_OK || !book || freexl_get_info(book.get(), FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK ||
       sheets > kMaxSheets)
     return 1;
+  std::error_code ec;
+  const std::uintmax_t file_bytes = std::filesystem::file_size(argv[1], ec);
+  if (!DeclaresWhatItsFileCanHold(book.get(), sheets, ec ? 0 : file_bytes)) {
+    std::fprintf(stderr, "zr-workbook-reader: the sheets declare more cells than a file of this size can hold\n");
+    return 1;
+  }
   Put(std::string(kWorkbookLinesVersion));
   Put("book " + std::to_string(sheets));
   for (unsigned i = 0; i < sheets; ++i)

@@ -29,6 +29,16 @@ using zr::test::TestRows;
 // The job files are in the system code page.
 std::string Gbk(std::u16string_view text) { return zr::text::Utf16ToGbk(text); }
 
+// Runs an encoder command line through the shell: its exit status (-1 when it cannot start) and
+// its report lines in `output`.
+int RunEncoder(const std::string& command, std::string& output) {
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  return ::pclose(pipe);
+}
+
 class CompressionRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -252,17 +262,46 @@ TEST_F(CompressionRunTest, TheEncoderWritesNothingOutsideItsScriptsFolder) {
     ASSERT_TRUE(zr::production::WriteScriptFile(scriptFile, script.Finish()));
     const std::string command = "'" + std::string(ZR_ENCODER_PROGRAM) + "' '/s" + scriptFile.string() + "' /x";
     std::string output;
-    int status = -1;
-    {
-      std::FILE* pipe = ::popen(command.c_str(), "r");
-      ASSERT_NE(pipe, nullptr);
-      char buffer[512];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-      status = ::pclose(pipe);
-    }
+    const int status = RunEncoder(command, output);
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(output.find("outside"), std::string::npos) << output;
     EXPECT_EQ(zr::test::FileText(escaped), "keep");
+  }
+}
+
+// The script's source is a file whatever its name looks like: a name that starts with '-' or holds
+// "x:" is that file, and a protocol ffmpeg knows ("concat:a|b") is no file and fails the run.
+TEST_F(CompressionRunTest, TheEncodersSourceIsAlwaysAFile) {
+  const auto& media = zr::test::CompressionMedia();
+  if (!media.ok) GTEST_SKIP() << "ffmpeg cannot make the sources";
+  const fs::path plain = AddSource(media.oneTrack, "s.mpg");
+  AddSource(media.oneTrack, "x:y.mpg");
+  AddSource(media.oneTrack, "-n.mpg");
+  const struct {
+    const char* name;
+    std::string source;  // as the script names it, relative to the encoder's working folder
+    bool made;
+  } cases[] = {
+      {"a name with a colon", "x:y.mpg", true},
+      {"a name that starts with a dash", "-n.mpg", true},
+      {"a protocol that is no file", "concat:" + plain.string() + "|" + plain.string(), false},
+  };
+  const std::u16string folder = zr::text::FileNameToUtf16(target_.string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path made = target_ / "out.wav";
+    fs::remove(made);
+    zr::production::CompressionScript script;
+    script.OpenAndClear(zr::text::FileNameToUtf16(c.source)).FirstAudioSettings().AudioSave(folder, u"out").End();
+    const fs::path scriptFile = target_ / "script.vcf";
+    ASSERT_TRUE(zr::production::WriteScriptFile(scriptFile, script.Finish()));
+    const std::string command = "cd '" + source_.string() + "' && '" + std::string(ZR_ENCODER_PROGRAM) + "' '/s" +
+                                scriptFile.string() + "' /x";
+    std::string output;
+    const int status = RunEncoder(command, output);
+    EXPECT_EQ(status == 0, c.made) << output;
+    EXPECT_EQ(fs::exists(made), c.made) << output;
+    EXPECT_EQ(output.find("ERROR") == std::string::npos, c.made) << output;
   }
 }
 

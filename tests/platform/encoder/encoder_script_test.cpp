@@ -41,13 +41,14 @@ TEST(EncoderScript, ReadsPathsSizesAndRate) {
   EXPECT_EQ(parsed->videoKbps, 950);
 
   const auto avi = AviCommand({"ffprobe", "ffmpeg"}, *parsed, 0);
-  EXPECT_TRUE(Has(avi, {"-i", "/src/歌.mpg", "-i", "/t/x.wav"}));
+  // Every path goes to ffmpeg as a file, whatever its name looks like.
+  EXPECT_TRUE(Has(avi, {"-i", "file:/src/歌.mpg", "-i", "file:/t/x.wav"}));
   EXPECT_TRUE(Has(avi, {"-map", "0:v:0", "-map", "0:a:0", "-map", "1:a:0"}));
   EXPECT_TRUE(Has(avi, {"-vf", "scale=480:360"}));
   EXPECT_TRUE(Has(avi, {"-c:v", "libxvid"}));
   EXPECT_TRUE(Has(avi, {"-b:v", "950k"}));
   EXPECT_TRUE(Has(avi, {"-c:a:1", "copy"}));
-  EXPECT_EQ(avi.back(), "/t/x.zrt");
+  EXPECT_EQ(avi.back(), "file:/t/x.zrt");
 }
 
 TEST(EncoderScript, RefusesScriptsItCannotCarryOut) {

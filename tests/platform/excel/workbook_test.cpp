@@ -88,6 +88,39 @@ TEST(Workbook, AFileThatIsNotAWorkbookDoesNotLoad) {
   fs::remove(file);
 }
 
+// Every cell a sheet declares costs the reader work, held or not: a workbook is read only when its
+// file could hold the sheets it declares. Made by make_workbook.py ROWS COLUMNS [declared]; each
+// file is about 5.6 KB.
+TEST(Workbook, SheetsAreReadOnlyAsLargeAsTheirFileCanHold) {
+  const struct {
+    unsigned rows, columns;
+    bool declared_only;  // the dimensions record says so over two cells
+    bool loads;
+  } cases[] = {
+      {1000, 101, false, true},    // sparse, but in keeping with a small file
+      {65537, 131, true, false},   // the fuzzer's file: 8.6 million cells declared in 5.6 KB
+      {65536, 131, false, false},  // as many, its last cell really there
+      {65536, 255, true, false},
+  };
+  const fs::path file = fs::temp_directory_path() / ("zr_workbook_declared_" + std::to_string(::getpid()) + ".xls");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns) + (c.declared_only ? " declared" : ""));
+    const std::string command = "/usr/bin/python3 '" ZR_TEST_SOURCE_DIR "/tests/platform/excel/make_workbook.py' '" +
+                                file.string() + "' " + std::to_string(c.rows) + " " + std::to_string(c.columns) +
+                                (c.declared_only ? " declared" : "");
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    db::Connection connection;
+    ASSERT_EQ(excel::LoadWorkbook(file, connection), c.loads);
+    if (!c.loads) continue;
+    db::Recordset rs;
+    ASSERT_TRUE(rs.Open(connection, u"SELECT * FROM [Songs$]", db::kCmdText, db::kOpenStatic, db::kLockReadOnly));
+    EXPECT_EQ(rs.FieldCount(), static_cast<int>(c.columns));
+    EXPECT_EQ(rs.RecordCount(), static_cast<long>(c.rows) - 1);
+    EXPECT_EQ(rs.Value(0)->Text(), u"x");
+  }
+  fs::remove(file);
+}
+
 // Lines as the reader program prints them, each checked: any that does not fit fails the whole.
 TEST(WorkbookLines, OnlyWholeWellFormedLinesLoad) {
   const std::string name = excel::ToHex("Vol");

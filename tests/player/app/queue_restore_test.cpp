@@ -7,6 +7,7 @@
 
 #include "app/player_fakes.h"
 #include "platform/system/message_box.h"
+#include "platform/system/text_codec.h"
 
 using namespace zr::player::testing;
 using zr::player::SystemTime;
@@ -33,9 +34,10 @@ SongRecord Song(const std::u16string& id) {
   return record;
 }
 
-// Runs a player in a child process that queues three songs on a big-menu start (the advice is
-// counted), says so through a pipe, and waits to be killed.
-void RunKilledPlayer(const std::string& folder) {
+// Runs a player in a child process that queues `songs` (by default three) on a big-menu start
+// (the advice is counted), says so through a pipe, and waits to be killed.
+void RunKilledPlayer(const std::string& folder, const std::vector<SongRecord>& songs = {Song(u"100003"), Song(u"100001"),
+                                                                                       Song(u"100002")}) {
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   const pid_t child = ::fork();
@@ -47,8 +49,8 @@ void RunKilledPlayer(const std::string& folder) {
       PlayerRig rig(folder, [] { return At(1, 10, 0); });
       rig.window.monitors = {{{0, 0, 1024, 768}, true}, {{1024, 0, 2048, 768}, false}};
       rig.dialog->OnInitDialog();
-      for (const char16_t* id : {u"100003", u"100001", u"100002"}) {
-        rig.select->queue.push_back(Song(id));
+      for (const SongRecord& song : songs) {
+        rig.select->queue.push_back(song);
         rig.dialog->SaveQueueFile();
       }
       const char byte = 1;
@@ -94,6 +96,31 @@ TEST(QueueRestore, AKilledPlayerRestartedWithin30MinutesGetsItsQueueBack) {
     EXPECT_EQ(rig.dialog->QueueHeader().AdviceCount, 1);  // kept whether or not the songs are
     if (c.restored) EXPECT_EQ(rig.select->queue.front().FileName, u"Song/100003.zrv");
   }
+}
+
+// A path too long for the queue file's field comes back whole from the song's row; the other
+// records keep theirs, and a row whose FileName is its PY gives none.
+TEST(QueueRestore, AFileNameTooLongForTheFileComesBackWhole) {
+  TestVenue venue("longname");
+  ASSERT_TRUE(venue.Made());
+  const std::u16string longPath =
+      zr::text::Utf8ToUtf16(venue.Folder()) + u"自添歌曲/" + std::u16string(150, u'长') + u".mp3";
+  const std::u16string pinyinPath = u"D:\\" + std::u16string(140, u'C');
+  ASSERT_TRUE(venue.Run(u"insert into Song (SongID,Name,FileName,PY) values ('900001','长','" + longPath + u"','C')"));
+  ASSERT_TRUE(venue.Run(u"insert into Song (SongID,Name,FileName,PY) values ('900002','短','" + pinyinPath + u"','" +
+                        pinyinPath + u"')"));
+  venue.CloseDatabase();
+  SongRecord mine = Song(u"900001");
+  mine.FileName = longPath;
+  SongRecord same = Song(u"900002");
+  same.FileName = pinyinPath;
+  RunKilledPlayer(venue.Folder(), {mine, Song(u"100001"), same});
+  PlayerRig rig(venue.Folder(), [] { return At(1, 10, 5); });
+  ASSERT_TRUE(rig.dialog->OnInitDialog());
+  ASSERT_EQ(rig.select->queue.size(), 3u);
+  EXPECT_EQ(rig.select->queue[0].FileName, longPath);
+  EXPECT_EQ(rig.select->queue[1].FileName, u"Song/100001.zrv");
+  EXPECT_EQ(rig.select->queue[2].FileName, u"");
 }
 
 TEST(QueueRestore, TheAdviceIsShownAtFiveBigMenuStartsAndThenNoMore) {

@@ -228,6 +228,36 @@ TEST_F(QueueFileTest, SaveThatCannotWriteKeepsTheOldFile) {
   EXPECT_FALSE(SaveQueueFile(blocked, header, Songs(1), At()));
 }
 
+// A stored FileName is whole or empty: a path cut to its 127 characters could name another file
+// after a reload.
+TEST_F(QueueFileTest, AFileNameComesBackWholeOrEmpty) {
+  const std::u16string folder = u"/mnt/d/自添歌曲/";
+  const std::u16string whole = folder + std::u16string(127 - folder.size(), u'歌');
+  const struct {
+    const char* name;
+    std::u16string file;
+    std::u16string back;
+  } cases[] = {
+      {"127 characters", whole, whole},
+      {"128 characters", whole + u'歌', u""},
+      {"200 characters", folder + std::u16string(196 - folder.size(), u'歌') + u".mp3", u""},
+      // 126 units and a pair: the pair would be the 127th and 128th unit.
+      {"a pair across the end", folder + std::u16string(126 - folder.size(), u'a') + u"\U0001F3A4", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SongRecord> songs = Songs(2);
+    songs[0].FileName = c.file;
+    QueueFileHeader header;
+    ASSERT_TRUE(SaveQueueFile(file_, header, songs, At()));
+    const LoadedQueue loaded = LoadQueueFile(file_, At(1));
+    ASSERT_EQ(loaded.Records.size(), 2u);
+    EXPECT_EQ(loaded.Records[0].FileName, c.back);
+    EXPECT_EQ(loaded.Records[0].SongID, songs[0].SongID);
+    EXPECT_EQ(loaded.Records[1], songs[1]);
+  }
+}
+
 // The player may be killed at any moment, also while it rewrites the queue file: what a restart
 // finds is then one whole queue, the one before or the one being written.
 TEST_F(QueueFileTest, KilledWhileSavingLeavesOneWholeQueue) {

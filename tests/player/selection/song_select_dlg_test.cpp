@@ -434,6 +434,10 @@ TEST_F(SongSelectTest, RowCacheHoldsBothTablesInTheConfiguredOrders) {
   ASSERT_TRUE(venue_.Run(u"insert into Song (SongID, Name, PY, FileName, WordNum, Lang) values "
                          u"('000001', 'b', 'B', 'B', 3, 1), ('000002', 'a', 'A', 'a.zrv', 2, 0), "
                          u"('12345678', 'c', 'C', 'c.zrv', 1, 2)"));
+  // A self-added song's own file, its path longer than any text the cache cuts.
+  const std::u16string longPath = u"/mnt/d/自添歌曲/" + std::u16string(300, u'长') + u".mp3";
+  ASSERT_TRUE(venue_.Run(u"insert into Song (SongID, Name, PY, FileName, WordNum, Lang) values ('900001', 'd', 'D', '" +
+                         longPath + u"', 4, 0)"));
   ASSERT_TRUE(venue_.Run(u"insert into Singer (Name, PY, Type, SongCount) values "
                          u"('x', 'X', 6, 0), ('y', 'Y', 1, 5), ('z', 'Z', 2, 9)"));
   records::OtherSettings other;
@@ -442,12 +446,14 @@ TEST_F(SongSelectTest, RowCacheHoldsBothTablesInTheConfiguredOrders) {
   auto screen = Screen(other);
   ASSERT_EQ(screen->PrepareLists(venue_.Db()), 1);
   const RowCache& rows = screen->Rows();
-  ASSERT_EQ(rows.SongCount(), 3u);
+  ASSERT_EQ(rows.SongCount(), 4u);
   EXPECT_EQ(rows.Song(0).SongID, u"1234567");  // cut to its width
   EXPECT_EQ(rows.Song(1).FileName, u"a.zrv");
   EXPECT_EQ(rows.Song(2).SongID, u"000001");
   EXPECT_EQ(rows.Song(2).FileName, u"");  // equal to its PY
   EXPECT_EQ(rows.Song(2).Lang, 1);
+  EXPECT_EQ(rows.Song(3).FileName, longPath);  // whole: cut, it would name another file
+  EXPECT_EQ(rows.Song(3).PY, u"D");
   // Singers with songs only, by PY.
   ASSERT_EQ(screen->Rows().Singers().size(), 2u);
   EXPECT_EQ(screen->Rows().Singers()[0].Name, u"y");
