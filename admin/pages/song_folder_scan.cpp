@@ -145,7 +145,7 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
   const bool every_folder_read = unavailable.empty();
 
   std::unordered_set<std::u16string> known;
-  std::vector<std::u16string> gone;
+  std::vector<StoredSong> gone;
   for (const StoredSong& song : songs) {
     known.insert(records::UpperCasedName(song.id));
     // With a song folder unavailable any row's container may lie there: none is deleted.
@@ -160,7 +160,7 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
       unavailable.insert(own);
       continue;
     }
-    gone.push_back(song.id);
+    gone.push_back(song);
   }
   unavailable.erase(std::string());
 
@@ -168,7 +168,7 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
   // the database: the rows that go and the rows that come are then written in one short
   // transaction, all or none.
   const int total = static_cast<int>(songs.size());
-  for (const std::u16string& id : gone) known.erase(records::UpperCasedName(id));
+  for (const StoredSong& song : gone) known.erase(records::UpperCasedName(song.id));
   const int kept = total - static_cast<int>(gone.size());
   if (progress && !gone.empty()) progress(kept);
   std::vector<records::SongRow> found;
@@ -181,51 +181,63 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
 
   // Staged too, so that one statement adds them inside the lock.
   records::CStagingTable staging(connection, u"zr_scan_rows", records::SongColumnNames());
-  const bool staged = !found.empty() && records::StageSongRows(connection, staging, found);
+  const bool staged = found.empty() || records::StageSongRows(connection, staging, found);
+  const std::error_code staging_error = staged ? std::error_code() : records::WriteFailureCause(connection);
 
+  result.total = total;
   if (!gone.empty() || !found.empty()) {
+    // Another program (a second ZRSetup) may have changed the table since it was read: a row
+    // goes only as it was read, a number that got a row meanwhile gets no second one, and the
+    // counts say what was done. Both look rows up by the SongID index.
     records::CBulkWriteCache cache(connection);
     records::CTransaction transaction(connection);
-    db::PreparedStatement remove(connection.Object(), u"delete from song where SongID=?");
-    records::CSongRowWriter rows(connection);
-    bool written = transaction.Active() && remove.Ready() && rows.Ready();
-    if (!transaction.Active()) result.error = transaction.BeginError();
+    db::PreparedStatement remove(connection.Object(), u"delete from song where SongID=? and ifnull(FileName,'')=?");
+    bool written = staged && transaction.Active() && remove.Ready();
+    if (!staged) {
+      result.error = staging_error;
+    } else if (!transaction.Active()) {
+      result.error = transaction.BeginError();
+    }
+    int removed = 0;
     for (std::size_t i = 0; written && i < gone.size(); ++i) {
-      remove.BindText(1, gone[i]);
+      remove.BindText(1, gone[i].id);
+      remove.BindText(2, gone[i].file_name);
       written = remove.Run();
-      if (!written) result.error = records::WriteFailureCause(connection);
+      if (written) {
+        removed += remove.Changes();
+      } else {
+        result.error = records::WriteFailureCause(connection);
+      }
     }
     int added = 0;
-    bool added_all = false;
-    if (written && staged) {
+    if (written && !found.empty()) {
       const std::u16string columns = records::SongColumnNames();
       db::PreparedStatement add(connection.Object(), u"insert into main.Song (" + columns + u") select " + columns +
-                                                         u" from " + staging.Name() + u" order by rowid");
-      added_all = add.Run();
-      if (added_all) {
+                                                         u" from " + staging.Name() + u" as staged where not exists "
+                                                         u"(select 1 from main.Song where SongID=staged.SongID) order by rowid");
+      written = add.Run();
+      if (written) {
         added = add.Changes();
-      } else if ((result.error = records::WriteFailureCause(connection))) {
-        written = false;
+      } else {
+        result.error = records::WriteFailureCause(connection);
       }
-      // else a number another program gave a row meanwhile: the rows go one by one below
     }
-    for (std::size_t i = 0; written && !added_all && i < found.size(); ++i) {
-      if (rows.Add(found[i])) {
-        ++added;
-      } else if ((result.error = records::WriteFailureCause(connection))) {
-        written = false;  // a full disk: nothing is kept
-      }
-      // else another program gave the number a row meanwhile: that row stays as it is
+    // The valid songs as the table now holds them, the other program's rows among them.
+    std::optional<int> now;
+    if (written) {
+      db::PreparedStatement count(connection.Object(), u"select count(*) from Song");
+      if (count.Next()) now = static_cast<int>(count.Integer(0));
+      count.Reset();
     }
     if (written && transaction.Commit()) {
-      result.removed = static_cast<int>(gone.size());
+      result.removed = removed;
       result.added = added;
+      result.total = now.value_or(total - removed + added);
     } else {
       result.stored = false;
       if (written) result.error = transaction.CommitError();
     }
   }
-  result.total = total - result.removed + result.added;
   result.unavailable.assign(unavailable.begin(), unavailable.end());
   return result;
 }

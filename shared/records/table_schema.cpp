@@ -59,8 +59,9 @@ constexpr std::array<TableDefinition, 7> kVenueTables = {{
     {"YYSong", kYYSongColumns},
 }};
 
-constexpr std::array<IndexDefinition, 1> kVenueIndexes = {{
+constexpr std::array<IndexDefinition, 2> kVenueIndexes = {{
     {"AllSongSrcCode", "AllSong", "SrcCode"},
+    {"SongFileName", "Song", "FileName"},
 }};
 
 constexpr std::array<TableDefinition, 3> kSkinTables = {{
