@@ -163,6 +163,7 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
     gone.push_back(song);
   }
   unavailable.erase(std::string());
+  result.unavailable.assign(unavailable.begin(), unavailable.end());
 
   // The folders and the master table are read before anything is written, without holding
   // the database: the rows that go and the rows that come are then written in one short
@@ -179,66 +180,69 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
     }
   }
 
-  // Staged too, so that one statement adds them inside the lock.
-  records::CStagingTable staging(connection, u"zr_scan_rows", records::SongColumnNames());
-  const bool staged = found.empty() || records::StageSongRows(connection, staging, found);
+  // Staged too, with the rows that go (their numbers and files as read), so that one statement
+  // deletes and one adds inside the lock.
+  std::vector<records::SongRow> leaving(gone.size());
+  for (std::size_t i = 0; i < gone.size(); ++i) {
+    leaving[i].SongID = gone[i].id;
+    leaving[i].FileName = gone[i].file_name;
+  }
+  records::CStagingTable going(connection, u"zr_scan_gone", records::SongColumnNames());
+  records::CStagingTable coming(connection, u"zr_scan_rows", records::SongColumnNames());
+  const bool staged = (leaving.empty() || records::StageSongRows(connection, going, leaving)) &&
+                      (found.empty() || records::StageSongRows(connection, coming, found));
   const std::error_code staging_error = staged ? std::error_code() : records::WriteFailureCause(connection);
 
   result.total = total;
-  if (!gone.empty() || !found.empty()) {
-    // Another program (a second ZRSetup) may have changed the table since it was read: a row
-    // goes only as it was read, a number that got a row meanwhile gets no second one, and the
-    // counts say what was done. Both look rows up by the SongID index.
-    records::CBulkWriteCache cache(connection);
-    records::CTransaction transaction(connection);
-    db::PreparedStatement remove(connection.Object(), u"delete from song where SongID=? and ifnull(FileName,'')=?");
-    bool written = staged && transaction.Active() && remove.Ready();
-    if (!staged) {
-      result.error = staging_error;
-    } else if (!transaction.Active()) {
-      result.error = transaction.BeginError();
-    }
-    int removed = 0;
-    for (std::size_t i = 0; written && i < gone.size(); ++i) {
-      remove.BindText(1, gone[i].id);
-      remove.BindText(2, gone[i].file_name);
-      written = remove.Run();
-      if (written) {
-        removed += remove.Changes();
-      } else {
-        result.error = records::WriteFailureCause(connection);
-      }
-    }
-    int added = 0;
-    if (written && !found.empty()) {
-      const std::u16string columns = records::SongColumnNames();
-      db::PreparedStatement add(connection.Object(), u"insert into main.Song (" + columns + u") select " + columns +
-                                                         u" from " + staging.Name() + u" as staged where not exists "
-                                                         u"(select 1 from main.Song where SongID=staged.SongID) order by rowid");
-      written = add.Run();
-      if (written) {
-        added = add.Changes();
-      } else {
-        result.error = records::WriteFailureCause(connection);
-      }
-    }
-    // The valid songs as the table now holds them, the other program's rows among them.
-    std::optional<int> now;
-    if (written) {
-      db::PreparedStatement count(connection.Object(), u"select count(*) from Song");
-      if (count.Next()) now = static_cast<int>(count.Integer(0));
-      count.Reset();
-    }
-    if (written && transaction.Commit()) {
+  if (gone.empty() && found.empty()) return result;
+  if (!staged) {
+    result.stored = false;
+    result.error = staging_error;
+    return result;
+  }
+  // Another program (a second ZRSetup) may have changed the table since it was read: a row goes
+  // only as it was read (empty texts are staged as NULL), a number that got a row meanwhile gets
+  // no second one, and the counts say what was done. Rows are found by the SongID index.
+  records::CBulkWriteCache cache(connection);
+  records::CTransaction transaction(connection);
+  const std::u16string columns = records::SongColumnNames();
+  db::PreparedStatement remove(connection.Object(), u"delete from main.Song where rowid in (select song.rowid from " +
+                                                        going.Name() + u" as gone cross join main.Song as song on "
+                                                        u"song.SongID=gone.SongID where ifnull(song.FileName,'')="
+                                                        u"ifnull(gone.FileName,''))");
+  db::PreparedStatement add(connection.Object(), u"insert into main.Song (" + columns + u") select " + columns +
+                                                     u" from " + coming.Name() + u" as staged where not exists "
+                                                     u"(select 1 from main.Song where SongID=staged.SongID) "
+                                                     u"order by rowid");
+  // The valid songs as the table now holds them, the other program's rows among them.
+  db::PreparedStatement count(connection.Object(), u"select count(*) from Song");
+  bool written = transaction.Active();
+  if (!written) result.error = transaction.BeginError();
+  int removed = 0;
+  int added = 0;
+  if (written && !gone.empty()) {
+    written = remove.Run();
+    removed = remove.Changes();
+  }
+  if (written && !found.empty()) {
+    written = add.Run();
+    added = add.Changes();
+  }
+  if (written) written = count.Next();
+  if (!written && !result.error) result.error = records::WriteFailureCause(connection);
+  if (written) {
+    const int now = static_cast<int>(count.Integer(0));
+    count.Reset();
+    if (transaction.Commit()) {
       result.removed = removed;
       result.added = added;
-      result.total = now.value_or(total - removed + added);
+      result.total = now;
     } else {
-      result.stored = false;
-      if (written) result.error = transaction.CommitError();
+      written = false;
+      result.error = transaction.CommitError();
     }
   }
-  result.unavailable.assign(unavailable.begin(), unavailable.end());
+  result.stored = written;
   return result;
 }
 

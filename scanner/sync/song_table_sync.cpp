@@ -16,7 +16,6 @@
 #include "shared/records/song_table.h"
 #include "shared/records/staging_table.h"
 #include "shared/records/transaction.h"
-#include "shared/records/venue_database.h"
 
 namespace zr::scanner {
 namespace {
@@ -91,9 +90,6 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
     result.error = "no song folder has been read";
     return result;
   }
-  // An older file gains the index the write below looks each new file up by: a write of its own,
-  // once, before the job's.
-  records::CreateIndexes(connection_, records::VenueIndexes());
   const std::string& root = scan->RootText();
   std::set<std::string> unreadable(scan->UnreadableFolders().begin(), scan->UnreadableFolders().end());
 
@@ -148,11 +144,20 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
   for (const SongEntry& entry : scan->Entries()) {
     if (known.insert(entry.FilePath).second) fresh.push_back(RowOf(entry));
   }
-  records::CStagingTable staging(connection_, u"zr_sync_rows", records::SongColumnNames());
+  constexpr std::u16string_view kStaging = u"zr_sync_rows";
+  records::CStagingTable staging(connection_, kStaging, records::SongColumnNames());
   if (!records::StageSongRows(connection_, staging, fresh)) {
     return fail(Cause("the new rows cannot be staged", records::WriteFailureCause(connection_)));
   }
   const int staged = static_cast<int>(fresh.size());
+  // The staged rows by file, for the look-up inside the lock: made here, where it holds nothing,
+  // instead of an index on Song that every insert into Song would pay for.
+  db::PreparedStatement by_file(connection_.Object(), u"create index " + staging.Name() + u"_file on " +
+                                                          std::u16string(kStaging) + u" (FileName collate nocase)");
+  if (!by_file.Run()) {
+    return fail(Cause("the new rows cannot be staged: " + by_file.LastError(),
+                      records::WriteFailureCause(connection_)));
+  }
 
   // What was looked at on the disk is written in one short transaction: the sync is stored
   // whole or not at all, and the other programs wait for this part alone. Another program may
@@ -179,29 +184,41 @@ SongTableSyncResult CSongTableSync::Run(const CKTVDir* scan) {
     result.deleted += remove.Changes();
   }
 
-  // A file that got a row meanwhile gets no second one (looked up through the FileName index).
+  // A file that got a row meanwhile gets no second one: one pass over Song, each of its files
+  // looked up among the staged ones by their index (file names compare without case). With
+  // some left out, the rest are copied behind the last one, in order, and the rows before them
+  // dropped, so that their numbers (by rowid, below) stay consecutive.
   const std::u16string& rows = staging.Name();
-  db::PreparedStatement known_now(connection_.Object(), u"delete from " + rows +
-                                                            u" where exists (select 1 from main.Song where FileName=" +
-                                                            rows + u".FileName)");
-  if (!known_now.Run()) return fail(Cause("the new rows cannot be checked: " + known_now.LastError(), {}));
-  // The staged rows are numbered by rowid in the scan's order (1.. in a fresh table); with some
-  // left out, the rest are copied behind the last one, in order, and the rows before them
-  // dropped, so that the numbers stay consecutive: the new rowids are base + 1...
-  const int left_out = known_now.Changes();
-  std::int64_t base = 0;
   const std::u16string columns = records::SongColumnNames();
+  int left_out = 0;
+  std::int64_t base = 0;  // the rowid before the first staged row
+  if (staged > 0) {
+    db::PreparedStatement known_now(connection_.Object(),
+                                    u"delete from " + rows + u" where rowid in (select staged.rowid from main.Song as "
+                                    u"song cross join " + rows + u" as staged where staged.FileName=song.FileName "
+                                    u"collate nocase)");
+    if (!known_now.Run()) {
+      return fail(Cause("the new rows cannot be checked: " + known_now.LastError(),
+                        records::WriteFailureCause(connection_)));
+    }
+    left_out = known_now.Changes();
+  }
   if (left_out > 0) {
-    db::PreparedStatement last(connection_.Object(), u"select ifnull(max(rowid),0) from " + rows);
-    if (!last.Next()) return fail(Cause("the new rows cannot be numbered: " + last.LastError(), {}));
-    base = last.Integer(0);
-    last.Reset();
+    db::PreparedStatement last(connection_.Object(), u"select max(rowid) from " + rows);
     db::PreparedStatement copy(connection_.Object(), u"insert into " + rows + u" (" + columns + u") select " + columns +
                                                          u" from " + rows + u" order by rowid");
     db::PreparedStatement drop(connection_.Object(), u"delete from " + rows + u" where rowid<=?");
-    drop.BindInteger(1, base);
-    if (!copy.Run()) return fail(Cause("the new rows cannot be numbered: " + copy.LastError(), {}));
-    if (!drop.Run()) return fail(Cause("the new rows cannot be numbered: " + drop.LastError(), {}));
+    bool numbered = last.Next();
+    if (numbered) {
+      base = last.Integer(0);
+      last.Reset();
+      drop.BindInteger(1, base);
+      numbered = copy.Run() && drop.Run();
+    }
+    if (!numbered) {
+      return fail(Cause("the new rows cannot be numbered: " + last.LastError() + copy.LastError() + drop.LastError(),
+                        records::WriteFailureCause(connection_)));
+    }
   }
 
   // A seventh digit would make it no self-added number; cutting one would give a used number.

@@ -59,9 +59,8 @@ constexpr std::array<TableDefinition, 7> kVenueTables = {{
     {"YYSong", kYYSongColumns},
 }};
 
-constexpr std::array<IndexDefinition, 2> kVenueIndexes = {{
+constexpr std::array<IndexDefinition, 1> kVenueIndexes = {{
     {"AllSongSrcCode", "AllSong", "SrcCode"},
-    {"SongFileName", "Song", "FileName"},
 }};
 
 constexpr std::array<TableDefinition, 3> kSkinTables = {{

@@ -32,8 +32,7 @@ struct IndexDefinition {
 /// Every table of Tarvo.dat: Song, Singer, Setup, Menu, MenuB, AllSong, YYSong.
 std::span<const TableDefinition> VenueTables();
 
-/// The indexes of Tarvo.dat: AllSong(SrcCode), which the library import looks every code up by,
-/// and Song(FileName), which the scanner's sync looks every file up by inside its write.
+/// The indexes of Tarvo.dat: AllSong(SrcCode), which the library import looks every code up by.
 std::span<const IndexDefinition> VenueIndexes();
 
 /// The tables of a skin database: Setup (with its row "skin"), Menu and MenuB.

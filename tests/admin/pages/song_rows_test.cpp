@@ -398,7 +398,9 @@ TEST_F(SongFolderScanTest, WritesOnlyWhatIsStillTrueAfterAnotherProgramsChange) 
   const std::vector<std::string> folders = records::VenueSongFolders(Db());
   const Case cases[] = {
       {"adds a row for a found file",
-       [&] { ASSERT_TRUE(venue_.Run(u"insert into Song (SongID,Name,FileName) values ('123456','别处加的','123456.mpg')")); },
+       [&] {
+         ASSERT_TRUE(venue_.Run(u"insert into Song (SongID,Name,FileName) values ('123456','别处加的','123456.mpg')"));
+       },
        1, 1, {"100002", "123456", "234567"}, u"select Name from Song where SongID='123456'", u"Name", {"别处加的"}},
       {"points the row about to go at a file",
        [&] { ASSERT_TRUE(venue_.Run(u"update Song set FileName='999998.mpg' where SongID='100001'")); },

@@ -338,7 +338,7 @@ TEST_F(SongTableSyncTest, WritesOnlyWhatIsStillTrueAfterAnotherProgramsChange) {
 TEST_F(SongTableSyncTest, APlayersWritesGetInWhileASyncRuns) {
   constexpr int kFiles = 40000;
   constexpr int kPlayerWaitMs = 1000;
-  for (int i = 0; i < kFiles; ++i) tree_.File("Singer " + std::to_string(i % 400) + "/Song " + std::to_string(i) + ".mpg");
+  tree_.ManySongs(kFiles, 400);
   AddRow("000001", "/other/disk/counted.mpg");
   CKTVDir scan(tree_.Root());
   ASSERT_TRUE(scan.Scan());
