@@ -210,10 +210,13 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
                                                         going.Name() + u" as gone cross join main.Song as song on "
                                                         u"song.SongID=gone.SongID where ifnull(song.FileName,'')="
                                                         u"ifnull(gone.FileName,''))");
+  // The numbers that got a row meanwhile leave the staged rows first: an insert that read Song
+  // itself would have to collect all its rows before writing the first.
+  db::PreparedStatement known_now(connection.Object(), u"delete from " + coming.Name() + u" where exists (select 1 "
+                                                           u"from main.Song as song where song.SongID=" +
+                                                           coming.Name() + u".SongID)");
   db::PreparedStatement add(connection.Object(), u"insert into main.Song (" + columns + u") select " + columns +
-                                                     u" from " + coming.Name() + u" as staged where not exists "
-                                                     u"(select 1 from main.Song where SongID=staged.SongID) "
-                                                     u"order by rowid");
+                                                     u" from " + coming.Name() + u" order by rowid");
   // The valid songs as the table now holds them, the other program's rows among them.
   db::PreparedStatement count(connection.Object(), u"select count(*) from Song");
   bool written = transaction.Active();
@@ -225,7 +228,7 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
     removed = remove.Changes();
   }
   if (written && !found.empty()) {
-    written = add.Run();
+    written = known_now.Run() && add.Run();
     added = add.Changes();
   }
   if (written) written = count.Next();
