@@ -391,7 +391,7 @@ TEST_F(SongFolderScanTest, WritesOnlyWhatIsStillTrueAfterAnotherProgramsChange) 
     int removed;
     int added;
     Texts ids;
-    std::u16string check;  // a query on what the other program wrote, its column and the value it must give
+    std::u16string check;  // a query on what the other program wrote, its column and value
     std::u16string column;
     Texts value;
   };
