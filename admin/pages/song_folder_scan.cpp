@@ -145,7 +145,7 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
   const bool every_folder_read = unavailable.empty();
 
   std::unordered_set<std::u16string> known;
-  std::vector<std::u16string> gone;
+  std::vector<StoredSong> gone;
   for (const StoredSong& song : songs) {
     known.insert(records::UpperCasedName(song.id));
     // With a song folder unavailable any row's container may lie there: none is deleted.
@@ -160,15 +160,16 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
       unavailable.insert(own);
       continue;
     }
-    gone.push_back(song.id);
+    gone.push_back(song);
   }
   unavailable.erase(std::string());
+  result.unavailable.assign(unavailable.begin(), unavailable.end());
 
   // The folders and the master table are read before anything is written, without holding
   // the database: the rows that go and the rows that come are then written in one short
   // transaction, all or none.
   const int total = static_cast<int>(songs.size());
-  for (const std::u16string& id : gone) known.erase(records::UpperCasedName(id));
+  for (const StoredSong& song : gone) known.erase(records::UpperCasedName(song.id));
   const int kept = total - static_cast<int>(gone.size());
   if (progress && !gone.empty()) progress(kept);
   std::vector<records::SongRow> found;
@@ -179,54 +180,72 @@ SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vect
     }
   }
 
-  // Staged too, so that one statement adds them inside the lock.
-  records::CStagingTable staging(connection, u"zr_scan_rows", records::SongColumnNames());
-  const bool staged = !found.empty() && records::StageSongRows(connection, staging, found);
+  // Staged too, with the rows that go (their numbers and files as read), so that one statement
+  // deletes and one adds inside the lock.
+  std::vector<records::SongRow> leaving(gone.size());
+  for (std::size_t i = 0; i < gone.size(); ++i) {
+    leaving[i].SongID = gone[i].id;
+    leaving[i].FileName = gone[i].file_name;
+  }
+  records::CStagingTable going(connection, u"zr_scan_gone", records::SongColumnNames());
+  records::CStagingTable coming(connection, u"zr_scan_rows", records::SongColumnNames());
+  const bool staged = (leaving.empty() || records::StageSongRows(connection, going, leaving)) &&
+                      (found.empty() || records::StageSongRows(connection, coming, found));
+  const std::error_code staging_error = staged ? std::error_code() : records::WriteFailureCause(connection);
 
-  if (!gone.empty() || !found.empty()) {
-    records::CBulkWriteCache cache(connection);
-    records::CTransaction transaction(connection);
-    db::PreparedStatement remove(connection.Object(), u"delete from song where SongID=?");
-    records::CSongRowWriter rows(connection);
-    bool written = transaction.Active() && remove.Ready() && rows.Ready();
-    if (!transaction.Active()) result.error = transaction.BeginError();
-    for (std::size_t i = 0; written && i < gone.size(); ++i) {
-      remove.BindText(1, gone[i]);
-      written = remove.Run();
-      if (!written) result.error = records::WriteFailureCause(connection);
-    }
-    int added = 0;
-    bool added_all = false;
-    if (written && staged) {
-      const std::u16string columns = records::SongColumnNames();
-      db::PreparedStatement add(connection.Object(), u"insert into main.Song (" + columns + u") select " + columns +
-                                                         u" from " + staging.Name() + u" order by rowid");
-      added_all = add.Run();
-      if (added_all) {
-        added = add.Changes();
-      } else if ((result.error = records::WriteFailureCause(connection))) {
-        written = false;
-      }
-      // else a number another program gave a row meanwhile: the rows go one by one below
-    }
-    for (std::size_t i = 0; written && !added_all && i < found.size(); ++i) {
-      if (rows.Add(found[i])) {
-        ++added;
-      } else if ((result.error = records::WriteFailureCause(connection))) {
-        written = false;  // a full disk: nothing is kept
-      }
-      // else another program gave the number a row meanwhile: that row stays as it is
-    }
-    if (written && transaction.Commit()) {
-      result.removed = static_cast<int>(gone.size());
+  result.total = total;
+  if (gone.empty() && found.empty()) return result;
+  if (!staged) {
+    result.stored = false;
+    result.error = staging_error;
+    return result;
+  }
+  // Another program (a second ZRSetup) may have changed the table since it was read: a row goes
+  // only as it was read (empty texts are staged as NULL), a number that got a row meanwhile gets
+  // no second one, and the counts say what was done. Rows are found by the SongID index.
+  records::CBulkWriteCache cache(connection);
+  records::CTransaction transaction(connection);
+  const std::u16string columns = records::SongColumnNames();
+  db::PreparedStatement remove(connection.Object(), u"delete from main.Song where rowid in (select song.rowid from " +
+                                                        going.Name() + u" as gone cross join main.Song as song on "
+                                                        u"song.SongID=gone.SongID where ifnull(song.FileName,'')="
+                                                        u"ifnull(gone.FileName,''))");
+  // The numbers that got a row meanwhile leave the staged rows first: an insert that read Song
+  // itself would have to collect all its rows before writing the first.
+  db::PreparedStatement known_now(connection.Object(), u"delete from " + coming.Name() + u" where exists (select 1 "
+                                                           u"from main.Song as song where song.SongID=" +
+                                                           coming.Name() + u".SongID)");
+  db::PreparedStatement add(connection.Object(), u"insert into main.Song (" + columns + u") select " + columns +
+                                                     u" from " + coming.Name() + u" order by rowid");
+  // The valid songs as the table now holds them, the other program's rows among them.
+  db::PreparedStatement count(connection.Object(), u"select count(*) from Song");
+  bool written = transaction.Active();
+  if (!written) result.error = transaction.BeginError();
+  int removed = 0;
+  int added = 0;
+  if (written && !gone.empty()) {
+    written = remove.Run();
+    removed = remove.Changes();
+  }
+  if (written && !found.empty()) {
+    written = known_now.Run() && add.Run();
+    added = add.Changes();
+  }
+  if (written) written = count.Next();
+  if (!written && !result.error) result.error = records::WriteFailureCause(connection);
+  if (written) {
+    const int now = static_cast<int>(count.Integer(0));
+    count.Reset();
+    if (transaction.Commit()) {
+      result.removed = removed;
       result.added = added;
+      result.total = now;
     } else {
-      result.stored = false;
-      if (written) result.error = transaction.CommitError();
+      written = false;
+      result.error = transaction.CommitError();
     }
   }
-  result.total = total - result.removed + result.added;
-  result.unavailable.assign(unavailable.begin(), unavailable.end());
+  result.stored = written;
   return result;
 }
 

@@ -32,7 +32,9 @@ using ScanProgress = std::function<void(int total)>;
 /// is not yet in Song but is in AllSong (by SongID for six characters, else by SrcCode) are
 /// added, with FileName set to the file's name unless it is a ".zrv" or ".zrd" container. The
 /// folders and the master table are read first, without holding the database; the deletes and
-/// the adds are then written together in one short transaction, all or none.
+/// the adds are then written together in one short transaction, all or none. What another
+/// program changed in between wins: a row it gave another file is not deleted, a number it gave
+/// a row is not added again; the counts and the total are what the transaction did and left.
 SongFolderScanResult ScanSongFolders(CAdoConnection& connection, const std::vector<std::string>& folders,
                                      const ScanProgress& progress = {});
 

@@ -5,7 +5,8 @@
 // as the files they name (Windows paths mapped, letter case as on the disk). The disk is looked
 // at first, without holding the database; the deletes and adds are then written in one short
 // transaction, so a sync is stored whole or not at all and the other programs' writes wait for
-// that transaction alone.
+// that transaction alone. What another program changed in between wins: a row it pointed at
+// another file is not deleted, a file it gave a row gets no second one.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +30,15 @@ class SongTree {
     std::ofstream(path, std::ios::binary) << "video";
   }
   void Folder(const std::string& relative) { std::filesystem::create_directories(root_ / relative); }
+  /// A venue's folder: `count` empty files "Singer <i % singers>/Song <i>.mpg", each singer's
+  /// folder made once.
+  void ManySongs(int count, int singers) {
+    for (int s = 0; s < singers && s < count; ++s) Folder("Singer " + std::to_string(s));
+    for (int i = 0; i < count; ++i) {
+      const std::string file = Root() + "Singer " + std::to_string(i % singers) + "/Song " + std::to_string(i) + ".mpg";
+      if (std::FILE* made = std::fopen(file.c_str(), "wb")) std::fclose(made);
+    }
+  }
 
   /// The venue tree most tests use.
   void MakeVenue() {

@@ -22,7 +22,6 @@
 #include "shared/records/singer_table.h"
 #include "shared/records/song_list_file.h"
 #include "shared/records/song_table.h"
-#include "shared/records/transaction.h"
 #include "tests/platform/system/file_size_limit.h"
 #include "tests/shared/fixtures/concurrent_writes.h"
 #include "tests/shared/fixtures/dbf_records.h"
@@ -324,29 +323,22 @@ TEST_F(LibraryJobsAtSize, APlayersWritesGetInWhileTheSongFoldersAreScanned) {
   constexpr int kFiles = 40000;
   const fs::path songs = venue_.Folder() / "Song";
   fs::create_directories(songs);
-  {
-    records::CTransaction master(venue_.Database());
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string id = std::to_string(100000 + i);
-      std::FILE* file = std::fopen((songs / (id + ".mpg")).c_str(), "w");
-      ASSERT_NE(file, nullptr);
-      std::fclose(file);
-      ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,SrcCode,Name) values ('" + U(id) + u"','S" + U(id) +
-                             u"','歌" + U(id) + u"')"));
-    }
-    ASSERT_TRUE(master.Commit());
+  for (int i = 0; i < kFiles; ++i) {
+    std::FILE* file = std::fopen((songs / (std::to_string(100000 + i) + ".mpg")).c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
   }
-  // A tenth of the rows already there, and as many whose files are gone; the player's song is
-  // a container in the folder.
-  {
-    records::CTransaction stored(venue_.Database());
-    for (int i = 0; i < kFiles / 10; ++i) {
-      const std::u16string id = U(std::to_string(100000 + i));
-      ASSERT_TRUE(venue_.Run(u"insert into Song (SongID,Name,FileName) values ('" + id + u"','歌','" + id +
-                             u".mpg'),('" + U(std::to_string(600000 + i)) + u"','没了','')"));
-    }
-    ASSERT_TRUE(stored.Commit());
-  }
+  // The master table's rows of the files; a tenth of them in Song already, and as many rows
+  // whose files are gone; the player's song is a container in the folder. Made by one statement
+  // each, so that a slow build spends its time in the scan.
+  const std::u16string numbers = u"with recursive n(i) as (select 0 union all select i+1 from n where i+1<" +
+                                 U(std::to_string(kFiles)) + u") ";
+  ASSERT_TRUE(venue_.Run(numbers + u"insert into AllSong (SongID,SrcCode,Name) "
+                                   u"select 100000+i, 'S'||(100000+i), '歌'||(100000+i) from n"));
+  ASSERT_TRUE(venue_.Run(numbers + u"insert into Song (SongID,Name,FileName) "
+                                   u"select 100000+i, '歌', (100000+i)||'.mpg' from n where i<" +
+                         U(std::to_string(kFiles / 10)) + u" union all select 600000+i, '没了', '' from n where i<" +
+                         U(std::to_string(kFiles / 10))));
   std::fclose(std::fopen((songs / "000001.zrv").c_str(), "w"));
   SongFolderScanResult result;
   RunBesidePlayer("folder scan of 40,000 files", [&] {

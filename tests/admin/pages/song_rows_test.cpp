@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "admin/pages/song_folder_scan.h"
 #include "admin_venue.h"
@@ -14,6 +15,8 @@
 #include "shared/records/setup_table.h"
 #include "shared/records/song_table.h"
 #include "shared/records/transaction.h"
+#include "tests/shared/fixtures/interrupted_job.h"
+#include "tests/shared/fixtures/write_lock_hook.h"
 
 namespace zr::admin {
 namespace {
@@ -377,6 +380,57 @@ TEST_F(SongFolderScanTest, KeepsEveryRowWhileAFolderIsMissing) {
   EXPECT_EQ(second.removed, 1);  // 100001
   EXPECT_EQ(second.unavailable, std::vector<std::string>{(venue_.Base() / "usb").string() + "/"});
   EXPECT_EQ(Ids(), (Texts{"100002", "123456", "234567", "900001"}));
+}
+
+// Another ZRSetup changes table Song after the scan has read it and before the scan writes: the
+// scan writes only what is still true then, and counts only what it did.
+TEST_F(SongFolderScanTest, WritesOnlyWhatIsStillTrueAfterAnotherProgramsChange) {
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;  // on the test's connection: another program
+    int removed;
+    int added;
+    Texts ids;
+    std::u16string check;  // a query on what the other program wrote, its column and value
+    std::u16string column;
+    Texts value;
+  };
+  const std::vector<std::string> folders = records::VenueSongFolders(Db());
+  const Case cases[] = {
+      {"adds a row for a found file",
+       [&] {
+         ASSERT_TRUE(venue_.Run(u"insert into Song (SongID,Name,FileName) values ('123456','别处加的','123456.mpg')"));
+       },
+       1, 1, {"100002", "123456", "234567"}, u"select Name from Song where SongID='123456'", u"Name", {"别处加的"}},
+      {"points the row about to go at a file",
+       [&] { ASSERT_TRUE(venue_.Run(u"update Song set FileName='999998.mpg' where SongID='100001'")); },
+       0, 2, {"100001", "100002", "123456", "234567"}, u"select FileName from Song where SongID='100001'",
+       u"FileName", {"999998.mpg"}},
+      {"deletes the row about to go",
+       [&] { ASSERT_TRUE(venue_.Run(u"delete from Song where SongID='100001'")); },
+       0, 2, {"100002", "123456", "234567"}, u"select count(*) as n from Song where SongID='100001'", u"n", {"0"}},
+      {"scans the folders too",
+       [&] { EXPECT_TRUE(ScanSongFolders(Db(), folders).stored); },
+       0, 0, {"100002", "123456", "234567"}, u"select count(*) as n from Song where SrcCode='A1'", u"n", {"1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(venue_.Run(u"delete from Song"));
+    Add(Row(u"100001", u"无文件", u""));
+    Add(Row(u"100002", u"有容器", u""));
+    CAdoConnection job;
+    ASSERT_TRUE(fixtures::OpenVenueDatabase(job, venue_.Folder()));
+    fixtures::CBeforeWriteLock other(job, c.meanwhile);
+    ASSERT_TRUE(other.Installed());
+    const SongFolderScanResult result = ScanSongFolders(job, folders);
+    EXPECT_TRUE(other.Ran());
+    EXPECT_TRUE(result.stored);
+    EXPECT_EQ(result.removed, c.removed);
+    EXPECT_EQ(result.added, c.added);
+    EXPECT_EQ(result.total, static_cast<int>(c.ids.size()));
+    EXPECT_EQ(Ids(), c.ids);
+    EXPECT_EQ(venue_.Column(c.check, c.column), c.value);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "platform/system/error_text.h"
 #include "platform/system/message_box.h"
@@ -13,6 +14,7 @@
 #include "tests/platform/system/file_size_limit.h"
 #include "tests/shared/fixtures/concurrent_writes.h"
 #include "tests/shared/fixtures/interrupted_job.h"
+#include "tests/shared/fixtures/write_lock_hook.h"
 #include "venue_fixture.h"
 
 namespace fs = std::filesystem;
@@ -277,13 +279,66 @@ TEST_F(SongTableSyncTest, AFailingStatementLeavesTheTableAsItWas) {
   EXPECT_EQ(Ids(), Texts{"900005"});
 }
 
+// Another program changes table Song after the sync has read it and before the sync writes (the
+// scanner run a second time, an administrator's edit): the sync writes only what is still true
+// then, numbers its rows without gaps, and counts only what it did.
+TEST_F(SongTableSyncTest, WritesOnlyWhatIsStillTrueAfterAnotherProgramsChange) {
+  const std::u16string song = zr::text::FileNameToUtf16(tree_.Root() + "Singer A/Song.MPG");
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;  // on the test's connection: another program
+    int deleted;
+    int added;
+    int rows;               // in Song afterwards
+    std::string greatest;   // the greatest number afterwards
+    std::u16string check;   // a query on what the other program wrote, its column and value
+    std::u16string column;
+    Texts value;
+  };
+  const Case cases[] = {
+      {"gives a scanned file a row",
+       [&] { AddRow("900050", zr::text::Utf16ToUtf8(song)); },
+       2, 15, 16, "900065", u"select SongID from Song where FileName=" + zr::SqlQuote(song), u"SongID", {"900050"}},
+      {"gives a row about to go another file",
+       [&] { ASSERT_TRUE(venue_.Run(u"update Song set FileName='/other/disk/moved.mpg' where SongID='900005'")); },
+       1, 16, 17, "900023", u"select FileName from Song where SongID='900005'", u"FileName", {"/other/disk/moved.mpg"}},
+      {"deletes a row about to go",
+       [&] { ASSERT_TRUE(venue_.Run(u"delete from Song where SongID='900007'")); },
+       1, 16, 16, "900023", u"select count(*) as n from Song where SongID='900007'", u"n", {"0"}},
+      {"synchronises too",
+       [&] { EXPECT_TRUE(Sync().ok); },
+       0, 0, 16, "900023", u"select count(*) as n from Song where FileName=" + zr::SqlQuote(song), u"n", {"1"}},
+  };
+  CKTVDir scan(tree_.Root());
+  ASSERT_TRUE(scan.Scan());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(venue_.Run(u"delete from Song"));
+    AddRow("900005", tree_.Root() + "Singer A/Gone.mpg");
+    AddRow("900007", tree_.Root() + "Singer A/Gone too.mpg");
+    zr::CAdoConnection job;
+    ASSERT_TRUE(zr::fixtures::OpenVenueDatabase(job, venue_.Folder()));
+    zr::fixtures::CBeforeWriteLock other(job, c.meanwhile);
+    ASSERT_TRUE(other.Installed());
+    const SongTableSyncResult result = CSongTableSync(job).Run(&scan);
+    EXPECT_TRUE(other.Ran());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.deleted, c.deleted);
+    EXPECT_EQ(result.added, c.added);
+    EXPECT_EQ(venue_.Number(u"select count(*) as n from Song", u"n"), c.rows);
+    EXPECT_EQ(venue_.Number(u"select count(distinct FileName) as n from Song", u"n"), c.rows);  // no file twice
+    EXPECT_EQ(Ids().back(), c.greatest);  // numbered one after another
+    EXPECT_EQ(venue_.Column(c.check, c.column), c.value);
+  }
+}
+
 // A player counts a song while a sync adds a venue's folder of 40,000 songs: every count gets
 // in, and none waits longer than a second for the database (the player's wait is set to one
 // second, so a longer one fails).
 TEST_F(SongTableSyncTest, APlayersWritesGetInWhileASyncRuns) {
   constexpr int kFiles = 40000;
   constexpr int kPlayerWaitMs = 1000;
-  for (int i = 0; i < kFiles; ++i) tree_.File("Singer " + std::to_string(i % 400) + "/Song " + std::to_string(i) + ".mpg");
+  tree_.ManySongs(kFiles, 400);
   AddRow("000001", "/other/disk/counted.mpg");
   CKTVDir scan(tree_.Root());
   ASSERT_TRUE(scan.Scan());
