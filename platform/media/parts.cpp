@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "platform/media/async_source_element.h"
@@ -201,6 +202,35 @@ void Decoder::Joined(Graph& graph) {
   g_signal_connect(Element(), "pad-added", G_CALLBACK(PadAdded), this);
   g_signal_connect(Element(), "no-more-pads", G_CALLBACK(NoMorePads), this);
   g_signal_connect(Element(), "autoplug-select", G_CALLBACK(AutoplugSelect), this);
+  g_signal_connect(Element(), "element-added", G_CALLBACK(ElementAdded), this);
+}
+
+void Decoder::ElementAdded(GstBin*, GstElement* element, gpointer) {
+  // A video decoder that is handed only pictures it cannot decode (a jump into the last group of
+  // pictures: every one of them refers to a key frame before the jump) and then the stream's end
+  // reports an error, and the song would be aborted instead of ending. It is given pictures from
+  // the next key frame on instead, after the start and after every jump; until then it waits, as
+  // it would have shown nothing anyway.
+  if (!GST_IS_VIDEO_DECODER(element)) return;
+  GstPad* input = gst_element_get_static_pad(element, "sink");
+  if (!input) return;
+  auto waiting = std::make_unique<std::atomic<bool>>(true);
+  gst_pad_add_probe(input, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                    SkipToKeyFrame, waiting.release(),
+                    [](gpointer data) { delete static_cast<std::atomic<bool>*>(data); });
+  gst_object_unref(input);
+}
+
+GstPadProbeReturn Decoder::SkipToKeyFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto& waiting = *static_cast<std::atomic<bool>*>(data);
+  if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) waiting = true;
+    return GST_PAD_PROBE_OK;
+  }
+  if (!waiting) return GST_PAD_PROBE_OK;
+  if (GST_BUFFER_FLAG_IS_SET(GST_PAD_PROBE_INFO_BUFFER(info), GST_BUFFER_FLAG_DELTA_UNIT)) return GST_PAD_PROBE_DROP;
+  waiting = false;
+  return GST_PAD_PROBE_OK;
 }
 
 void Decoder::PadAdded(GstElement*, GstPad* pad, gpointer data) {

@@ -74,6 +74,8 @@ class Decoder : public Part {
   static void PadAdded(GstElement* element, GstPad* pad, gpointer self);
   static void NoMorePads(GstElement* element, gpointer self);
   static gint AutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer);
+  static void ElementAdded(GstBin* bin, GstElement* element, gpointer self);
+  static GstPadProbeReturn SkipToKeyFrame(GstPad* pad, GstPadProbeInfo* info, gpointer waiting);
   std::string origin_;
 };
 

@@ -480,3 +480,40 @@ TEST_F(ControlKeys, DISABLED_NoCombinationLeavesASongSilentOrFrozen) {
   std::printf("control keys: %ld key presses in %ld combinations, %ld stalls\n", pressed, combinations, stalls);
   EXPECT_EQ(stalls, 0) << "seed " << seed;
 }
+
+// A jump into the last half second, right after another jump, as "R X" or "X R X" late in a song
+// gives it: the song still ends. (A jump past the last key frame of an MPEG stream handed the
+// video decoder only pictures it could not decode; at the stream's end it reported an error, the
+// graph took the song as aborted and never announced its end.)
+TEST_F(ControlKeys, AJumpNearTheEndStillEndsTheSong) {
+  struct Case {
+    const char* before;  // what came just before the jump
+    std::function<void(CMediaPlayer&)> press;
+    double left;  // seconds of the song left after the jump
+  };
+  const auto replay = [](CMediaPlayer& p) { Bounded("replaying", [&] { return p.Rewind(); }, kCallLimit); };
+  const auto jumpAndReplay = [&](CMediaPlayer& p) {
+    Bounded("seeking on", [&] { return p.SeekRelative(+2000); }, kCallLimit);
+    std::this_thread::sleep_for(100ms);
+    replay(p);
+  };
+  const Case cases[] = {{"a replay", replay, 0.3}, {"a replay", replay, 0.6},
+                        {"a jump and a replay", jumpAndReplay, 0.3}, {"a jump and a replay", jumpAndReplay, 0.6}};
+  for (const TwoTrackSong& song : kTwoTrackSongs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(song.name) + ", a jump to " + std::to_string(c.left) + " s before the end after " +
+                   c.before);
+      owner.Forget();
+      ASSERT_EQ(Play(song.file()), 1);
+      std::this_thread::sleep_for(400ms);
+      c.press(player);
+      std::this_thread::sleep_for(100ms);
+      double duration = -1;
+      ASSERT_EQ(player.GetDuration(&duration), 1);
+      Bounded("jumping", [&] { player.SetPosition(duration - c.left); }, kCallLimit);
+      EXPECT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 5s)) << Where();
+      EXPECT_FALSE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventErrorAbort, 0ms));
+      Bounded("closing", [&] { player.Close(); }, kCallLimit);
+    }
+  }
+}
