@@ -517,3 +517,28 @@ TEST_F(ControlKeys, AJumpNearTheEndStillEndsTheSong) {
     }
   }
 }
+
+// A jump to between two key frames of a .zrv's video, straight or back from past the video's end
+// ("X Z"): the picture and the video's own audio keep in step with the tracks. (The AVI splitter
+// started them at the key frame before the place asked for, and the picture ran that far, up to
+// half a second, behind the sound.)
+TEST_F(ControlKeys, AJumpBetweenKeyFramesKeepsThePictureInStep) {
+  struct Case {
+    double via;  // a place jumped to first (0: none)
+    double to;   // the fixture's key frames are 0.48 s apart: 0.34 s and 0.38 s after one
+  };
+  for (const Case c : {Case{0, 1.3}, Case{0, 2.3}, Case{8.5, 1.3}, Case{8.5, 2.3}}) {
+    const std::string step = "a jump to " + std::to_string(c.to) + " s" +
+                             (c.via > 0 ? " from " + std::to_string(c.via) + " s" : std::string());
+    owner.Forget();
+    ASSERT_EQ(Play(Extra().zrv), 1);
+    std::this_thread::sleep_for(300ms);
+    if (c.via > 0) {
+      Bounded("jumping", [&] { player.SetPosition(c.via); }, kCallLimit);
+      std::this_thread::sleep_for(100ms);
+    }
+    Bounded("jumping", [&] { player.SetPosition(c.to); }, kCallLimit);
+    ExpectPlaysOn(step, zr::fixtures::kTrack1Tone, 6);
+    Bounded("closing", [&] { player.Close(); }, kCallLimit);
+  }
+}
