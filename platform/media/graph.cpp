@@ -567,6 +567,16 @@ void Graph::Watch() {
         }
       } else {
         wedgedLooks = 0;
+        // The device's stream lost its timing (its sink would write the song where the room
+        // never hears it): a new stream on the device, and a jump to where the song stands.
+        auto* audio = shutDown_ ? nullptr : dynamic_cast<AudioRenderer*>(FindPart("Audio Renderer").get());
+        if (audio && audio->TakeLostTiming()) {
+          gint64 at = 0;
+          if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0)
+            at = std::max<ReferenceTime>(0, knownPosition_.load()) * kNanosecondsPerUnit;
+          audio->RestartDevice();
+          Jump(at);
+        }
       }
     }
     lock.lock();

@@ -1,9 +1,11 @@
 // The graph's built-in parts: sources, splitters, decoders, the audio switcher and renderers.
 #pragma once
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -127,10 +129,25 @@ class AudioRenderer : public Part {
  public:
   explicit AudioRenderer(const Renderers& renderers);
   void SetVolume(long hundredthsDb);
+  /// What the device's clock last read, and whether a reading was refused since.
+  struct DeviceTiming {
+    std::mutex mutex;
+    GstClockTime last = 0;
+    gint64 lastAt = g_get_monotonic_time();  // microseconds
+    bool lost = false;
+  };
+  /// True once after the device's stream gave a time it cannot have reached (see GuardDeviceClock).
+  bool TakeLostTiming();
+  /// Opens a new stream on the device; the graph then jumps to where the song stands.
+  void RestartDevice();
 
  private:
   static GstPadProbeReturn Tap(GstPad*, GstPadProbeInfo* info, gpointer self);
-  static void SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer);
+  static void SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer self);
+  void GuardDeviceClock(GstAudioClock* clock);
+  std::shared_ptr<DeviceTiming> timing_ = std::make_shared<DeviceTiming>();
+  std::mutex deviceMutex_;
+  GstElement* device_ = nullptr;  // the device's sink inside the bin, once made
   GstElement* volume_;
   std::function<void(std::span<const float>, int, int)> tap_;
 };
