@@ -391,15 +391,15 @@ class ControlKeys : public RealTimeRig<::testing::Test> {};
 // Random combinations of the control keys, 60 ms to 3 s apart, with busy threads beside the
 // player: after each combination the room hears the track now chosen within a second and the
 // position moves on. ZR_KEYS_SEED replays a run, ZR_KEYS_STEPS sets the number of key presses,
-// ZR_KEYS_LOAD the busy threads (0: none); a stall is counted, and the next song started.
+// ZR_KEYS_LOAD the busy threads (0: none); a stall is counted, and the next song started. Each
+// run draws a new seed unless one is given, and prints it.
 //
 // Left out of the suite's runs (run it with --gtest_also_run_disabled_tests) while its faults are
-// open: 2 to 5 stalls in 150 presses remain (the sink writing hours ahead after quick pauses or a
-// switch, the picture behind the sound after quick jumps in a .zrv, a song that never ends after
-// a late jump, a switch not heard).
+// open: about one run in three of 150 presses still meets one stall, most of them a track switch
+// not heard ("Y"), some silence after a pause and a resume ("PXP").
 TEST_F(ControlKeys, DISABLED_NoCombinationLeavesASongSilentOrFrozen) {
   const unsigned seed = static_cast<unsigned>(EnvironmentNumber("ZR_KEYS_SEED", std::random_device{}()));
-  const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 90);
+  const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 150);
   const int load = static_cast<int>(EnvironmentNumber("ZR_KEYS_LOAD", 2));
   std::printf("control keys: seed %u (ZR_KEYS_SEED), %ld key presses, %d busy threads\n", seed, steps, load);
   RecordProperty("seed", std::to_string(seed));
