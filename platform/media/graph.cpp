@@ -446,6 +446,13 @@ GstPadProbeReturn Graph::StartAtJump(GstPad* pad, GstPadProbeInfo* info, gpointe
   return GST_PAD_PROBE_OK;
 }
 
+gint64 Graph::StandingAt() const {
+  gint64 at = 0;
+  if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0)
+    at = std::max<ReferenceTime>(0, knownPosition_.load()) * kNanosecondsPerUnit;
+  return at;
+}
+
 bool Graph::Jump(gint64 to) {
   jumpTarget_ = to;
   return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
@@ -548,9 +555,7 @@ void Graph::Watch() {
       if (!shutDown_ && Wedged()) {
         if (++wedgedLooks >= kLooksBeforeMending) {
           wedgedLooks = 0;
-          gint64 at = 0;
-          if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0)
-            at = std::max<ReferenceTime>(0, knownPosition_.load()) * kNanosecondsPerUnit;
+          const gint64 at = StandingAt();
           // The pipeline has nothing left to wait for, yet still waits: its prerolled state is
           // taken as reached. A flushing jump to where the song stands then prerolls every sink
           // once more, the ordinary way (the sinks' time starting again from the jump), and the
@@ -571,9 +576,7 @@ void Graph::Watch() {
         // never hears it): a new stream on the device, and a jump to where the song stands.
         auto* audio = shutDown_ ? nullptr : dynamic_cast<AudioRenderer*>(FindPart("Audio Renderer").get());
         if (audio && audio->TakeLostTiming()) {
-          gint64 at = 0;
-          if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0)
-            at = std::max<ReferenceTime>(0, knownPosition_.load()) * kNanosecondsPerUnit;
+          const gint64 at = StandingAt();
           audio->RestartDevice();
           Jump(at);
         }

@@ -206,6 +206,8 @@ class Graph : public IMediaControl,
   HResult Preroll();
   /// Flushing jump to nanoseconds (the graph's one form of jump).
   bool Jump(gint64 to);
+  /// Where the song stands in nanoseconds: the pipeline's place, else the last one known.
+  gint64 StandingAt() const;
   static GstPadProbeReturn StartAtJump(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   void Connect(gpointer instance, const char* signal, GCallback callback, gpointer data);
   /// Applies change to the video renderer and the window state, then tells the owner.

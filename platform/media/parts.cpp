@@ -471,6 +471,10 @@ AudioRenderer::AudioRenderer(const Renderers& renderers)
   SetVolume(kVolumeFull);
 }
 
+AudioRenderer::~AudioRenderer() {
+  if (device_) gst_object_unref(device_);
+}
+
 void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
   // The graph runs on the system clock, so a device sink is slaved to it, and by default it
   // corrects the skew it measures between the two on every buffer, reading its own device clock.
@@ -484,7 +488,8 @@ void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer da
   g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, nullptr);
   if (GstClock* clock = GST_AUDIO_BASE_SINK(element)->provided_clock; clock && GST_IS_AUDIO_CLOCK(clock)) {
     std::lock_guard lock(self->deviceMutex_);
-    self->device_ = element;
+    if (self->device_) gst_object_unref(self->device_);
+    self->device_ = GST_ELEMENT(gst_object_ref(element));
     self->GuardDeviceClock(GST_AUDIO_CLOCK(clock));
   }
 }

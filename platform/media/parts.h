@@ -128,6 +128,7 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
 class AudioRenderer : public Part {
  public:
   explicit AudioRenderer(const Renderers& renderers);
+  ~AudioRenderer() override;
   void SetVolume(long hundredthsDb);
   /// What the device's clock last read, and whether a reading was refused since.
   struct DeviceTiming {
@@ -147,7 +148,7 @@ class AudioRenderer : public Part {
   void GuardDeviceClock(GstAudioClock* clock);
   std::shared_ptr<DeviceTiming> timing_ = std::make_shared<DeviceTiming>();
   std::mutex deviceMutex_;
-  GstElement* device_ = nullptr;  // the device's sink inside the bin, once made
+  GstElement* device_ = nullptr;  // the device's sink inside the bin, once made (a reference)
   GstElement* volume_;
   std::function<void(std::span<const float>, int, int)> tap_;
 };
