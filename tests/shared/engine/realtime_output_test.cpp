@@ -395,8 +395,8 @@ class ControlKeys : public RealTimeRig<::testing::Test> {};
 // run draws a new seed unless one is given, and prints it.
 //
 // Left out of the suite's runs (run it with --gtest_also_run_disabled_tests) while its faults are
-// open: about one run in three of 150 presses still meets one stall, most of them a track switch
-// not heard ("Y"), some silence after a pause and a resume ("PXP").
+// open: about one run in three of 150 presses still meets a stall, mostly a track switch not heard
+// within a second ("Y"), rarely silence after a pause and a resume ("PXP").
 TEST_F(ControlKeys, DISABLED_NoCombinationLeavesASongSilentOrFrozen) {
   const unsigned seed = static_cast<unsigned>(EnvironmentNumber("ZR_KEYS_SEED", std::random_device{}()));
   const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 150);
