@@ -304,6 +304,8 @@ void Graph::RouteDemuxedPad(GstPad* pad, const std::string& origin) {
   ++pendingChains_;
   AddPart(decoder, FreeName(*this, "Decoder"));
   gst_element_link(queue, decoder->Element());
+  gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                    StartAtJump, this, nullptr);
   GstPad* queueInput = gst_element_get_static_pad(queue, "sink");
   gst_pad_link(pad, queueInput);
   gst_object_unref(queueInput);
@@ -409,6 +411,54 @@ HResult Graph::Preroll() {
   return FindPart("Audio Renderer") || FindPart("Video Renderer") ? kOk : kFail;
 }
 
+// A splitter that reads its stream as it is pushed (the AVI splitter over our source) starts
+// every stream at the key frame before the place jumped to and says so in the segment it sends:
+// the picture and the video's own audio would then run as far behind the tracks, which start
+// where they were asked to, as that key frame lies before it (up to a group of pictures, half a
+// second). The segment after a jump starts where the jump was asked to go; what lies before it
+// is decoded and left out, as after any other accurate jump.
+GstPadProbeReturn Graph::StartAtJump(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  auto* self = static_cast<Graph*>(data);
+  static const GQuark flushed = g_quark_from_static_string("zr-flushed");
+  GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+  if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+    g_object_set_qdata(G_OBJECT(pad), flushed, GINT_TO_POINTER(1));
+    return GST_PAD_PROBE_OK;
+  }
+  if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT || !g_object_get_qdata(G_OBJECT(pad), flushed))
+    return GST_PAD_PROBE_OK;
+  g_object_set_qdata(G_OBJECT(pad), flushed, nullptr);
+  const gint64 target = self->jumpTarget_.load();
+  GstSegment segment;
+  gst_event_copy_segment(event, &segment);
+  if (target < 0 || segment.format != GST_FORMAT_TIME || segment.rate <= 0 ||
+      static_cast<guint64>(target) <= segment.start ||
+      (GST_CLOCK_TIME_IS_VALID(segment.stop) && static_cast<guint64>(target) >= segment.stop))
+    return GST_PAD_PROBE_OK;
+  const guint64 late = static_cast<guint64>(target) - segment.start;
+  segment.start += late;
+  if (GST_CLOCK_TIME_IS_VALID(segment.time)) segment.time += late;
+  segment.position = segment.start;
+  GstEvent* corrected = gst_event_new_segment(&segment);
+  gst_event_set_seqnum(corrected, gst_event_get_seqnum(event));
+  gst_event_unref(event);
+  GST_PAD_PROBE_INFO_DATA(info) = corrected;
+  return GST_PAD_PROBE_OK;
+}
+
+gint64 Graph::StandingAt() const {
+  gint64 at = 0;
+  if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0)
+    at = std::max<ReferenceTime>(0, knownPosition_.load()) * kNanosecondsPerUnit;
+  return at;
+}
+
+bool Graph::Jump(gint64 to) {
+  jumpTarget_ = to;
+  return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
+                                 static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), to) == TRUE;
+}
+
 // ---- media control ----
 
 HResult Graph::Run() {
@@ -505,9 +555,7 @@ void Graph::Watch() {
       if (!shutDown_ && Wedged()) {
         if (++wedgedLooks >= kLooksBeforeMending) {
           wedgedLooks = 0;
-          gint64 at = 0;
-          if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) || at < 0)
-            at = std::max<ReferenceTime>(0, knownPosition_.load()) * kNanosecondsPerUnit;
+          const gint64 at = StandingAt();
           // The pipeline has nothing left to wait for, yet still waits: its prerolled state is
           // taken as reached. A flushing jump to where the song stands then prerolls every sink
           // once more, the ordinary way (the sinks' time starting again from the jump), and the
@@ -519,12 +567,19 @@ void Graph::Watch() {
           GST_OBJECT_UNLOCK(pipeline_);
           if (waiting) gst_element_continue_state(pipeline_, GST_STATE_CHANGE_SUCCESS);
           GST_STATE_UNLOCK(pipeline_);
-          gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
-                                  static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), at);
+          Jump(at);
           gst_element_set_state(pipeline_, target);
         }
       } else {
         wedgedLooks = 0;
+        // The device's stream lost its timing (its sink would write the song where the room
+        // never hears it): a new stream on the device, and a jump to where the song stands.
+        auto* audio = shutDown_ ? nullptr : dynamic_cast<AudioRenderer*>(FindPart("Audio Renderer").get());
+        if (audio && audio->TakeLostTiming()) {
+          const gint64 at = StandingAt();
+          audio->RestartDevice();
+          Jump(at);
+        }
       }
     }
     lock.lock();
@@ -650,10 +705,7 @@ HResult Graph::GetCurrentPosition(ReferenceTime* position) {
 HResult Graph::SetCurrentPosition(ReferenceTime position) {
   std::lock_guard control(controlMutex_);
   if (position < 0) position = 0;
-  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  const auto jump = [&] {
-    return gst_element_seek_simple(pipeline_, GST_FORMAT_TIME, flags, position * kNanosecondsPerUnit) == TRUE;
-  };
+  const auto jump = [&] { return Jump(position * kNanosecondsPerUnit); };
   // Every sink must take a jump, and one that is still prerolling after the last state change or
   // jump can turn it down. A jump is synchronous for the caller: once the pipeline has settled
   // (within a bound) it is tried again.

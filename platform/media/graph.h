@@ -204,6 +204,11 @@ class Graph : public IMediaControl,
   void LinkToVideo(GstPad* pad);
   void LinkToNothing(GstPad* pad);
   HResult Preroll();
+  /// Flushing jump to nanoseconds (the graph's one form of jump).
+  bool Jump(gint64 to);
+  /// Where the song stands in nanoseconds: the pipeline's place, else the last one known.
+  gint64 StandingAt() const;
+  static GstPadProbeReturn StartAtJump(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   void Connect(gpointer instance, const char* signal, GCallback callback, gpointer data);
   /// Applies change to the video renderer and the window state, then tells the owner.
   HResult ChangeWindow(const std::function<void(VideoRenderer&, VideoWindowState&)>& change);
@@ -227,6 +232,7 @@ class Graph : public IMediaControl,
   long volume_ = kVolumeFull;
   std::atomic<ReferenceTime> knownDuration_{-1};  // the last length the sinks gave
   std::atomic<ReferenceTime> knownPosition_{-1};  // the last place they gave, or the last jump's
+  std::atomic<gint64> jumpTarget_{-1};            // nanoseconds, where the last jump was asked to go
 
   std::mutex eventMutex_;
   std::condition_variable eventArrived_;

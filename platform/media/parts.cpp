@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "platform/media/async_source_element.h"
@@ -201,6 +202,35 @@ void Decoder::Joined(Graph& graph) {
   g_signal_connect(Element(), "pad-added", G_CALLBACK(PadAdded), this);
   g_signal_connect(Element(), "no-more-pads", G_CALLBACK(NoMorePads), this);
   g_signal_connect(Element(), "autoplug-select", G_CALLBACK(AutoplugSelect), this);
+  g_signal_connect(Element(), "element-added", G_CALLBACK(ElementAdded), this);
+}
+
+void Decoder::ElementAdded(GstBin*, GstElement* element, gpointer) {
+  // A video decoder that is handed only pictures it cannot decode (a jump into the last group of
+  // pictures: every one of them refers to a key frame before the jump) and then the stream's end
+  // reports an error, and the song would be aborted instead of ending. It is given pictures from
+  // the next key frame on instead, after the start and after every jump; until then it waits, as
+  // it would have shown nothing anyway.
+  if (!GST_IS_VIDEO_DECODER(element)) return;
+  GstPad* input = gst_element_get_static_pad(element, "sink");
+  if (!input) return;
+  auto waiting = std::make_unique<std::atomic<bool>>(true);
+  gst_pad_add_probe(input, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                    SkipToKeyFrame, waiting.release(),
+                    [](gpointer data) { delete static_cast<std::atomic<bool>*>(data); });
+  gst_object_unref(input);
+}
+
+GstPadProbeReturn Decoder::SkipToKeyFrame(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto& waiting = *static_cast<std::atomic<bool>*>(data);
+  if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) waiting = true;
+    return GST_PAD_PROBE_OK;
+  }
+  if (!waiting) return GST_PAD_PROBE_OK;
+  if (GST_BUFFER_FLAG_IS_SET(GST_PAD_PROBE_INFO_BUFFER(info), GST_BUFFER_FLAG_DELTA_UNIT)) return GST_PAD_PROBE_DROP;
+  waiting = false;
+  return GST_PAD_PROBE_OK;
 }
 
 void Decoder::PadAdded(GstElement*, GstPad* pad, gpointer data) {
@@ -433,7 +463,7 @@ AudioRenderer::AudioRenderer(const Renderers& renderers)
                               tapFormat, Make("audioconvert"), sink},
                              true, false);
   // autoaudiosink makes the device's sink when it starts.
-  g_signal_connect(bin, "deep-element-added", G_CALLBACK(SinkAdded), nullptr);
+  g_signal_connect(bin, "deep-element-added", G_CALLBACK(SinkAdded), this);
   GstPad* tapPad = gst_element_get_static_pad(tapFormat, "src");
   gst_pad_add_probe(tapPad, GST_PAD_PROBE_TYPE_BUFFER, Tap, this, nullptr);
   gst_object_unref(tapPad);
@@ -441,7 +471,11 @@ AudioRenderer::AudioRenderer(const Renderers& renderers)
   SetVolume(kVolumeFull);
 }
 
-void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
+AudioRenderer::~AudioRenderer() {
+  if (device_) gst_object_unref(device_);
+}
+
+void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
   // The graph runs on the system clock, so a device sink is slaved to it, and by default it
   // corrects the skew it measures between the two on every buffer, reading its own device clock.
   // Read just after PulseAudio's stream was flushed and started again (a seek), that clock gave
@@ -449,8 +483,96 @@ void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
   // buffer looked hours late and was dropped, and the room stayed silent for the rest of the
   // song. Without the correction the two clocks are calibrated each time the sink starts playing
   // and the samples follow their time stamps from there, apart only by the clocks' own drift.
-  if (GST_IS_AUDIO_BASE_SINK(element))
-    g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, nullptr);
+  if (!GST_IS_AUDIO_BASE_SINK(element)) return;
+  auto* self = static_cast<AudioRenderer*>(data);
+  g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, nullptr);
+  if (GstClock* clock = GST_AUDIO_BASE_SINK(element)->provided_clock; clock && GST_IS_AUDIO_CLOCK(clock)) {
+    std::lock_guard lock(self->deviceMutex_);
+    if (self->device_) gst_object_unref(self->device_);
+    self->device_ = GST_ELEMENT(gst_object_ref(element));
+    self->GuardDeviceClock(GST_AUDIO_CLOCK(clock));
+  }
+}
+
+namespace {
+
+// The device clock's own reading function, shared with the renderer's record of its readings.
+struct DeviceClockGuard {
+  GstAudioClockGetTimeFunc read;
+  gpointer data;
+  GDestroyNotify destroy;
+  std::shared_ptr<AudioRenderer::DeviceTiming> timing;
+};
+
+GstClockTime GuardedDeviceTime(GstClock* clock, gpointer data) {
+  // A device's stream time advances no faster than real time. A reading far beyond that is a
+  // fault of the device's timing (seen: PulseAudio's interpolated stream time just after a
+  // quick uncork gave a time of centuries, and went on giving wild times) and is not passed on:
+  // the clock keeps its last time, and the renderer is told that the device's stream has lost
+  // its timing.
+  constexpr GstClockTime kSlack = GST_SECOND;
+  auto& guard = *static_cast<DeviceClockGuard*>(data);
+  const GstClockTime time = guard.read(clock, guard.data);
+  if (!GST_CLOCK_TIME_IS_VALID(time)) return time;
+  AudioRenderer::DeviceTiming& timing = *guard.timing;
+  std::lock_guard lock(timing.mutex);
+  const gint64 now = g_get_monotonic_time();
+  const GstClockTime bound = timing.last + static_cast<GstClockTime>(now - timing.lastAt) * GST_USECOND + kSlack;
+  if (time > bound) {
+    timing.lost = true;
+    return GST_CLOCK_TIME_NONE;
+  }
+  if (time > timing.last) {
+    timing.last = time;
+    timing.lastAt = now;
+  }
+  return time;
+}
+
+void FreeDeviceClockGuard(gpointer data) {
+  auto* guard = static_cast<DeviceClockGuard*>(data);
+  if (guard->destroy) guard->destroy(guard->data);
+  delete guard;  // made by GuardDeviceClock; the clock frees it with itself
+}
+
+}  // namespace
+
+void AudioRenderer::GuardDeviceClock(GstAudioClock* clock) {
+  // The sink's own clock gives the sample positions it writes at, calibrated against the
+  // graph's clock each time it starts playing. One wild reading of the device's time would be
+  // kept for good (the clock never goes back), and every later sample written hours ahead:
+  // silence for the rest of the song. The clock reads the device through a guard, set before
+  // the sink first starts (the clock is the C library's; its reading function is ours to wrap).
+  auto* guard = new DeviceClockGuard{clock->func, clock->user_data, clock->destroy_notify, timing_};
+  clock->func = GuardedDeviceTime;
+  clock->user_data = guard;
+  clock->destroy_notify = FreeDeviceClockGuard;
+}
+
+bool AudioRenderer::TakeLostTiming() {
+  std::lock_guard lock(timing_->mutex);
+  return std::exchange(timing_->lost, false);
+}
+
+void AudioRenderer::RestartDevice() {
+  GstElement* device;
+  {
+    std::lock_guard lock(deviceMutex_);
+    if (!device_) return;
+    device = GST_ELEMENT(gst_object_ref(device_));
+  }
+  // A new stream on the device has timing of its own, starting again from nothing; the clock
+  // carries on from its last time across the change.
+  gst_element_set_state(device, GST_STATE_READY);
+  {
+    std::lock_guard lock(timing_->mutex);
+    timing_->last = 0;
+    timing_->lastAt = g_get_monotonic_time();
+    timing_->lost = false;
+  }
+  gst_audio_clock_reset(GST_AUDIO_CLOCK(GST_AUDIO_BASE_SINK(device)->provided_clock), 0);
+  gst_element_sync_state_with_parent(device);
+  gst_object_unref(device);
 }
 
 void AudioRenderer::SetVolume(long hundredthsDb) {

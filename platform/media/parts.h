@@ -1,9 +1,11 @@
 // The graph's built-in parts: sources, splitters, decoders, the audio switcher and renderers.
 #pragma once
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -74,6 +76,8 @@ class Decoder : public Part {
   static void PadAdded(GstElement* element, GstPad* pad, gpointer self);
   static void NoMorePads(GstElement* element, gpointer self);
   static gint AutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer);
+  static void ElementAdded(GstBin* bin, GstElement* element, gpointer self);
+  static GstPadProbeReturn SkipToKeyFrame(GstPad* pad, GstPadProbeInfo* info, gpointer waiting);
   std::string origin_;
 };
 
@@ -124,11 +128,27 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
 class AudioRenderer : public Part {
  public:
   explicit AudioRenderer(const Renderers& renderers);
+  ~AudioRenderer() override;
   void SetVolume(long hundredthsDb);
+  /// What the device's clock last read, and whether a reading was refused since.
+  struct DeviceTiming {
+    std::mutex mutex;
+    GstClockTime last = 0;
+    gint64 lastAt = g_get_monotonic_time();  // microseconds
+    bool lost = false;
+  };
+  /// True once after the device's stream gave a time it cannot have reached (see GuardDeviceClock).
+  bool TakeLostTiming();
+  /// Opens a new stream on the device; the graph then jumps to where the song stands.
+  void RestartDevice();
 
  private:
   static GstPadProbeReturn Tap(GstPad*, GstPadProbeInfo* info, gpointer self);
-  static void SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer);
+  static void SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer self);
+  void GuardDeviceClock(GstAudioClock* clock);
+  std::shared_ptr<DeviceTiming> timing_ = std::make_shared<DeviceTiming>();
+  std::mutex deviceMutex_;
+  GstElement* device_ = nullptr;  // the device's sink inside the bin, once made (a reference)
   GstElement* volume_;
   std::function<void(std::span<const float>, int, int)> tap_;
 };

@@ -391,15 +391,15 @@ class ControlKeys : public RealTimeRig<::testing::Test> {};
 // Random combinations of the control keys, 60 ms to 3 s apart, with busy threads beside the
 // player: after each combination the room hears the track now chosen within a second and the
 // position moves on. ZR_KEYS_SEED replays a run, ZR_KEYS_STEPS sets the number of key presses,
-// ZR_KEYS_LOAD the busy threads (0: none); a stall is counted, and the next song started.
+// ZR_KEYS_LOAD the busy threads (0: none); a stall is counted, and the next song started. Each
+// run draws a new seed unless one is given, and prints it.
 //
 // Left out of the suite's runs (run it with --gtest_also_run_disabled_tests) while its faults are
-// open: 2 to 5 stalls in 150 presses remain (the sink writing hours ahead after quick pauses or a
-// switch, the picture behind the sound after quick jumps in a .zrv, a song that never ends after
-// a late jump, a switch not heard).
+// open: about one run in three of 150 presses still meets a stall, mostly a track switch not heard
+// within a second ("Y"), rarely silence after a pause and a resume ("PXP").
 TEST_F(ControlKeys, DISABLED_NoCombinationLeavesASongSilentOrFrozen) {
   const unsigned seed = static_cast<unsigned>(EnvironmentNumber("ZR_KEYS_SEED", std::random_device{}()));
-  const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 90);
+  const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 150);
   const int load = static_cast<int>(EnvironmentNumber("ZR_KEYS_LOAD", 2));
   std::printf("control keys: seed %u (ZR_KEYS_SEED), %ld key presses, %d busy threads\n", seed, steps, load);
   RecordProperty("seed", std::to_string(seed));
@@ -479,4 +479,66 @@ TEST_F(ControlKeys, DISABLED_NoCombinationLeavesASongSilentOrFrozen) {
   }
   std::printf("control keys: %ld key presses in %ld combinations, %ld stalls\n", pressed, combinations, stalls);
   EXPECT_EQ(stalls, 0) << "seed " << seed;
+}
+
+// A jump into the last half second, right after another jump, as "R X" or "X R X" late in a song
+// gives it: the song still ends. (A jump past the last key frame of an MPEG stream handed the
+// video decoder only pictures it could not decode; at the stream's end it reported an error, the
+// graph took the song as aborted and never announced its end.)
+TEST_F(ControlKeys, AJumpNearTheEndStillEndsTheSong) {
+  struct Case {
+    const char* before;  // what came just before the jump
+    std::function<void(CMediaPlayer&)> press;
+    double left;  // seconds of the song left after the jump
+  };
+  const auto replay = [](CMediaPlayer& p) { Bounded("replaying", [&] { return p.Rewind(); }, kCallLimit); };
+  const auto jumpAndReplay = [&](CMediaPlayer& p) {
+    Bounded("seeking on", [&] { return p.SeekRelative(+2000); }, kCallLimit);
+    std::this_thread::sleep_for(100ms);
+    replay(p);
+  };
+  const Case cases[] = {{"a replay", replay, 0.3}, {"a replay", replay, 0.6},
+                        {"a jump and a replay", jumpAndReplay, 0.3}, {"a jump and a replay", jumpAndReplay, 0.6}};
+  for (const TwoTrackSong& song : kTwoTrackSongs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(song.name) + ", a jump to " + std::to_string(c.left) + " s before the end after " +
+                   c.before);
+      owner.Forget();
+      ASSERT_EQ(Play(song.file()), 1);
+      std::this_thread::sleep_for(400ms);
+      c.press(player);
+      std::this_thread::sleep_for(100ms);
+      double duration = -1;
+      ASSERT_EQ(player.GetDuration(&duration), 1);
+      Bounded("jumping", [&] { player.SetPosition(duration - c.left); }, kCallLimit);
+      EXPECT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 5s)) << Where();
+      EXPECT_FALSE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventErrorAbort, 0ms));
+      Bounded("closing", [&] { player.Close(); }, kCallLimit);
+    }
+  }
+}
+
+// A jump to between two key frames of a .zrv's video, straight or back from past the video's end
+// ("X Z"): the picture and the video's own audio keep in step with the tracks. (The AVI splitter
+// started them at the key frame before the place asked for, and the picture ran that far, up to
+// half a second, behind the sound.)
+TEST_F(ControlKeys, AJumpBetweenKeyFramesKeepsThePictureInStep) {
+  struct Case {
+    double via;  // a place jumped to first (0: none)
+    double to;   // the fixture's key frames are 0.48 s apart: 0.34 s and 0.38 s after one
+  };
+  for (const Case c : {Case{0, 1.3}, Case{0, 2.3}, Case{8.5, 1.3}, Case{8.5, 2.3}}) {
+    const std::string step = "a jump to " + std::to_string(c.to) + " s" +
+                             (c.via > 0 ? " from " + std::to_string(c.via) + " s" : std::string());
+    owner.Forget();
+    ASSERT_EQ(Play(Extra().zrv), 1);
+    std::this_thread::sleep_for(300ms);
+    if (c.via > 0) {
+      Bounded("jumping", [&] { player.SetPosition(c.via); }, kCallLimit);
+      std::this_thread::sleep_for(100ms);
+    }
+    Bounded("jumping", [&] { player.SetPosition(c.to); }, kCallLimit);
+    ExpectPlaysOn(step, zr::fixtures::kTrack1Tone, 6);
+    Bounded("closing", [&] { player.Close(); }, kCallLimit);
+  }
 }
