@@ -28,11 +28,29 @@ using records::AllSongRecord;
 
 constexpr std::size_t kStoredPinyin = 15;
 
-// A field as the imports read it: trimmed in the file, converted from GBK, trimmed again.
-std::u16string Field(const CDbfFile& table, std::string_view name) {
-  std::u16string value = text::GbkToUtf16(table.GetRawField(name).value_or(std::string()));
-  return records::TrimBlanks(value);
-}
+// The fields as the imports read them: trimmed in the file, converted from GBK, trimmed again.
+// Opening the converter costs far more than the rest of a record's reading, so ASCII (the same
+// in GBK: codes, numbers) is widened without it, and a text met before (a language, a type, a
+// singer with many songs) is converted once per import.
+class CFieldReader {
+ public:
+  std::u16string operator()(const CDbfFile& table, std::string_view name) {
+    const std::string raw = table.GetRawField(name).value_or(std::string());
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      std::u16string value(raw.begin(), raw.end());
+      return records::TrimBlanks(value);
+    }
+    auto [known, added] = converted_.try_emplace(raw);
+    if (added) {
+      known->second = text::GbkToUtf16(raw);
+      records::TrimBlanks(known->second);
+    }
+    return known->second;
+  }
+
+ private:
+  std::unordered_map<std::string, std::u16string> converted_;
+};
 
 // The integer value of a number field as atoi reads it: leading digits after an optional sign.
 int LeadingInteger(std::u16string_view text) {
@@ -48,20 +66,20 @@ int LeadingInteger(std::u16string_view text) {
   return value;
 }
 
-AllSongRecord LibraryRow(const CDbfFile& table) {
+AllSongRecord LibraryRow(CFieldReader& field, const CDbfFile& table) {
   AllSongRecord row;
-  row.SrcCode = Field(table, "CODE");
-  row.Lang = LanguageCodeOf(Field(table, "LANGUAGE"));
-  row.Name = Field(table, "NAME");
+  row.SrcCode = field(table, "CODE");
+  row.Lang = LanguageCodeOf(field(table, "LANGUAGE"));
+  row.Name = field(table, "NAME");
   row.PY = records::PinyinInitials(row.Name);
   if (row.PY.size() > kStoredPinyin) row.PY.resize(kStoredPinyin);
-  row.WordNum = LeadingInteger(Field(table, "NUM"));
+  row.WordNum = LeadingInteger(field(table, "NUM"));
   if (row.WordNum < 1) row.WordNum = records::CountWords(row.Name);
-  const std::u16string first = Field(table, "SINGER1");
-  const std::u16string second = Field(table, "SINGER2");
+  const std::u16string first = field(table, "SINGER1");
+  const std::u16string second = field(table, "SINGER2");
   row.Singer = second.empty() ? first : first + u"/" + second;
-  row.Type = TypeCodeOf(Field(table, "TYPE"));
-  row.HC = Field(table, "HC") == u"合唱" || second.size() >= 2 ? 1 : 0;
+  row.Type = TypeCodeOf(field(table, "TYPE"));
+  row.HC = field(table, "HC") == u"合唱" || second.size() >= 2 ? 1 : 0;
   if (row.Name.empty()) row.Name = u"佚名";  // after PY and WordNum were taken from the empty title
   return row;
 }
@@ -428,7 +446,9 @@ AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem:
   CDbfFile table;
   if (table.Open(file, CDbfFile::kReadOnly) != 1) return result;
   result.opened = true;
-  std::vector<AllSongRecord> songs = ReadRecords(table, result, progress, LibraryRow);
+  CFieldReader field;
+  std::vector<AllSongRecord> songs =
+      ReadRecords(table, result, progress, [&](const CDbfFile& record) { return LibraryRow(field, record); });
   table.Close();
 
   // Staged in a temporary table before the lock is taken, so that the rows are moved by a few
@@ -477,8 +497,9 @@ AllSongImportResult ImportRanking(CAllSongRows& rows, const std::filesystem::pat
   CDbfFile table;
   if (table.Open(file, CDbfFile::kReadOnly) != 1) return result;
   result.opened = true;
-  const std::vector<Ranked> ranking = ReadRecords(table, result, progress, [](const CDbfFile& record) {
-    return Ranked{Field(record, "CODE"), std::max(0, LeadingInteger(Field(record, "KCX")))};
+  CFieldReader field;
+  const std::vector<Ranked> ranking = ReadRecords(table, result, progress, [&](const CDbfFile& record) {
+    return Ranked{field(record, "CODE"), std::max(0, LeadingInteger(field(record, "KCX")))};
   });
   table.Close();
 

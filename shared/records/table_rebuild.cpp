@@ -33,6 +33,10 @@ std::u16string Quoted(std::u16string_view name) {
 
 std::u16string Decimal(std::int64_t value) { return text::Utf8ToUtf16(std::to_string(value)); }
 
+// A pause before each step that takes the write lock: another program waiting for it gets in
+// here, instead of waiting out two steps in a row.
+void LetOthersIn() { std::this_thread::sleep_for(CBatchedTransaction::kPause); }
+
 // Freed pages are normally overwritten with zeros (the library's default), which makes dropping a
 // table of a hundred thousand rows write every one of its pages again. The file is enciphered
 // whole, so a freed page keeps nothing readable: while this lives, freed pages are only freed.
@@ -154,6 +158,7 @@ bool CTableRebuild::Fill(std::u16string_view insert, std::int64_t last, bool of_
   }
   std::int64_t span = 4096;
   for (std::int64_t first = 0; first < last;) {
+    LetOthersIn();
     const std::int64_t upto = std::min(last, first + span);
     const auto began = std::chrono::steady_clock::now();
     CTransaction piece(connection_);
@@ -183,13 +188,13 @@ bool CTableRebuild::Fill(std::u16string_view insert, std::int64_t last, bool of_
     const auto took = std::chrono::steady_clock::now() - began;
     if (took < kPieceTime / 2) span = std::min<std::int64_t>(span * 2, std::int64_t{1} << 20);
     if (took > kPieceTime) span = std::max<std::int64_t>(span / 2, 256);
-    if (first < last) std::this_thread::sleep_for(CBatchedTransaction::kPause);
   }
   return true;
 }
 
 CTableRebuild::Swapped CTableRebuild::Swap() {
   if (!ready_ || !snapshot_taken_) return Swapped::kChanged;
+  LetOthersIn();
   {
     CTransaction swap(connection_);
     if (!swap.Active()) {
@@ -214,10 +219,14 @@ CTableRebuild::Swapped CTableRebuild::Swap() {
   swapped_ = true;
   // The job is done; what follows only tidies up, each step in a short transaction of its own.
   {
+    LetOthersIn();
     CPlainDelete plain(connection_);
     Run(u"drop table main." + replaced_);
   }
-  for (const std::u16string& index : indexes_) Run(index);
+  for (const std::u16string& index : indexes_) {
+    LetOthersIn();
+    Run(index);
+  }
   error_.clear();
   return Swapped::kDone;
 }
