@@ -156,15 +156,26 @@ bool CTableRebuild::Fill(std::u16string_view insert, std::int64_t last, bool of_
     error_ = WriteFailureCause(connection_);
     return false;
   }
+  // The table's rowids may have wide gaps (rows replaced go, new ones come after the last), so
+  // its pieces end after a number of rows, not of rowids.
+  db::PreparedStatement end_of_piece(connection_.Object(), u"select rowid from main." + Quoted(table_) +
+                                                               u" where rowid>? and rowid<=? order by rowid limit 1 offset ?");
   std::int64_t span = 4096;
   for (std::int64_t first = 0; first < last;) {
     LetOthersIn();
-    const std::int64_t upto = std::min(last, first + span);
     const auto began = std::chrono::steady_clock::now();
     CTransaction piece(connection_);
     if (!piece.Active()) {
       error_ = piece.BeginError();
       return false;
+    }
+    std::int64_t upto = std::min(last, first + span);
+    if (of_table) {
+      end_of_piece.BindInteger(1, first);
+      end_of_piece.BindInteger(2, last);
+      end_of_piece.BindInteger(3, span - 1);
+      upto = end_of_piece.Next() ? end_of_piece.Integer(0) : last;
+      end_of_piece.Reset();
     }
     fill.BindInteger(1, first);
     fill.BindInteger(2, upto);
