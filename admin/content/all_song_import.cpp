@@ -268,6 +268,17 @@ enum class SetWrite {
   kFailed,   // the job must stop (`cause` says why when the storage is the cause)
 };
 
+// The copy of a rebuild put in the table's place: kRefused when the table changed meanwhile.
+SetWrite Swap(records::CTableRebuild& rebuild, std::error_code& cause) {
+  switch (rebuild.Swap()) {
+    case records::CTableRebuild::Swapped::kDone: return SetWrite::kStored;
+    case records::CTableRebuild::Swapped::kChanged: return SetWrite::kRefused;
+    case records::CTableRebuild::Swapped::kFailed: break;
+  }
+  cause = rebuild.Error();
+  return SetWrite::kFailed;
+}
+
 // The import through a rebuilt copy of AllSong (CTableRebuild): the old rows that stay and the
 // new ones, numbered, are copied in short pieces, and the copy takes the table's place in one
 // short transaction, so that the other programs never wait for the whole import. What the
@@ -305,13 +316,7 @@ SetWrite RebuildLibrary(CAdoConnection& connection, const records::CStagingTable
                                StagedColumnsAfterNumber() + u" from " + staging.Name() +
                                u" where Replaced=0 and rowid>? and rowid<=?";
   if (!rebuild.Fill(kept, last_old_row, true) || !rebuild.Fill(added, staged.rows, false)) return refused();
-  switch (rebuild.Swap()) {
-    case records::CTableRebuild::Swapped::kDone: return SetWrite::kStored;
-    case records::CTableRebuild::Swapped::kChanged: return SetWrite::kRefused;
-    case records::CTableRebuild::Swapped::kFailed: break;
-  }
-  cause = rebuild.Error();
-  return SetWrite::kFailed;
+  return Swap(rebuild, cause);
 }
 
 // Every staged record numbered and written with two statements inside the caller's transaction:
@@ -429,13 +434,7 @@ SetWrite RebuildRanking(CAdoConnection& connection, const std::vector<Ranked>& r
                     last_row, true)) {
     return refused();
   }
-  switch (rebuild.Swap()) {
-    case records::CTableRebuild::Swapped::kDone: return SetWrite::kStored;
-    case records::CTableRebuild::Swapped::kChanged: return SetWrite::kRefused;
-    case records::CTableRebuild::Swapped::kFailed: break;
-  }
-  cause = rebuild.Error();
-  return SetWrite::kFailed;
+  return Swap(rebuild, cause);
 }
 
 }  // namespace

@@ -5,30 +5,19 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/prepared_statement.h"
+#include "platform/db/sql_lexer.h"
 #include "platform/system/text_codec.h"
 #include "shared/db/ado_connection.h"
 #include "shared/records/table_schema.h"
+#include "shared/records/text_helpers.h"
 #include "shared/records/transaction.h"
 #include "shared/records/venue_database.h"
 
 namespace zr::records {
 namespace {
 
-std::u16string Upper(std::u16string_view text) {
-  std::u16string upper(text);
-  for (char16_t& c : upper) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-  }
-  return upper;
-}
-
 std::u16string Quoted(std::u16string_view name) {
-  std::u16string quoted = u"\"";
-  for (char16_t c : name) {
-    quoted += c;
-    if (c == u'"') quoted += c;
-  }
-  return quoted + u"\"";
+  return text::Utf8ToUtf16(db::sql::QuoteName(text::Utf16ToUtf8(name)));
 }
 
 std::u16string Decimal(std::int64_t value) { return text::Utf8ToUtf16(std::to_string(value)); }
@@ -84,7 +73,7 @@ CTableRebuild::CTableRebuild(CAdoConnection& connection, std::u16string_view tab
     if (schema.Failed() || triggers > 0) return;
   }
   // A plain table with rowids of its own choosing: the copy keeps each row's rowid.
-  const std::u16string upper = Upper(definition);
+  const std::u16string upper = NoCaseKey(definition);
   const std::size_t columns_begin = definition.find(u'(');
   if (upper.rfind(u"CREATE TABLE", 0) != 0 || columns_begin == std::u16string::npos ||
       upper.find(u"WITHOUT ROWID") != std::u16string::npos || upper.find(u"AUTOINCREMENT") != std::u16string::npos) {
