@@ -379,6 +379,10 @@ SetWrite RebuildRanking(CAdoConnection& connection, const std::vector<Ranked>& r
     code.requests = record.requests;
     ++code.records;
   }
+  if (by_code.empty()) {
+    imported = 0;
+    return SetWrite::kStored;  // nothing to change
+  }
   records::CStagingTable staging(connection, u"zr_ranking_import",
                                  u"Code TEXT COLLATE NOCASE UNIQUE, Requests INTEGER, Records INTEGER");
   if (!staging.Ready() || !staging.BeginFilling()) return SetWrite::kRefused;
@@ -461,6 +465,7 @@ AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem:
   records::CStagingTable codes(connection, u"zr_library_codes", u"SrcCode TEXT COLLATE NOCASE UNIQUE");
   const StagedLibrary staged = StageLibrary(staging, codes, connection, songs);
 
+  if (songs.empty()) return result;  // nothing to change
   records::CBulkWriteCache cache(connection);
   std::error_code cause;
   if (staged.staged) {
