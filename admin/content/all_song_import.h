@@ -28,16 +28,18 @@ using ImportProgress = std::function<void(int processed)>;
 /// row numbered on from the language's next number (taken before any row goes), under one
 /// savepoint: a record that cannot be added keeps its code's old rows and counts as failed, as
 /// does one whose language has no number left. The file is read and converted first, without
-/// holding the database; the rows are then numbered and written in one short transaction, so
-/// the import is stored whole or not at all (a job stopped part-way leaves the table as it was)
-/// and the other programs' writes wait for that transaction only. The import ends at the first
-/// record the file does not hold, whatever its header claims.
+/// holding the database; the new table is then built as a copy in short pieces and put in
+/// place by one short transaction (records::CTableRebuild), so the import is stored whole or
+/// not at all (a job stopped part-way leaves the table as it was) and the other programs'
+/// writes wait for one piece at most. When the copy cannot be used (the table has triggers,
+/// refuses a row, or another program changed it meanwhile) the rows go in one transaction.
+/// The import ends at the first record the file does not hold, whatever its header claims.
 AllSongImportResult ImportSongLibrary(CAllSongRows& rows, const std::filesystem::path& file,
                                       const ImportProgress& progress = {});
 
 /// Imports the ranking `file`: each valid record sets DBCount (KCX, 0 when negative) of one row
 /// with its CODE; a code without a row changes nothing and is not counted. Read first and stored
-/// in one short transaction, whole or not at all, like the library import.
+/// whole or not at all, the same way as the library import.
 AllSongImportResult ImportRanking(CAllSongRows& rows, const std::filesystem::path& file,
                                   const ImportProgress& progress = {});
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -51,6 +52,54 @@ int PinyinCollation(void* collator, int length_a, const void* a, int length_b, c
 }
 
 void DeleteCollator(void* collator) { delete static_cast<text::CTextCollator*>(collator); }
+
+// zr_fingerprint(...): the sum of a 64-bit hash of each row's values. The sum does not depend on
+// the order the rows come in, so the fingerprints of a table's parts add up to the whole's.
+std::uint64_t MixBits(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ULL;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+
+// One value into a row's hash: its type and length, then its bytes eight at a time.
+std::uint64_t HashValue(std::uint64_t hash, int type, const unsigned char* bytes, std::size_t length) {
+  hash = MixBits(hash ^ (static_cast<std::uint64_t>(type) << 56) ^ length);
+  for (std::size_t at = 0; at < length; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + at, std::min<std::size_t>(8, length - at));
+    hash = MixBits(hash ^ word) + at;
+  }
+  return hash;
+}
+
+void FingerprintStep(sqlite3_context* context, int count, sqlite3_value** values) {
+  auto* sum = static_cast<std::uint64_t*>(sqlite3_aggregate_context(context, sizeof(std::uint64_t)));
+  if (!sum) return;
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL;
+  for (int i = 0; i < count; ++i) {
+    const int type = sqlite3_value_type(values[i]);
+    if (type == SQLITE_INTEGER) {
+      const std::uint64_t v = static_cast<std::uint64_t>(sqlite3_value_int64(values[i]));
+      hash = HashValue(hash, type, reinterpret_cast<const unsigned char*>(&v), sizeof v);
+    } else if (type == SQLITE_NULL) {
+      hash = HashValue(hash, type, nullptr, 0);
+    } else {
+      // Text and floating-point values by their stored bytes (a real as its text form).
+      const auto* bytes = type == SQLITE_BLOB ? static_cast<const unsigned char*>(sqlite3_value_blob(values[i]))
+                                              : sqlite3_value_text(values[i]);
+      const std::size_t length = bytes ? static_cast<std::size_t>(sqlite3_value_bytes(values[i])) : 0;
+      hash = HashValue(hash, type, bytes, length);
+    }
+  }
+  *sum += MixBits(hash);
+}
+
+void FingerprintFinal(sqlite3_context* context) {
+  auto* sum = static_cast<std::uint64_t*>(sqlite3_aggregate_context(context, 0));
+  sqlite3_result_int64(context, static_cast<sqlite3_int64>(sum ? *sum : 0));
+}
 
 std::string Message(sqlite3* handle) { return handle ? sqlite3_errmsg(handle) : "out of memory"; }
 
@@ -103,6 +152,8 @@ void RegisterSqlFunctions(sqlite3* handle) {
   // Not deterministic: each call reads the clock.
   sqlite3_create_function_v2(handle, "Now", 0, SQLITE_UTF8, nullptr, NowFunction, nullptr, nullptr,
                              nullptr);
+  sqlite3_create_function_v2(handle, kFingerprintFunction, -1, SQLITE_UTF8, nullptr, nullptr, FingerprintStep,
+                             FingerprintFinal, nullptr);
   // Only ever named in ORDER BY, never in a column or an index, so the file stays readable by
   // connections (the sqlcipher shell) that lack it. SQLite owns the collator from here on.
   auto collator = std::make_unique<text::CTextCollator>();

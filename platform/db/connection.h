@@ -136,7 +136,12 @@ std::string PasswordBytes(std::u16string_view text);
 /// order, the order of the lists' header clicks (text_collation.h).
 inline constexpr char kPinyinCollation[] = "PINYIN";
 
-/// Registers the functions the programs' SQL expects beside SQLite's own (Now()) and the
+/// An aggregate of any number of values per row: an integer that changes when any value of any
+/// row changes, and that is the sum of its parts' (rows fingerprinted in pieces add up to the
+/// whole). For telling whether a table is as it was when it was read.
+inline constexpr char kFingerprintFunction[] = "zr_fingerprint";
+
+/// Registers the functions the programs' SQL expects beside SQLite's own (Now(), kFingerprintFunction) and the
 /// collation kPinyinCollation.
 void RegisterSqlFunctions(sqlite3* handle);
 

@@ -1,7 +1,7 @@
 // Times the library jobs on a venue of 100,000 AllSong rows: the master table page's list rebuilt,
 // sorted by name and filtered by source number, into the list's model; a 100,000-record song
-// library imported from a dBase file (half its codes already in the table); a 100,000-record
-// singer file imported; and the Song page's folder scan of 40,000 files. Beside each, the
+// library imported from a dBase file (every record replacing a row), and a ranking of its codes;
+// a 100,000-record singer file imported; and the Song page's folder scan of 40,000 files. Beside each, the
 // sqlcipher shell on the same file doing the same writes in one transaction (for the scan, find
 // listing the folder plus the shell's inserts), and, while each job runs, the longest wait of a
 // second program counting a song every 20 ms.
@@ -84,7 +84,7 @@ bool Fill(zr::CAdoConnection& db, int count) {
 
 const char* const kLanguages[] = {"国语", "粤语", "台语", "英语", "日语", "韩语", "其它"};
 
-// The library: codes from rows / 2 on, so the first half replaces rows and the rest are new.
+// The library: codes from `first_code` on.
 bool WriteLibrary(const fs::path& file, int records, int first_code) {
   const std::vector<zr::DbfFieldDescriptor> fields = {
       {"CODE", 'C', 10, 0},    {"LANGUAGE", 'C', 8, 0}, {"NAME", 'C', 40, 0}, {"NUM", 'N', 3, 0},
@@ -99,6 +99,20 @@ bool WriteLibrary(const fs::path& file, int records, int first_code) {
     dbf.PutFieldInt(0, "NUM");
     dbf.PutField(zr::text::Utf8ToGbk("歌手" + std::to_string(i % 3000)), "SINGER1");
     dbf.PutField(zr::text::Utf8ToGbk("流行"), "TYPE");
+    if (dbf.AppendRecord() != 1) return false;
+  }
+  return true;
+}
+
+// The ranking: a count for each library code.
+bool WriteRanking(const fs::path& file, int records, int first_code) {
+  const std::vector<zr::DbfFieldDescriptor> fields = {{"CODE", 'C', 10, 0}, {"KCX", 'N', 8, 0}};
+  zr::CDbfFile dbf;
+  if (dbf.Create(file, fields) != 1) return false;
+  for (int i = 0; i < records; ++i) {
+    dbf.BlankRecord();
+    dbf.PutField(Code(first_code + i), "CODE");
+    dbf.PutFieldInt(i, "KCX");
     if (dbf.AppendRecord() != 1) return false;
   }
   return true;
@@ -120,8 +134,9 @@ bool WriteSingers(const fs::path& file, int records) {
 // The SongID of AllSong row `i` as Fill numbers it.
 std::string FilledSongId(int i) { return std::to_string((i % 7 + 1) * 100000 + i / 7); }
 
-// A job timed over three rounds while a second program counts a song every 20 ms with the
-// players' busy timeout: the median time and the longest wait of that program's writes.
+// A job timed over three rounds, each while a second program counts a song every 20 ms with the
+// players' busy timeout: each round's time and that program's longest wait are printed, and the
+// median time and the longest wait of all rounds returned.
 struct JobFigures {
   double ms = 0;
   int longest_wait_ms = 0;
@@ -130,12 +145,21 @@ struct JobFigures {
 
 JobFigures TimeBesidePlayer(const fs::path& venue, const std::function<void()>& job, const std::function<void()>& before) {
   JobFigures figures;
-  zr::fixtures::CConcurrentWriter player(venue, u"update Song set DBCount=DBCount+1 where SongID='000001'",
-                                         zr::db::Connection::kBusyTimeoutMs);
-  figures.ms = zr::bench::TimedMedian(3, job, before);
-  player.Stop();
-  figures.longest_wait_ms = player.LongestMs();
-  figures.failed_writes = player.Failed();
+  std::vector<double> times;
+  for (int round = 1; round <= 3; ++round) {
+    if (before) before();
+    zr::fixtures::CConcurrentWriter player(venue, u"update Song set DBCount=DBCount+1 where SongID='000001'",
+                                           zr::db::Connection::kBusyTimeoutMs);
+    const auto began = std::chrono::steady_clock::now();
+    job();
+    times.push_back(zr::bench::Ms(std::chrono::steady_clock::now() - began));
+    player.Stop();
+    std::printf("  run %d: %8.1f ms, the player's longest wait %d ms (%d writes, %d failed)\n", round, times.back(),
+                player.LongestMs(), player.Ran(), player.Failed());
+    figures.longest_wait_ms = std::max(figures.longest_wait_ms, player.LongestMs());
+    figures.failed_writes += player.Failed();
+  }
+  figures.ms = zr::bench::Median(times);
   return figures;
 }
 
@@ -160,9 +184,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path library = venue / "library.dbf";
-  const int first_code = rows / 2;
+  // Every record replaces a row of the table (the Fill codes from 0), in every run.
+  const int first_code = 0;
   if (!WriteLibrary(library, records, first_code)) {
     std::fputs("cannot write the library file\n", stderr);
+    return 1;
+  }
+  const fs::path ranking = venue / "ranking.dbf";
+  if (!WriteRanking(ranking, records, first_code)) {
+    std::fputs("cannot write the ranking file\n", stderr);
     return 1;
   }
   const fs::path singers = venue / "singers.dbf";
@@ -179,6 +209,7 @@ int main(int argc, char** argv) {
   double refresh = 0;
   double import = 0;
   JobFigures library_job;
+  JobFigures ranking_job;
   JobFigures singer_job;
   JobFigures scan_job;
   {
@@ -213,6 +244,12 @@ int main(int argc, char** argv) {
       if (result.imported != records) status = 1;
     }, {});
     import = library_job.ms;
+
+    std::printf("Ranking import of %d records (ImportRanking), every code with a row\n", records);
+    ranking_job = TimeBesidePlayer(venue, [&] {
+      const zr::admin::AllSongImportResult result = zr::admin::ImportRanking(page.Rows(), ranking);
+      if (result.imported != records) status = 1;
+    }, {});
 
     std::printf("Singer import of %d records (ImportSingers) into an empty table\n", records);
     const auto empty_singers = [&] {
@@ -267,6 +304,16 @@ int main(int argc, char** argv) {
   std::printf("sqlcipher: the look-ups, deletes and inserts of %d records in one transaction\n", records);
   const double shell_import = zr::bench::TimedMedian(3, [&] { shell(import_sql); });
 
+  std::string ranking_sql = "begin;\n";
+  for (int i = 0; i < records; ++i) {
+    ranking_sql += "update AllSong set DBCount=" + std::to_string(i) +
+                   " where rowid=(select rowid from AllSong where SrcCode='" + Code(first_code + i) +
+                   "' order by rowid limit 1);\n";
+  }
+  ranking_sql += "commit;\n";
+  std::printf("sqlcipher: the %d ranking updates in one transaction\n", records);
+  const double shell_ranking = zr::bench::TimedMedian(3, [&] { shell(ranking_sql); });
+
   std::string singer_sql = "select Name from Singer;\nbegin;\n";
   for (int i = 0; i < records; ++i) {
     singer_sql += "insert into Singer (Name,PY,Type,SongCount) values ('歌星" + std::to_string(i) + "','GX'," +
@@ -299,6 +346,9 @@ int main(int argc, char** argv) {
   std::printf("list rebuild %8.1f ms   shell %8.1f ms   ratio %.2f (goal 4)\n", refresh, shell_list, refresh / shell_list);
   std::printf("library      %8.1f ms   shell %8.1f ms   ratio %.2f (goal 3)   player's longest wait %d ms, %d failed\n",
               import, shell_import, import / shell_import, library_job.longest_wait_ms, library_job.failed_writes);
+  std::printf("ranking      %8.1f ms   shell %8.1f ms   ratio %.2f          player's longest wait %d ms, %d failed\n",
+              ranking_job.ms, shell_ranking, ranking_job.ms / shell_ranking, ranking_job.longest_wait_ms,
+              ranking_job.failed_writes);
   std::printf("singers      %8.1f ms   shell %8.1f ms   ratio %.2f (goal 3)   player's longest wait %d ms, %d failed\n",
               singer_job.ms, shell_singers, singer_job.ms / shell_singers, singer_job.longest_wait_ms,
               singer_job.failed_writes);

@@ -9,12 +9,15 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include "admin/app/setup_base.h"
 #include "admin/content/all_song_page.h"
 #include "admin/content/all_song_rows.h"
 #include "admin/controls/column_sort_list.h"
 #include "admin_venue.h"
+#include "platform/db/connection.h"
+#include "platform/db/sqlite.h"
 #include "platform/system/message_box.h"
 #include "platform/system/text_codec.h"
 #include "shared/dbf/dbf_file.h"
@@ -161,11 +164,6 @@ TEST_F(AllSongImportTest, AHeaderClaimingMoreRecordsThanTheFileHoldsEndsAtTheLas
 // longer than a second for the database (the player's wait is set to one second, so a longer
 // one fails).
 TEST_F(AllSongImportTest, APlayersWritesGetInWhileAnImportRuns) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Open fault: under the sanitizers the import of 100,000 records holds the database about a
-  // second (0.5-0.6 s in a normal build), so the player's write meets its 1 s limit.
-  GTEST_SKIP() << "the import holds the database about a second in a sanitized build";
-#endif
   constexpr int kRecords = 100000;
   constexpr int kPlayerWaitMs = 1000;
   std::vector<DbfRecord> library;
@@ -180,15 +178,10 @@ TEST_F(AllSongImportTest, APlayersWritesGetInWhileAnImportRuns) {
   const fs::path rank = venue_.Base() / "rank.dbf";
   WriteDbf(rank, kRankingFields, ranking);
   ASSERT_TRUE(venue_.Run(u"insert into Song (SongID,Name,DBCount) values ('000001','点',0)"));
-  {
-    records::CTransaction old_rows(rows_.Connection());
-    for (int i = 0; i < kRecords; i += 10) {
-      ASSERT_TRUE(venue_.Run(u"insert into AllSong (SongID,SrcCode,Name) values ('" +
-                             text::Utf8ToUtf16(std::to_string(100000 + i / 10)) + u"','L" +
-                             text::Utf8ToUtf16(std::to_string(i)) + u"','旧')"));
-    }
-    ASSERT_TRUE(old_rows.Commit());
-  }
+  // Every tenth code in the table already.
+  ASSERT_TRUE(venue_.Run(u"with recursive n(k) as (select 0 union all select k+1 from n where k<" +
+                         text::Utf8ToUtf16(std::to_string(kRecords / 10 - 1)) +
+                         u") insert into AllSong (SongID,SrcCode,Name) select 100000+k, 'L'||(k*10), '旧' from n"));
 
   int counted = 0;
   for (const bool library_import : {true, false}) {
@@ -215,6 +208,45 @@ TEST_F(AllSongImportTest, APlayersWritesGetInWhileAnImportRuns) {
             100000 + kRecords / 10 + (kRecords - (kRecords + 2) / 3) - 1);
   EXPECT_EQ(venue_.Number(u"select count(*) as n from AllSong where DBCount=cast(substr(SrcCode,2) as integer)", u"n"),
             kRecords);
+}
+
+// An administrator on another PC edits the master table while an import copies it: every edit
+// is kept. The import finds the table changed when it would put its copy in place, and writes
+// the records into the table itself instead (its update hook sees rows go into AllSong).
+TEST_F(AllSongImportTest, EditsOfTheTableWhileTheImportCopiesItAreKept) {
+  ASSERT_TRUE(venue_.Run(u"with recursive n(i) as (select 0 union all select i+1 from n where i<99999) "
+                         u"insert into AllSong (SongID,SrcCode,Name) select 100000+i/7+(i%7)*100000, 'OLD'||i, '旧' "
+                         u"from n"));
+  std::vector<DbfRecord> library;
+  for (int i = 0; i < 1000; ++i) {
+    library.push_back({{{"CODE", i % 10 ? "NEW" + std::to_string(i) : "OLD" + std::to_string(i)}, {"LANGUAGE", "国语"},
+                        {"NAME", "新"}}});
+  }
+  WriteDbf(library_, kLibraryFields, library);
+  sqlite3* handle = rows_.Connection().Object()->Handle();
+  bool into_table = false;
+  sqlite3_update_hook(
+      handle,
+      [](void* seen, int, const char* database, const char* table, sqlite3_int64) {
+        if (std::string_view(database) == "main" && std::string_view(table) == "AllSong") *static_cast<bool*>(seen) = true;
+      },
+      &into_table);
+  fixtures::CConcurrentWriter editor(venue_.Folder(), u"update AllSong set DBCount=DBCount+1 where SrcCode='OLD5'",
+                                     db::Connection::kBusyTimeoutMs);
+  ASSERT_TRUE(editor.Opened());
+  const AllSongImportResult result = ImportSongLibrary(rows_, library_);
+  editor.Stop();
+  sqlite3_update_hook(handle, nullptr, nullptr);
+  EXPECT_TRUE(into_table);
+  EXPECT_TRUE(result.stored);
+  EXPECT_EQ(result.imported, 1000);
+  EXPECT_EQ(editor.Failed(), 0);
+  EXPECT_GT(editor.Ran(), 0);
+  EXPECT_EQ(venue_.Number(u"select DBCount from AllSong where SrcCode='OLD5'", u"DBCount"), editor.Ran());
+  EXPECT_EQ(venue_.Number(u"select count(*) as n from AllSong", u"n"), 100000 + 900);
+  // The Mandarin numbers went on after the greatest in use.
+  EXPECT_EQ(venue_.Number(u"select max(cast(SongID as integer)) as n from AllSong where SongID<'200000'", u"n"),
+            114285 + 1000);
 }
 
 class ImportPage : public CAllSongPage {

@@ -61,7 +61,7 @@ fs::path InBase(AdminVenue& venue, const char* name) { return venue.Base() / nam
 std::vector<Job> Jobs() {
   std::vector<Job> jobs;
   // Twelve library records (one deleted, one repeating an earlier code in other case), two of
-  // them replacing rows already there: ten rows added, two old ones deleted.
+  // them replacing rows already there: ten rows added, two old ones deleted, one kept.
   jobs.push_back(
       {"library import",
        [](AdminVenue& venue) {
@@ -83,11 +83,12 @@ std::vector<Job> Jobs() {
          EXPECT_TRUE(result.stored || result.error);
          return result.error;
        },
-       {u"AllSong"},
+       // The rows are written into a copy of the table, which then takes its place.
+       {u"AllSong", u"zr_rebuilt_AllSong"},
        {u"AllSong"},
        {{KillPoint::kRead, 1}, {KillPoint::kRead, 7}, {KillPoint::kRead, 12},
-        {KillPoint::kWrite, 1}, {KillPoint::kWrite, 6}, {KillPoint::kWrite, 12}}});
-  // Five ranking records, four of them with a row: four counts set.
+        {KillPoint::kWrite, 1}, {KillPoint::kWrite, 6}, {KillPoint::kWrite, 11}}});
+  // Five ranking records, four of them with a row: four counts set, on three rows.
   jobs.push_back(
       {"ranking import",
        [](AdminVenue& venue) {
@@ -107,9 +108,9 @@ std::vector<Job> Jobs() {
          EXPECT_TRUE(result.stored || result.error);
          return result.error;
        },
+       {u"AllSong", u"zr_rebuilt_AllSong"},
        {u"AllSong"},
-       {u"AllSong"},
-       {{KillPoint::kRead, 1}, {KillPoint::kRead, 5}, {KillPoint::kWrite, 1}, {KillPoint::kWrite, 4}}});
+       {{KillPoint::kRead, 1}, {KillPoint::kRead, 5}, {KillPoint::kWrite, 1}, {KillPoint::kWrite, 3}}});
   // Eight singer records: two names stored already, one with '/', one repeated, one deleted:
   // three singers added.
   jobs.push_back(
