@@ -78,9 +78,9 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
   media::Renderers renderers = m_renderers;
   if (!renderers.videoOwner) renderers.videoOwner = m_owner;
   m_graph = std::make_unique<media::Graph>(renderers);
-  // The start is silent (step 7 below), and silent from the graph's first sound: rendering
-  // prerolls the graph, which hands the sink its first tenth of a second from the first track
-  // before the track is chosen, and the room would hear that when the graph runs.
+  // Silent from the graph's first sound: rendering prerolls the graph, which hands the sink its
+  // first tenth of a second before the track is chosen. The graph starts again from the song's
+  // beginning once it is (step 7 below), and only then is it heard.
   if (!m_hardwareDecoder && !m_volumeLocked) m_graph->PutVolume(media::kVolumeSilent);
 
   // 4. Open the song.
@@ -139,14 +139,20 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
   bool mutedBefore = m_muted;
   if (m_hardwareDecoder) {
     SetMute(1);
-  } else if (!m_volumeLocked && m_basicAudio) {
-    m_basicAudio->PutVolume(media::kVolumeSilent);  // silent for the start
+  } else {
+    // Everything the preroll handed on went through a silent graph, and may be of the other track.
+    // Started again at the song's beginning, the paused graph throws it away and prerolls anew
+    // with the track chosen, so the song's volume applies from its first sample: muting a running
+    // graph for a while instead, as a timer would, cost the room the song's first second.
+    if (!m_volumeLocked && m_basicAudio) m_basicAudio->PutVolume(SongVolume());
+    if (m_seeking) m_seeking->SetCurrentPosition(0);
   }
 
   Sleep(100);
   m_control->Run();
   if (GetWindowsVersion() < 6) Sleep(350);
-  if (rewindAfterRun) {
+  // The graph has already started from the beginning above; a rewind while it runs would be heard.
+  if (rewindAfterRun && m_hardwareDecoder) {
     Sleep(350);
     Rewind();
   }
@@ -160,11 +166,13 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
       m_cardPercent = std::clamp(m_cardPercent + (m_volumeValue - m_previousVolumeValue), 0, 100);
       ApplyLevel(m_cardPercent);
     }
-  } else if (!m_volumeLocked && m_basicAudio) {
-    // Volume value 10 or more plays at 0 dB, 0 at -10 dB.
-    m_basicAudio->PutVolume(std::clamp(static_cast<long>(m_volumeValue) * 100 - 1000, media::kVolumeSilent, media::kVolumeFull));
   }
   return 1;
+}
+
+long CMediaPlayer::SongVolume() const {
+  // Volume value 10 or more plays at 0 dB, 0 at -10 dB.
+  return std::clamp(static_cast<long>(m_volumeValue) * 100 - 1000, media::kVolumeSilent, media::kVolumeFull);
 }
 
 int CMediaPlayer::PlayOnCard(const std::string& path) {
