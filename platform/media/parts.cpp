@@ -304,11 +304,13 @@ GstPadProbeReturn AudioSwitcher::WatchInput(GstPad* pad, GstPadProbeInfo* info, 
 }
 
 // The selector passes on the flushes of its active input only. An input that was active when its
-// streaming thread took the last buffer out may still be held downstream with it: in a sink
-// waiting to preroll (the graph paused, or prerolling again after a jump), when a switch made
-// another input active. A jump then flushes that input, but the flush would stop at the selector:
-// the sink keeps the thread, the splitter waits for the thread, and the song stands still for
-// good. Such an input's flush is passed on, the stop with the start, so the sink lets go of it.
+// streaming thread took a buffer out may still be held downstream with it: in a sink waiting to
+// preroll (the graph paused, or prerolling again after a jump), or queued behind the thread the
+// sink holds, once a switch (or the start's choice of the first input in order) made another
+// input active. A jump then flushes that input, but the flush would stop at the selector: the
+// sink keeps the thread, the splitter waits for the thread, and the song stands still for good.
+// The flush of every input that took a buffer out since the last flush went downstream is passed
+// on, the stop with the start, so the sink lets go of its thread.
 void AudioSwitcher::PassOnFlush(GstPad* pad, bool start) {
   bool passOn = false;
   {
@@ -316,7 +318,7 @@ void AudioSwitcher::PassOnFlush(GstPad* pad, bool start) {
     if (start) {
       GstPad* active = nullptr;
       g_object_get(selector_, "active-pad", &active, nullptr);
-      passOn = active != pad && holding_ == pad && flushedFor_.insert(pad).second;
+      passOn = active != pad && sentOut_.count(pad) > 0 && flushedFor_.insert(pad).second;
       if (active) gst_object_unref(active);
     } else {
       passOn = flushedFor_.erase(pad) > 0;
@@ -339,23 +341,26 @@ GstPadProbeReturn AudioSwitcher::NoteOutput(GstPad*, GstPadProbeInfo* info, gpoi
     // The buffer leaves on the thread of the input it came from.
     const GThread* current = g_thread_self();
     for (const auto& [input, thread] : self->feeders_)
-      if (thread == current) self->holding_ = input;
+      if (thread == current) self->sentOut_.insert(input);
   } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_START) {
-    self->holding_ = nullptr;  // downstream lets go of every thread
+    self->sentOut_.clear();  // downstream lets go of every thread
   }
   return GST_PAD_PROBE_OK;
 }
 
-void AudioSwitcher::ReleaseStreams() {
+void AudioSwitcher::ReleaseStreams() { FlushInputs(false); }
+
+void AudioSwitcher::FlushInputs(bool stop) {
   std::vector<GstPad*> pads;
   {
     std::lock_guard lock(mutex_);
     for (const Input& input : inputs_) pads.push_back(GST_PAD(gst_object_ref(input.selectorPad)));
   }
   // A flush ends the selector's waits on each input: for the active one's position, for the
-  // clock, and the ended active input's wait for the others' end.
+  // clock, and the ended active input's wait for the others' end; downstream lets go too.
+  for (GstPad* pad : pads) gst_pad_send_event(pad, gst_event_new_flush_start());
   for (GstPad* pad : pads) {
-    gst_pad_send_event(pad, gst_event_new_flush_start());
+    if (stop) gst_pad_send_event(pad, gst_event_new_flush_stop(TRUE));
     gst_object_unref(pad);
   }
 }

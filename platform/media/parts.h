@@ -104,6 +104,10 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
   /// Lets every streaming thread held in the switcher go (a flush of its inputs): called before
   /// the graph stops streaming for good, so that taking the pads down never waits for one of them.
   void ReleaseStreams();
+  /// Flushes every input and ends the flush: each streaming thread held in the switcher or behind
+  /// it is let go, and waits (paused) for a jump to start it again. The inputs take events again,
+  /// so the jump that must follow reaches the sources through them.
+  void FlushInputs(bool stop = true);
 
  private:
   struct Input {
@@ -122,11 +126,12 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
   GstElement* output_;
   GstPad* selectorOutput_;
   std::vector<Input> inputs_;
-  // Which streaming thread brings each input's buffers, the input whose thread took the last
-  // buffer out (downstream may hold it still), and the inputs whose flush was passed on.
+  // Which streaming thread brings each input's buffers, the inputs whose threads took buffers out
+  // since the last flush went downstream (downstream may hold them still), and the inputs whose
+  // flush was passed on.
   std::mutex threadsMutex_;
   std::map<GstPad*, GThread*> feeders_;
-  GstPad* holding_ = nullptr;
+  std::set<GstPad*> sentOut_;
   std::set<GstPad*> flushedFor_;
   bool custom_ = false;
   SpeakerMap map_{};

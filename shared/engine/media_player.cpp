@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/media/parts.h"
+
 namespace {
 
 using zr::card::PositionalInterface;
@@ -144,7 +146,11 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
     // Started again at the song's beginning, the paused graph throws it away and prerolls anew
     // with the track chosen, so the song's volume applies from its first sample: muting a running
     // graph for a while instead, as a timer would, cost the room the song's first second.
+    // The sink holds the streaming thread that brought the prerolled sound, and a track chosen
+    // since may have made its input inactive, whose flush the switcher's selector would not pass
+    // on: the switcher lets every thread go first, and the jump starts them all again.
     if (!m_volumeLocked && m_basicAudio) m_basicAudio->PutVolume(SongVolume());
+    if (auto* switcher = dynamic_cast<media::AudioSwitcher*>(m_audioSwitcher.get())) switcher->FlushInputs();
     if (m_seeking) m_seeking->SetCurrentPosition(0);
   }
 
