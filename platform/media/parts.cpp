@@ -348,31 +348,18 @@ GstPadProbeReturn AudioSwitcher::NoteOutput(GstPad*, GstPadProbeInfo* info, gpoi
   return GST_PAD_PROBE_OK;
 }
 
-void AudioSwitcher::ReleaseStreams() { FlushInputs(false); }
-
-void AudioSwitcher::FlushInputs(bool stop) {
+void AudioSwitcher::ReleaseStreams() {
   std::vector<GstPad*> pads;
-  GstPad* active = nullptr;
   {
     std::lock_guard lock(mutex_);
     for (const Input& input : inputs_) pads.push_back(GST_PAD(gst_object_ref(input.selectorPad)));
-    g_object_get(selector_, "active-pad", &active, nullptr);
   }
-  // Downstream lets go of every thread it holds or that is on its way there, and takes none
-  // until the flush ends; a flush of each input then ends the selector's waits on it: for the
-  // active one's position, for the clock, and the ended active input's wait for the others' end.
-  gst_pad_push_event(selectorOutput_, gst_event_new_flush_start());
-  for (GstPad* pad : pads) gst_pad_send_event(pad, gst_event_new_flush_start());
-  if (stop) {
-    // Ending an input's flush waits until its thread has left: the active input's goes last, as
-    // the selector passes it on and downstream takes buffers again.
-    for (GstPad* pad : pads)
-      if (pad != active) gst_pad_send_event(pad, gst_event_new_flush_stop(TRUE));
-    if (active) gst_pad_send_event(active, gst_event_new_flush_stop(TRUE));
-    else gst_pad_push_event(selectorOutput_, gst_event_new_flush_stop(TRUE));
+  // A flush ends the selector's waits on each input: for the active one's position, for the
+  // clock, and the ended active input's wait for the others' end.
+  for (GstPad* pad : pads) {
+    gst_pad_send_event(pad, gst_event_new_flush_start());
+    gst_object_unref(pad);
   }
-  if (active) gst_object_unref(active);
-  for (GstPad* pad : pads) gst_object_unref(pad);
 }
 
 long AudioSwitcher::IndexOf(const std::string& origin) {

@@ -104,10 +104,6 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
   /// Lets every streaming thread held in the switcher go (a flush of its inputs): called before
   /// the graph stops streaming for good, so that taking the pads down never waits for one of them.
   void ReleaseStreams();
-  /// Flushes every input and ends the flush: each streaming thread held in the switcher or behind
-  /// it is let go, and waits (paused) for a jump to start it again. The inputs take events again,
-  /// so the jump that must follow reaches the sources through them.
-  void FlushInputs(bool stop = true);
 
  private:
   struct Input {

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/media/parts.h"
-
 namespace {
 
 using zr::card::PositionalInterface;
@@ -81,8 +79,7 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
   if (!renderers.videoOwner) renderers.videoOwner = m_owner;
   m_graph = std::make_unique<media::Graph>(renderers);
   // Silent from the graph's first sound: rendering prerolls the graph, which hands the sink its
-  // first tenth of a second before the track is chosen. The graph starts again from the song's
-  // beginning once it is (step 7 below), and only then is it heard.
+  // first sound before the track is chosen (step 7 below lifts the silence once it is).
   if (!m_hardwareDecoder && !m_volumeLocked) m_graph->PutVolume(media::kVolumeSilent);
 
   // 4. Open the song.
@@ -141,23 +138,19 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
   bool mutedBefore = m_muted;
   if (m_hardwareDecoder) {
     SetMute(1);
-  } else {
-    // Everything the preroll handed on went through a silent graph, and may be of the other track.
-    // Started again at the song's beginning, the paused graph throws it away and prerolls anew
-    // with the track chosen, so the song's volume applies from its first sample: muting a running
-    // graph for a while instead, as a timer would, cost the room the song's first second.
-    // The sink holds the streaming thread that brought the prerolled sound, and a track chosen
-    // since may have made its input inactive, whose flush the switcher's selector would not pass
-    // on: the switcher lets every thread go first, and the jump starts them all again.
-    if (!m_volumeLocked && m_basicAudio) m_basicAudio->PutVolume(SongVolume());
-    if (auto* switcher = dynamic_cast<media::AudioSwitcher*>(m_audioSwitcher.get())) switcher->FlushInputs();
-    if (m_seeking) m_seeking->SetCurrentPosition(0);
+  } else if (!m_volumeLocked && m_basicAudio) {
+    // What the preroll handed on went through a silent graph and may be of the other track: the
+    // sink holds one 10 ms piece of it, and the selector keeps the rest back. Everything that
+    // reaches the volume from now on is of the track chosen, so the song's volume applies before
+    // the graph runs: muting the running graph for a while instead, as a timer would, cost the
+    // room the song's first second.
+    m_basicAudio->PutVolume(SongVolume());
   }
 
   Sleep(100);
   m_control->Run();
   if (GetWindowsVersion() < 6) Sleep(350);
-  // The graph has already started from the beginning above; a rewind while it runs would be heard.
+  // The song is heard from the start; a rewind while it runs would be heard too.
   if (rewindAfterRun && m_hardwareDecoder) {
     Sleep(350);
     Rewind();
