@@ -260,10 +260,16 @@ AudioSwitcher::AudioSwitcher() : Part(gst_bin_new(nullptr)) {
   GstPad* mapped = gst_element_get_static_pad(format, "src");
   gst_pad_add_probe(mapped, GST_PAD_PROBE_TYPE_BUFFER, MapSpeakers, this, nullptr);
   gst_object_unref(mapped);
+  selectorOutput_ = gst_element_get_static_pad(selector_, "src");
+  gst_pad_add_probe(selectorOutput_,
+                    static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                    NoteOutput, this, nullptr);
   GstPad* target = gst_element_get_static_pad(output_, "src");
   gst_element_add_pad(Element(), gst_ghost_pad_new("src", target));
   gst_object_unref(target);
 }
+
+AudioSwitcher::~AudioSwitcher() { gst_object_unref(selectorOutput_); }
 
 GstPad* AudioSwitcher::Output() const { return gst_element_get_static_pad(Element(), "src"); }
 
@@ -275,7 +281,10 @@ GstPad* AudioSwitcher::AddInput(const std::string& origin) {
                              [](const Input& i, const std::string& o) { return i.origin < o; });
   const bool first = at == inputs_.begin();
   inputs_.insert(at, input);
-  gst_pad_add_probe(selectorPad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, WatchInput, this, nullptr);
+  gst_pad_add_probe(selectorPad,
+                    static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                    WatchInput, this, nullptr);
+  gst_pad_add_probe(selectorPad, GST_PAD_PROBE_TYPE_BUFFER, NoteFeeder, this, nullptr);
   // Each input is cut into 10 ms pieces before the selector and the speaker map: a switch takes
   // effect at the next piece, not at the end of a parser's 40 ms buffer. The cutter takes
   // interleaved samples only (decoders may give planar ones).
@@ -315,8 +324,56 @@ GstPadProbeReturn AudioSwitcher::WatchInput(GstPad* pad, GstPadProbeInfo* info, 
     g_object_get(self->selector_, "active-pad", &active, nullptr);
     if (active == pad) g_object_set(self->selector_, "sync-mode", kSyncToClock, nullptr);
     if (active) gst_object_unref(active);
+  } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_START) {
+    self->PassOnFlush(pad, true);
   } else if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
     g_object_set(self->selector_, "sync-mode", kSyncToActiveSegment, nullptr);
+    self->PassOnFlush(pad, false);
+  }
+  return GST_PAD_PROBE_OK;
+}
+
+// The selector passes on the flushes of its active input only. An input that was active when its
+// streaming thread took a buffer out may still be held downstream with it: in a sink waiting to
+// preroll (the graph paused, or prerolling again after a jump), or queued behind the thread the
+// sink holds, once a switch (or the start's choice of the first input in order) made another
+// input active. A jump then flushes that input, but the flush would stop at the selector: the
+// sink keeps the thread, the splitter waits for the thread, and the song stands still for good.
+// The flush of every input that took a buffer out since the last flush went downstream is passed
+// on, the stop with the start, so the sink lets go of its thread.
+void AudioSwitcher::PassOnFlush(GstPad* pad, bool start) {
+  bool passOn = false;
+  {
+    std::lock_guard lock(threadsMutex_);
+    if (start) {
+      GstPad* active = nullptr;
+      g_object_get(selector_, "active-pad", &active, nullptr);
+      passOn = active != pad && sentOut_.count(pad) > 0 && flushedFor_.insert(pad).second;
+      if (active) gst_object_unref(active);
+    } else {
+      passOn = flushedFor_.erase(pad) > 0;
+    }
+  }
+  if (passOn) gst_pad_push_event(selectorOutput_, start ? gst_event_new_flush_start() : gst_event_new_flush_stop(TRUE));
+}
+
+GstPadProbeReturn AudioSwitcher::NoteFeeder(GstPad* pad, GstPadProbeInfo*, gpointer data) {
+  auto* self = static_cast<AudioSwitcher*>(data);
+  std::lock_guard lock(self->threadsMutex_);
+  self->feeders_[pad] = g_thread_self();
+  return GST_PAD_PROBE_OK;
+}
+
+GstPadProbeReturn AudioSwitcher::NoteOutput(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto* self = static_cast<AudioSwitcher*>(data);
+  std::lock_guard lock(self->threadsMutex_);
+  if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
+    // The buffer leaves on the thread of the input it came from.
+    const GThread* current = g_thread_self();
+    for (const auto& [input, thread] : self->feeders_)
+      if (thread == current) self->sentOut_.insert(input);
+  } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_START) {
+    self->sentOut_.clear();  // downstream lets go of every thread
   }
   return GST_PAD_PROBE_OK;
 }

@@ -5,8 +5,10 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,7 @@ class Decoder : public Part {
 class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherControl {
  public:
   AudioSwitcher();
+  ~AudioSwitcher() override;
   /// A new input for audio from origin; inputs are listed in the order of their origins.
   GstPad* AddInput(const std::string& origin);
   /// Index of the input from origin, -1 when there is none.
@@ -114,11 +117,22 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
   void ApplyMatrix();
   static GstPadProbeReturn MapSpeakers(GstPad*, GstPadProbeInfo* info, gpointer self);
   static GstPadProbeReturn WatchInput(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  static GstPadProbeReturn NoteFeeder(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  static GstPadProbeReturn NoteOutput(GstPad* pad, GstPadProbeInfo* info, gpointer self);
+  void PassOnFlush(GstPad* input, bool start);
   std::recursive_mutex mutex_;
   GstElement* selector_;
   std::atomic<std::uint32_t> masks_{1u | (2u << 2)};  // left and right speaker's input-channel masks
   GstElement* output_;
+  GstPad* selectorOutput_;
   std::vector<Input> inputs_;
+  // Which streaming thread brings each input's buffers, the inputs whose threads took buffers out
+  // since the last flush went downstream (downstream may hold them still), and the inputs whose
+  // flush was passed on.
+  std::mutex threadsMutex_;
+  std::map<GstPad*, GThread*> feeders_;
+  std::set<GstPad*> sentOut_;
+  std::set<GstPad*> flushedFor_;
   bool custom_ = false;
   SpeakerMap map_{};
   ReferenceTime shift_ = 0;

@@ -65,6 +65,7 @@ std::function<void(std::span<const float>, int, int)> ToneMeter::Tap() {
           from = std::find_if(samples.begin(), samples.end(), [](float v) { return std::fabs(v) > 0.01f; });
         // Whole frames only: the onset starts at the first channel of its frame.
         if (from != samples.end()) from -= (from - samples.begin()) % std::max(1, channels);
+        if (onset_.empty()) silentFrames_ += (from - samples.begin()) / std::max(1, channels);
         onset_.insert(onset_.end(), from, samples.end());
         if (onset_.size() > static_cast<std::size_t>(rate) * channels * 10) catching_ = false;
       }
@@ -130,6 +131,7 @@ bool ToneMeter::HearsWithin(int channel, int tone, std::chrono::milliseconds lim
 void ToneMeter::CatchOnset() {
   std::lock_guard lock(mutex_);
   onset_.clear();
+  silentFrames_ = 0;
   catching_ = true;
 }
 
@@ -147,6 +149,11 @@ std::vector<int> ToneMeter::OnsetTones(int channel, int pieces, std::chrono::mil
     tones.push_back(ToneOf(window, rate_));
   }
   return tones;
+}
+
+double ToneMeter::SilenceBeforeOnset() {
+  std::lock_guard lock(mutex_);
+  return rate_ > 0 ? static_cast<double>(silentFrames_) / rate_ : 0;
 }
 
 namespace {

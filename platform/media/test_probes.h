@@ -67,10 +67,13 @@ class ToneMeter {
   /// What each tenth of a second on channel holds from the first sound after CatchOnset on, for
   /// `pieces` tenths (ToneOf each); waits up to limit for them (empty on time-out).
   std::vector<int> OnsetTones(int channel, int pieces, std::chrono::milliseconds limit);
+  /// Seconds of silence heard between CatchOnset and the first sound after it.
+  double SilenceBeforeOnset();
 
  private:
   bool WaitFresh(std::chrono::milliseconds limit, std::vector<float>* window, int channel);
   bool catching_ = false;
+  long long silentFrames_ = 0;  // heard while catching, before the first sound
   std::vector<float> onset_;  // interleaved, from the first sound on
   std::mutex mutex_;
   std::condition_variable arrived_;

@@ -78,9 +78,8 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
   media::Renderers renderers = m_renderers;
   if (!renderers.videoOwner) renderers.videoOwner = m_owner;
   m_graph = std::make_unique<media::Graph>(renderers);
-  // The start is silent (step 7 below), and silent from the graph's first sound: rendering
-  // prerolls the graph, which hands the sink its first tenth of a second from the first track
-  // before the track is chosen, and the room would hear that when the graph runs.
+  // Silent from the graph's first sound: rendering prerolls the graph, which hands the sink its
+  // first sound before the track is chosen (step 7 below lifts the silence once it is).
   if (!m_hardwareDecoder && !m_volumeLocked) m_graph->PutVolume(media::kVolumeSilent);
 
   // 4. Open the song.
@@ -140,13 +139,19 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
   if (m_hardwareDecoder) {
     SetMute(1);
   } else if (!m_volumeLocked && m_basicAudio) {
-    m_basicAudio->PutVolume(media::kVolumeSilent);  // silent for the start
+    // What the preroll handed on went through a silent graph and may be of the other track: the
+    // sink holds one 10 ms piece of it, and the selector keeps the rest back. Everything that
+    // reaches the volume from now on is of the track chosen, so the song's volume applies before
+    // the graph runs: muting the running graph for a while instead, as a timer would, cost the
+    // room the song's first second.
+    m_basicAudio->PutVolume(SongVolume());
   }
 
   Sleep(100);
   m_control->Run();
   if (GetWindowsVersion() < 6) Sleep(350);
-  if (rewindAfterRun) {
+  // The song is heard from the start; a rewind while it runs would be heard too.
+  if (rewindAfterRun && m_hardwareDecoder) {
     Sleep(350);
     Rewind();
   }
@@ -160,11 +165,13 @@ int CMediaPlayer::Play(const std::string& path, int fixedTrack, int swapFlag, in
       m_cardPercent = std::clamp(m_cardPercent + (m_volumeValue - m_previousVolumeValue), 0, 100);
       ApplyLevel(m_cardPercent);
     }
-  } else if (!m_volumeLocked && m_basicAudio) {
-    // Volume value 10 or more plays at 0 dB, 0 at -10 dB.
-    m_basicAudio->PutVolume(std::clamp(static_cast<long>(m_volumeValue) * 100 - 1000, media::kVolumeSilent, media::kVolumeFull));
   }
   return 1;
+}
+
+long CMediaPlayer::SongVolume() const {
+  // Volume value 10 or more plays at 0 dB, 0 at -10 dB.
+  return std::clamp(static_cast<long>(m_volumeValue) * 100 - 1000, media::kVolumeSilent, media::kVolumeFull);
 }
 
 int CMediaPlayer::PlayOnCard(const std::string& path) {

@@ -113,6 +113,8 @@ class CMediaPlayer : public DriverEngine {
   int AddCardFilter(std::string_view clsid, std::string_view name);
   std::shared_ptr<zr::card::PositionalInterface> DecoderInterface(std::string_view iid);
   void ApplyLevel(int level);
+  /// The basic-audio volume of the song's volume value, in hundredths of a decibel.
+  long SongVolume() const;
   std::intptr_t SendCard(std::uint8_t command, std::uint16_t code, std::intptr_t parameter);
 
   // Graph and the interfaces taken from it.

@@ -295,10 +295,14 @@ TEST_P(RealTimeMidSong, PlaysOnAfterEveryControlStep) {
 
 class RealTimeStart : public RealTimeOutput {};
 
-// Left out of the suite's runs (run it with --gtest_also_run_disabled_tests) while its fault is
-// open: on the .zrv and .zrd kinds some starts are silent for their whole first second, others
-// give a tenth of a second of the track before the silence.
-TEST_P(RealTimeStart, DISABLED_TheFirstSoundIsTheTrackAskedFor) {
+// Silence the sink may be handed before a song's first sound: what the graph prerolled before
+// the track was chosen, a few tenths of a second at most, is thrown away unheard; a start muted
+// for a while instead hands the sink the song's beginning as silence.
+constexpr double kSilenceBeforeTheSong = 0.1;
+
+// The first sound of every kind is the track asked for, from the song's beginning: no blip of the
+// other track, no gap in the first second, and none of the beginning handed to the sink as silence.
+TEST_P(RealTimeStart, TheFirstSoundIsTheTrackAskedFor) {
   const SongKind& kind = GetParam();
   struct Preference {
     int track;
@@ -309,7 +313,10 @@ TEST_P(RealTimeStart, DISABLED_TheFirstSoundIsTheTrackAskedFor) {
   for (const Preference& preference : preferences) {
     SCOPED_TRACE("track " + std::to_string(preference.track) + " asked for");
     player.SetTrackPreference(preference.track, 1);
+    // The last song's end, still on its way from the monitor, would be taken for this start.
+    ASSERT_TRUE(heard.HearsWithin(0, 0, 2s)) << "the room did not fall quiet";
     heard.CatchOnset();
+    meter.CatchOnset();
     ASSERT_EQ(Play(), 1);
     // A tenth of a second at a time from the first sound on: the tone asked for from the start,
     // and no gap or other tone in the first second.
@@ -317,16 +324,48 @@ TEST_P(RealTimeStart, DISABLED_TheFirstSoundIsTheTrackAskedFor) {
     ASSERT_EQ(tones.size(), 10u) << "nothing was heard";
     EXPECT_EQ(tones.front(), preference.tone) << ::testing::PrintToString(tones);
     EXPECT_EQ(std::count(tones.begin(), tones.end(), preference.tone), 10) << ::testing::PrintToString(tones);
+    EXPECT_LT(meter.SilenceBeforeOnset(), kSilenceBeforeTheSong) << "seconds of silence before the song";
     Bounded("closing", [&] { player.Close(); }, kCallLimit);
   }
 }
 
+class RealTimeSwitch : public RealTimeOutput {};
+
+// A switch pressed as soon as the song has started, or just after a jump while the graph still
+// prerolls again, is heard within a second, and the song goes on.
+TEST_P(RealTimeSwitch, IsHeardRightAfterTheStartAndRightAfterAJump) {
+  const SongKind& kind = GetParam();
+  ASSERT_EQ(Play(), 1);
+  EXPECT_EQ(Bounded("switching at the start", [&] { return player.SwitchTrack(0); }, kCallLimit), 2);
+  ExpectPlaysOn("a switch at the start", kind.otherTone);
+  ASSERT_TRUE(PositionKnown());
+  EXPECT_EQ(Bounded("seeking on", [&] { return player.SeekRelative(+2000); }, kCallLimit), 1) << Where();
+  EXPECT_EQ(Bounded("switching after the jump", [&] { return player.SwitchTrack(0); }, kCallLimit), 1);
+  ExpectPlaysOn("a switch right after a jump on", kind.tone);
+  EXPECT_EQ(Bounded("seeking back", [&] { return player.SeekRelative(-2000); }, kCallLimit), 1) << Where();
+  EXPECT_EQ(Bounded("switching after the jump", [&] { return player.SwitchTrack(0); }, kCallLimit), 2);
+  ExpectPlaysOn("a switch right after a jump back", kind.otherTone);
+}
+
 const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
+
+// The kinds with two versions of the song (the .zrv whose video has its own audio apart).
+std::vector<SongKind> TwoTrackKinds() {
+  std::vector<SongKind> kinds;
+  for (const SongKind& kind : kOtherKinds)
+    if (kind.otherTone) kinds.push_back(kind);
+  return kinds;
+}
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeEnd, ::testing::ValuesIn(Kinds({kTracksEndFirst, kVideoEndsFirst})),
                          kCaseName);
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeStart, ::testing::ValuesIn(Kinds({kTracksEndFirst, kVideoEndsFirst})),
                          kCaseName);
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeMidSong, ::testing::ValuesIn(Kinds({kVideoEndsFirst})), kCaseName);
+INSTANTIATE_TEST_SUITE_P(TwoVersions, RealTimeSwitch, ::testing::ValuesIn(TwoTrackKinds()), kCaseName);
+// Left out of the suite's runs (run it with --gtest_also_run_disabled_tests) while its fault is
+// open: in about one run of six the picture stays 0.4 s behind the sound after the switch that
+// follows a jump back.
+INSTANTIATE_TEST_SUITE_P(DISABLED_TwoVersions, RealTimeSwitch, ::testing::Values(kVideoEndsFirst), kCaseName);
 
 // ---- the control keys at a guest's speed ----
 
