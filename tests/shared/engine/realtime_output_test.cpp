@@ -432,11 +432,7 @@ class ControlKeys : public RealTimeRig<::testing::Test> {};
 // position moves on. ZR_KEYS_SEED replays a run, ZR_KEYS_STEPS sets the number of key presses,
 // ZR_KEYS_LOAD the busy threads (0: none); a stall is counted, and the next song started. Each
 // run draws a new seed unless one is given, and prints it.
-//
-// Left out of the suite's runs (run it with --gtest_also_run_disabled_tests) while its faults are
-// open: about one run in three of 150 presses still meets a stall, mostly a track switch not heard
-// within a second ("Y"), rarely silence after a pause and a resume ("PXP").
-TEST_F(ControlKeys, DISABLED_NoCombinationLeavesASongSilentOrFrozen) {
+TEST_F(ControlKeys, NoCombinationLeavesASongSilentOrFrozen) {
   const unsigned seed = static_cast<unsigned>(EnvironmentNumber("ZR_KEYS_SEED", std::random_device{}()));
   const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 150);
   const int load = static_cast<int>(EnvironmentNumber("ZR_KEYS_LOAD", 2));
