@@ -363,8 +363,8 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeStart, ::testing::ValuesIn(Kinds({kT
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeMidSong, ::testing::ValuesIn(Kinds({kVideoEndsFirst})), kCaseName);
 INSTANTIATE_TEST_SUITE_P(TwoVersions, RealTimeSwitch, ::testing::ValuesIn(TwoTrackKinds()), kCaseName);
 // Left out of the suite's runs (run it with --gtest_also_run_disabled_tests) while its fault is
-// open: in about one run of six the picture stays 0.4 s behind the sound after the switch that
-// follows a jump back.
+// open: in about one run of 24 the sound and the picture stand 0.3-0.4 s apart after a switch
+// (once right at the start: sound 0.78 s, picture 1.07 s).
 INSTANTIATE_TEST_SUITE_P(DISABLED_TwoVersions, RealTimeSwitch, ::testing::Values(kVideoEndsFirst), kCaseName);
 
 // ---- the control keys at a guest's speed ----
