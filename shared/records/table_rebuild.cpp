@@ -24,7 +24,7 @@ std::u16string Decimal(std::int64_t value) { return text::Utf8ToUtf16(std::to_st
 
 // A pause before each step that takes the write lock: another program waiting for it gets in
 // here, instead of waiting out two steps in a row.
-void LetOthersIn() { std::this_thread::sleep_for(CBatchedTransaction::kPause); }
+void LetOthersIn() { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
 
 // Freed pages are normally overwritten with zeros (the library's default), which makes dropping a
 // table of a hundred thousand rows write every one of its pages again. The file is enciphered

@@ -1,7 +1,6 @@
 #include "shared/records/transaction.h"
 
 #include <string>
-#include <thread>
 
 #include "platform/db/prepared_statement.h"
 #include "platform/system/text_codec.h"
@@ -49,38 +48,6 @@ std::error_code WriteFailureCause(const CAdoConnection& connection) {
   const db::Connection* object = connection.Object();
   if (object != nullptr && object->LastFailureBusy()) return std::make_error_code(std::errc::device_or_resource_busy);
   return {};
-}
-
-CBatchedTransaction::CBatchedTransaction(CAdoConnection& connection) : connection_(connection) {
-  statement_.SetConnection(&connection);
-  Begin();
-}
-
-CBatchedTransaction::~CBatchedTransaction() {
-  if (active_) statement_.Open(u"rollback");
-}
-
-bool CBatchedTransaction::Begin() {
-  active_ = statement_.Open(u"begin immediate") == 1;
-  began_ = std::chrono::steady_clock::now();
-  return active_;
-}
-
-CBatchedTransaction::Step CBatchedTransaction::Checkpoint() {
-  if (std::chrono::steady_clock::now() - began_ < kBatchTime) return Step::kSameBatch;
-  const bool kept = Commit();
-  std::this_thread::sleep_for(kPause);
-  Begin();
-  return kept ? Step::kNewBatch : Step::kFailed;
-}
-
-bool CBatchedTransaction::Commit() {
-  if (!active_) return true;
-  active_ = false;
-  if (statement_.Open(u"commit") == 1) return true;
-  commit_error_ = connection_.LastStorageError();  // before the rollback's statement
-  statement_.Open(u"rollback");
-  return false;
 }
 
 CSavepoint::CSavepoint(CAdoConnection& connection, std::u16string_view name) : name_(name) {

@@ -1,7 +1,6 @@
 // One database transaction on a connection, rolled back unless committed.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -54,51 +53,6 @@ class CBulkWriteCache {
 /// full disk, LastStorageError), or std::errc::device_or_resource_busy when another program held
 /// the database past the busy timeout; empty for a change the database refused.
 std::error_code WriteFailureCause(const CAdoConnection& connection);
-
-/// A long run of writes (an import, a sync) committed as a series of short transactions, so that
-/// the other programs on the file (a player counting a song, an edit) get the database between
-/// them instead of waiting out their busy timeout. What a batch wrote is kept once the next
-/// begins; a failure undoes only the batch in hand.
-class CBatchedTransaction {
- public:
-  /// How long one batch holds the database: well inside the others' busy timeout.
-  static constexpr std::chrono::milliseconds kBatchTime{200};
-  /// The pause between two batches, in which a waiting writer takes the lock.
-  static constexpr std::chrono::milliseconds kPause{10};
-
-  /// Begins the first batch; Active() tells whether it began.
-  explicit CBatchedTransaction(CAdoConnection& connection);
-  /// Rolls the batch in hand back unless it was committed.
-  ~CBatchedTransaction();
-  CBatchedTransaction(const CBatchedTransaction&) = delete;
-  CBatchedTransaction& operator=(const CBatchedTransaction&) = delete;
-
-  bool Active() const { return active_; }
-
-  enum class Step {
-    kSameBatch,  // nothing committed yet
-    kNewBatch,   // what was written so far is kept; the next batch began
-    kFailed,     // the batch's commit failed and its writes are undone; the next batch began
-  };
-  /// Between two records: when the batch has run its time, commits it, pauses and begins the
-  /// next one. After a pause the caller reads again what another program may have changed.
-  /// Without an open batch (one that could not begin) the statements run on their own.
-  Step Checkpoint();
-  /// Commits the batch in hand: true when it is kept (or none was open), false (and rolled
-  /// back) when the commit fails.
-  bool Commit();
-  /// Why the last failed commit failed when the storage was the cause (a full disk), else empty.
-  std::error_code CommitError() const { return commit_error_; }
-
- private:
-  bool Begin();
-
-  CAdoConnection& connection_;
-  std::error_code commit_error_;
-  CAdoRecordset statement_;
-  std::chrono::steady_clock::time_point began_;
-  bool active_ = false;
-};
 
 /// A savepoint: the statements run under it are undone together unless it is released. Inside
 /// a transaction it undoes only its own part; outside one it is a transaction of its own.
