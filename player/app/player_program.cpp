@@ -64,6 +64,7 @@ int RunPlayer(QApplication& app, PlayerProgramOptions options) {
     tip.exec();
     return tip.ShowFlag();
   };
+  parts.stopRequested = [&stopRequested] { return stopRequested; };
   parts.programFolder = folder;
   parts.machineIdentifier = MachineIdentifier();
   CZRPlayerDlg dialog(std::move(parts));

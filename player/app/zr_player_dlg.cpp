@@ -129,6 +129,7 @@ bool CZRPlayerDlg::OnInitDialog() {
 
   started_ = true;
   OpenMixers();
+  if (parts_.stopRequested && parts_.stopRequested()) return true;  // asked while a box above was up: the window ends next
   PlayBackground();
 
   parts_.timers->StartTimer(kTimerPlay, 500);
