@@ -13,9 +13,10 @@
 #include <QWidget>
 #include <chrono>
 #include <fstream>
+#include <optional>
 
 #include "app/player_fakes.h"
-#include "platform/media/test_probes.h"
+#include "app/test_child.h"
 #include "platform/system/message_box.h"
 #include "platform/widgets/message_box_dialog.h"
 #include "player/app/termination_watch.h"
@@ -75,21 +76,14 @@ TEST(PlayerProgram, TwoMonitorStartPlacesTheWindowOnTheSecondMonitor) {
   std::ofstream(config) << R"({"screens": [)"
                         << R"({"name": "selection", "x": 0, "y": 0, "width": 1024, "height": 768},)"
                         << R"({"name": "video", "x": 1024, "y": 0, "width": 1280, "height": 720}]})";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const std::string platform = "offscreen:configfile=" + config;
-    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    ::setenv(kChildVariable, "1", 1);
-    ::execl("/proc/self/exe", "zr_player_tests", "--gtest_filter=PlayerProgramChild.TwoMonitorStart",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  TestChild child("PlayerProgramChild.TwoMonitorStart",
+                  {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config}, {kChildVariable, "1"}},
+                  "ZR_PLAYER_TWO_MONITOR_READY_FD");
+  const std::optional<int> status = child.WaitForEnd(std::chrono::minutes(2));
   std::remove(config.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 TEST(PlayerProgram, AFailedStartShowsItsBoxAndEndsWithStatusOne) {
@@ -153,36 +147,15 @@ TEST(PlayerProgramChild, StopWithAModalWindowUp) {
 TEST(PlayerProgram, TheStopRequestEndsThePlayerInOrderWhileAModalWindowIsUp) {
   for (const char* mode : {"box at start", "dialog later"}) {
     SCOPED_TRACE(mode);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      ::setenv(kStopModeVariable, mode, 1);
-      ::setenv(kStopReadyVariable, std::to_string(ready[1]).c_str(), 1);
-      ::execl("/proc/self/exe", "zr_player_tests", "--gtest_filter=PlayerProgramChild.StopWithAModalWindowUp",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    const bool signalled = ::read(ready[0], &byte, 1) == 1;  // the modal window is up, SIGTERM sent
-    ::close(ready[0]);
+    TestChild child("PlayerProgramChild.StopWithAModalWindowUp", {{kStopModeVariable, mode}}, kStopReadyVariable);
+    ASSERT_TRUE(child.WaitReady()) << "no modal window came up";  // it is, and SIGTERM is sent
     const auto sent = std::chrono::steady_clock::now();
-    int status = 0;
-    const bool ended = media::WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                                        CTerminationWatch::kOrderlyEndLimit + std::chrono::seconds(20));
+    const std::optional<int> status = child.WaitForEnd(CTerminationWatch::kOrderlyEndLimit + std::chrono::seconds(20));
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
-    if (!ended) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(signalled) << "no modal window came up";
-    ASSERT_TRUE(ended);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status));
     // The forced end's status is kForcedExitCode; a failed check in the child gives 1.
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "ended after " << took.count() << " ms";
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "ended after " << took.count() << " ms";
     EXPECT_LT(took, std::chrono::seconds(5));  // a venue's stop waits that long at most
   }
 }
