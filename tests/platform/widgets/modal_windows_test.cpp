@@ -59,7 +59,8 @@ TEST(ModalWindows, EveryModalWindowEndsWithTheAnswerThatGoesNoFurther) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "style 0x" << std::hex << c.style);
     int answer = -1;
-    EXPECT_TRUE(ClosedWhileUp([&] { answer = zr::widgets::ShowMessageBoxDialog(MessageBoxRequest{u"退出?", u"提问", c.style}); }));
+    EXPECT_TRUE(ClosedWhileUp(
+        [&] { answer = zr::widgets::ShowMessageBoxDialog(MessageBoxRequest{u"退出?", u"提问", c.style}); }));
     EXPECT_EQ(answer, c.answer);
   }
 

@@ -140,7 +140,9 @@ TEST(PlayerProgramChild, StopWithAModalWindowUp) {
   zr::system::SetMessageBoxSink({});
   EXPECT_EQ(modalClass, boxAtStart ? "QMessageBox" : "CTipDlg");
   // A box that would have come after the stop request is not put up.
-  EXPECT_EQ(shown, boxAtStart ? std::vector<std::u16string>{u"GetLinInfo Resource out!"} : std::vector<std::u16string>{});
+  const std::vector<std::u16string> expected =
+      boxAtStart ? std::vector<std::u16string>{u"GetLinInfo Resource out!"} : std::vector<std::u16string>{};
+  EXPECT_EQ(shown, expected);
   EXPECT_NE(std::find(log.begin(), log.end(), "select.FlushPlayCounts"), log.end());
 }
 
