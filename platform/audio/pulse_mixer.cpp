@@ -530,12 +530,14 @@ std::unique_ptr<IMixerDevice> CPulseMixerSystem::OpenDevice(unsigned index) {
   if (index != 0 || !connection) return nullptr;
   using Line = CPulseMixerDevice::Line;
   std::vector<Line> lines;
-  // The lines a PC has: which sink and which source they move is asked at every request.
+  // The lines a PC has: which sink and which source they move is asked at every request. The
+  // microphone line is the server's, there without a microphone too: one plugged in later (a USB
+  // microphone) is what its keys move from then on, and until then they move nothing.
   const bool ok = connection->Locked([&] {
     if (!connection->Usable()) return false;
     if (!DefaultSink(*connection)) return true;  // a server without any output: no lines
     lines.push_back({kDestinationSpeakers, Kind::Sink, "Master"});
-    if (Microphone(*connection)) lines.push_back({kSourceMicrophone, Kind::Source, "Capture"});
+    lines.push_back({kSourceMicrophone, Kind::Source, "Capture"});
     lines.push_back({kSourceWaveOut, Kind::OurStreams, "Wave"});
     return true;
   });

@@ -1,8 +1,9 @@
 // The mixer on a PulseAudio server, which is what a Linux venue PC plays through (PulseAudio, or
 // PipeWire's PulseAudio server): the speakers destination is the default sink, the microphone the
-// default capture source (a sink's monitor is no microphone), and the wave output this program's
-// own playback streams. Which sink and source those are is asked at every request, so the lines
-// follow the server's defaults as they change. Raw 0..65535 maps onto the server's volume
+// default capture source (a sink's monitor is no microphone; none while the server has no other),
+// and the wave output this program's own playback streams. Which sink and source those are is
+// asked at every request, so the lines follow the server's defaults as they change and a
+// microphone plugged in while the player runs. Raw 0..65535 maps onto the server's volume
 // 0..100%; mute is the server's. When the server goes away (it crashed and respawned, PipeWire or
 // the session was restarted) the connection is made again to the server that comes back.
 #pragma once

@@ -26,7 +26,17 @@ int ShowMessageBoxDialog(const system::MessageBoxRequest& request) {
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
   if ((request.style & system::kMbDefButton2) != 0) box.setDefaultButton(QMessageBox::No);
-  switch (box.exec()) {
+  const int answer = box.exec();
+  // Ended without a button (rejected by a program that stops): the answer that goes no further.
+  if (!box.clickedButton()) {
+    switch (request.style & 0x0F) {
+      case system::kMbOkCancel:
+      case system::kMbYesNoCancel: return system::kIdCancel;
+      case system::kMbYesNo: return system::kIdNo;
+      default: return system::kIdOk;
+    }
+  }
+  switch (answer) {
     case QMessageBox::Cancel: return system::kIdCancel;
     case QMessageBox::Yes: return system::kIdYes;
     case QMessageBox::No: return system::kIdNo;

@@ -129,6 +129,8 @@ bool CZRPlayerDlg::OnInitDialog() {
 
   started_ = true;
   OpenMixers();
+  // Asked while a box above was up: the window ends next, and would stop the music at once.
+  if (parts_.stopRequested && parts_.stopRequested()) return true;
   PlayBackground();
 
   parts_.timers->StartTimer(kTimerPlay, 500);

@@ -59,6 +59,9 @@ struct PlayerParts {
   std::function<int(int showFlag)> runTipDialog;
   /// Told as the start-up passes "database", "settings", "lists" and "started" (benchmarks time them).
   std::function<void(std::string_view step)> onStartupStep;
+  /// Whether the system has asked the program to stop (while a box of the start-up was up, say):
+  /// the window ends next, so the start-up does not start the music it would stop at once.
+  std::function<bool()> stopRequested;
 };
 
 class CZRPlayerDlg : public IBackdropOsd, public IPopupOwner {

@@ -210,16 +210,52 @@ TEST(PulseMixer, TheSinkTheMicrophoneAndOurStreamsAreTheLinesAndTheServerSeesWha
   device.SetValues(wave, full);
 }
 
-TEST(PulseMixer, AServerWithoutAMicrophoneHasNoMicrophoneLineAndNoServerNoDevice) {
+// The microphone line is the server's, not one device's: it is there though the daemon's only
+// source is the null sink's monitor (no microphone), does nothing while there is none, and moves
+// a microphone plugged in later, which the server has not made its default.
+TEST(PulseMixer, TheMicrophoneLineIsThereWithoutAMicrophoneAndMovesOnePluggedInLater) {
   const auto& server = zr::fixtures::SharedSoundServer();
   ASSERT_TRUE(server.Running()) << server.Failure();
-  // The daemon's only source is the null sink's monitor: that is no microphone.
   CPulseMixerSystem mixers;
   const PulseLines lines = OpenLines(mixers);
   ASSERT_TRUE(lines.speakers);
-  EXPECT_EQ(lines.Source(kSourceMicrophone), nullptr);
-  EXPECT_NE(lines.Source(kSourceWaveOut), nullptr);
+  ASSERT_NE(lines.Source(kSourceWaveOut), nullptr);
+  const MixerLineInfo* microphone = lines.Source(kSourceMicrophone);
+  ASSERT_NE(microphone, nullptr);
+  const std::uint32_t volume = lines.ControlOf(microphone->lineId, kControlVolume);
+  const std::uint32_t mute = lines.ControlOf(microphone->lineId, kControlMute);
+  const std::array<std::uint32_t, 2> half = {32768, 32768};
+  const std::array<std::uint32_t, 1> on = {1};
+  std::array<std::uint32_t, 2> read = {7, 7};
+  const std::optional<long> monitorBefore = zr::fixtures::ServerVolume("source", "zr_null_sink.monitor");
+  ASSERT_TRUE(monitorBefore);
+  {
+    SCOPED_TRACE("no microphone");
+    EXPECT_FALSE(lines.device->GetValues(volume, read));
+    EXPECT_FALSE(lines.device->SetValues(volume, half));
+    EXPECT_FALSE(lines.device->SetValues(mute, on));
+    EXPECT_EQ(zr::fixtures::ServerVolume("source", "zr_null_sink.monitor"), monitorBefore);
+    EXPECT_EQ(zr::fixtures::ServerMute("source", "zr_null_sink.monitor"), false);
+  }
+  {
+    SCOPED_TRACE("plugged in");
+    const zr::fixtures::NullSource plugged("zr_plugged_microphone");
+    ASSERT_TRUE(plugged.Loaded());
+    ASSERT_TRUE(lines.device->SetValues(volume, half));
+    EXPECT_EQ(zr::fixtures::ServerVolume("source", "zr_plugged_microphone"), zr::fixtures::ServerLevel(32768));
+    ASSERT_TRUE(lines.device->GetValues(volume, read));
+    EXPECT_EQ(read, half);
+    ASSERT_TRUE(lines.device->SetValues(mute, on));
+    EXPECT_EQ(zr::fixtures::ServerMute("source", "zr_plugged_microphone"), true);
+  }
+  {
+    SCOPED_TRACE("unplugged again");
+    EXPECT_FALSE(lines.device->GetValues(volume, read));
+    EXPECT_EQ(zr::fixtures::ServerVolume("source", "zr_null_sink.monitor"), monitorBefore);
+  }
+}
 
+TEST(PulseMixer, NoServerNoDevice) {
   // No server at that address: no device, and nothing started in its place.
   CPulseMixerSystem nowhere("unix:/nonexistent/zr-no-server");
   EXPECT_EQ(nowhere.DeviceCount(), 0u);

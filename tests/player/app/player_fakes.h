@@ -301,6 +301,7 @@ struct PlayerRig {
   Log popupLog;
   std::vector<FakeTimers*> popupTimers;
   std::unique_ptr<CZRPlayerDlg> dialog;
+  bool stopRequested = false;  // what the dialog's stopRequested answers
 
   explicit PlayerRig(const std::string& programFolder, std::function<player::SystemTime()> now = {}) {
     PlayerParts parts;
@@ -311,6 +312,7 @@ struct PlayerRig {
     parts.programFolder = programFolder;
     parts.machineIdentifier = "test-machine";
     parts.closeWaitMs = 0;
+    parts.stopRequested = [this] { return stopRequested; };
     if (now) parts.now = std::move(now);
     parts.makeTimers = [this] {
       auto popup = std::make_unique<FakeTimers>(popupLog);

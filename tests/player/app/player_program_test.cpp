@@ -3,16 +3,23 @@
 #include "player/app/player_program.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <fstream>
+#include <optional>
 
 #include "app/player_fakes.h"
+#include "app/test_child.h"
 #include "platform/system/message_box.h"
+#include "platform/widgets/message_box_dialog.h"
+#include "player/app/termination_watch.h"
 #include "player/app/zr_player_dlg.h"
 
 using namespace zr::player::testing;
@@ -20,6 +27,8 @@ using namespace zr::player::testing;
 namespace {
 
 constexpr const char* kChildVariable = "ZR_PLAYER_TWO_MONITOR_CHILD";
+constexpr const char* kStopModeVariable = "ZR_PLAYER_STOP_CHILD_MODE";
+constexpr const char* kStopReadyVariable = "ZR_PLAYER_STOP_CHILD_READY_FD";
 
 }  // namespace
 
@@ -67,21 +76,14 @@ TEST(PlayerProgram, TwoMonitorStartPlacesTheWindowOnTheSecondMonitor) {
   std::ofstream(config) << R"({"screens": [)"
                         << R"({"name": "selection", "x": 0, "y": 0, "width": 1024, "height": 768},)"
                         << R"({"name": "video", "x": 1024, "y": 0, "width": 1280, "height": 720}]})";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const std::string platform = "offscreen:configfile=" + config;
-    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-    ::setenv(kChildVariable, "1", 1);
-    ::execl("/proc/self/exe", "zr_player_tests", "--gtest_filter=PlayerProgramChild.TwoMonitorStart",
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  TestChild child("PlayerProgramChild.TwoMonitorStart",
+                  {{"QT_QPA_PLATFORM", "offscreen:configfile=" + config}, {kChildVariable, "1"}},
+                  "ZR_PLAYER_TWO_MONITOR_READY_FD");
+  const std::optional<int> status = child.WaitForEnd(std::chrono::minutes(2));
   std::remove(config.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 TEST(PlayerProgram, AFailedStartShowsItsBoxAndEndsWithStatusOne) {
@@ -95,4 +97,67 @@ TEST(PlayerProgram, AFailedStartShowsItsBoxAndEndsWithStatusOne) {
   EXPECT_EQ(RunPlayer(*app, std::move(options)), 1);
   ASSERT_EQ(boxes.Requests().size(), 1u);
   EXPECT_EQ(boxes.Requests()[0].caption, u"错误");
+}
+
+// The system's stop request while a modal window holds the UI thread in its own loop: the box of
+// a mixer line the PC does not have, shown during start-up before the main loop runs, or the tip
+// dialog, opened by a timer of the running player. The child sends itself SIGTERM as soon as the
+// modal window is up; the player must end in order (play counts flushed, status 0), not by the
+// termination watch's forced exit after its limit.
+TEST(PlayerProgramChild, StopWithAModalWindowUp) {
+  const char* mode = std::getenv(kStopModeVariable);
+  if (!mode) GTEST_SKIP() << "runs inside TheStopRequestEndsThePlayerInOrderWhileAModalWindowIsUp";
+  const bool boxAtStart = std::string(mode) == "box at start";
+  const int ready = std::atoi(std::getenv(kStopReadyVariable));
+  TestVenue venue("stopmodal");
+  ASSERT_TRUE(venue.Made());
+  auto mixerState = zr::audio::MemoryMixerState::Standard();
+  if (boxAtStart) mixerState->lines.erase(mixerState->lines.begin() + 1);  // no microphone line
+  Log log;
+  PlayerProgramOptions options;
+  options.mixers = std::make_unique<zr::audio::CMemoryMixerSystem>(mixerState);
+  options.makeSelectScreen = [&](CZRPlayerDlg&) { return std::make_unique<FakeSelectScreen>(log); };
+
+  // Real boxes, as the program shows them; the texts are kept.
+  std::vector<std::u16string> shown;
+  zr::system::SetMessageBoxSink([&](const zr::system::MessageBoxRequest& request) {
+    shown.push_back(request.text);
+    return zr::widgets::ShowMessageBoxDialog(request);
+  });
+  std::string modalClass;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modalClass.empty()) return;
+    modalClass = modal->metaObject()->className();
+    [[maybe_unused]] const auto written = ::write(ready, "s", 1);
+    ::kill(::getpid(), SIGTERM);
+  });
+  watch.start(10);
+  QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(RunPlayer(*app, std::move(options)), 0);
+  zr::system::SetMessageBoxSink({});
+  EXPECT_EQ(modalClass, boxAtStart ? "QMessageBox" : "CTipDlg");
+  // A box that would have come after the stop request is not put up.
+  const std::vector<std::u16string> expected =
+      boxAtStart ? std::vector<std::u16string>{u"GetLinInfo Resource out!"} : std::vector<std::u16string>{};
+  EXPECT_EQ(shown, expected);
+  EXPECT_NE(std::find(log.begin(), log.end(), "select.FlushPlayCounts"), log.end());
+}
+
+TEST(PlayerProgram, TheStopRequestEndsThePlayerInOrderWhileAModalWindowIsUp) {
+  for (const char* mode : {"box at start", "dialog later"}) {
+    SCOPED_TRACE(mode);
+    TestChild child("PlayerProgramChild.StopWithAModalWindowUp", {{kStopModeVariable, mode}}, kStopReadyVariable);
+    ASSERT_TRUE(child.WaitReady()) << "no modal window came up";  // it is, and SIGTERM is sent
+    const auto sent = std::chrono::steady_clock::now();
+    const std::optional<int> status = child.WaitForEnd(CTerminationWatch::kOrderlyEndLimit + std::chrono::seconds(20));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    ASSERT_TRUE(status);
+    ASSERT_TRUE(WIFEXITED(*status));
+    // The forced end's status is kForcedExitCode; a failed check in the child gives 1.
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << "ended after " << took.count() << " ms";
+    EXPECT_LT(took, std::chrono::seconds(5));  // a venue's stop waits that long at most
+  }
 }

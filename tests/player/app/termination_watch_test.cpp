@@ -10,10 +10,11 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "platform/media/test_probes.h"
+#include "app/test_child.h"
 
 using namespace std::chrono_literals;
 
@@ -48,32 +49,12 @@ TEST(TerminationWatch, StopRequestEndsTheProgram) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(ready[0]);
-      ::setenv(kModeVariable, c.mode, 1);
-      ::setenv(kReadyVariable, std::to_string(ready[1]).c_str(), 1);
-      ::execl("/proc/self/exe", "zr_player_tests", "--gtest_filter=TerminationWatchChild.Run",
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the watch is in place
-    ::close(ready[0]);
-    ::kill(child, SIGTERM);
-    int status = 0;
-    const bool ended = media::WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; },
-                                        CTerminationWatch::kOrderlyEndLimit + 20s);
-    if (!ended) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "the stop request did not end the program";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+    zr::player::testing::TestChild child("TerminationWatchChild.Run", {{kModeVariable, c.mode}}, kReadyVariable);
+    ASSERT_TRUE(child.WaitReady());  // the watch is in place
+    ::kill(child.Pid(), SIGTERM);
+    const std::optional<int> status = child.WaitForEnd(CTerminationWatch::kOrderlyEndLimit + 20s);
+    ASSERT_TRUE(status) << "the stop request did not end the program";
+    ASSERT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), c.exitCode);
   }
 }

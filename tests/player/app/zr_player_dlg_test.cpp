@@ -83,6 +83,32 @@ TEST(PlayerStartUp, StepsRunInTheirOrderOnOneMonitor) {
   EXPECT_TRUE(rig.timers.IsRunning(1));
 }
 
+// The system asks the player to stop while the box of a missing microphone line is up: the
+// start-up goes on to its end without starting the music, which the window would stop at once.
+TEST(PlayerStartUp, AStopAskedForWhileAMixerBoxIsUpStartsNoMusic) {
+  TestVenue venue("stopatstart");
+  ASSERT_TRUE(venue.Made());
+  venue.Touch("ZRBack.zrv");
+  PlayerRig rig(venue.Folder());
+  rig.mixerState->lines.erase(rig.mixerState->lines.begin() + 1);  // no microphone line
+  std::vector<std::u16string> boxes;
+  zr::system::SetMessageBoxSink([&](const zr::system::MessageBoxRequest& request) {
+    boxes.push_back(request.text);
+    rig.stopRequested = true;
+    return int{zr::system::kIdOk};
+  });
+  ASSERT_TRUE(rig.dialog->OnInitDialog());
+  zr::system::SetMessageBoxSink({});
+  EXPECT_FALSE(boxes.empty());
+  for (const std::string& line : rig.log) {
+    EXPECT_NE(line.rfind("engine.Play", 0), 0u) << line;
+    EXPECT_NE(line.rfind("timer.Start", 0), 0u) << line;
+  }
+  EXPECT_EQ(rig.dialog->State(), StateIdle);
+  rig.dialog->OnDestroy();
+  EXPECT_NE(std::find(rig.log.begin(), rig.log.end(), "select.FlushPlayCounts"), rig.log.end());
+}
+
 TEST(PlayerStartUp, FailuresShowTheErrorBoxAfterHalfASecondAndEnd) {
   struct Case {
     const char* name;

@@ -251,19 +251,39 @@ TEST(MixerControls, OnTheSoundServerTheLinesOpenWithoutABoxAndTheKeysMoveTheServ
   EXPECT_EQ(Texts(boxes), std::vector<std::u16string>{});
 }
 
-// A PC whose server has no capture source really has no microphone line: the two boxes of the
-// microphone's controls show, the other controls open and work.
-TEST(MixerControls, OnASoundServerWithoutAMicrophoneOnlyTheMicrophonesBoxesShow) {
+// A venue plugs its USB microphone in after the player started. The sound server's microphone
+// line is there from the start without a box; its keys do nothing while the server has no
+// capture source but the sink's monitor, and move the microphone once there is one.
+TEST(MixerControls, OnASoundServerWithoutAMicrophoneNoBoxShowsAndTheKeysMoveOnePluggedInLater) {
   const auto& server = zr::fixtures::SharedSoundServer();
   ASSERT_TRUE(server.Running()) << server.Failure();
   zr::system::RecordingMessageBoxes boxes;
   const std::unique_ptr<IMixerSystem> mixers = OpenVenueMixerSystem({});
   PlayerMixers player(*mixers);
-  EXPECT_EQ(Texts(boxes), (std::vector<std::u16string>{u"GetLinInfo Resource out!", u"GetLinInfo Resource faile!"}));
-  EXPECT_FALSE(player.micMute.IsOpen());
-  EXPECT_EQ(player.mic.GetLevel(), 0);
+  EXPECT_EQ(Texts(boxes), std::vector<std::u16string>{});
+  EXPECT_TRUE(player.micMute.IsOpen());
   EXPECT_TRUE(player.speakersMute.IsOpen());
   EXPECT_EQ(player.master.GetLevel(), 50);
+  const std::optional<long> monitorBefore = zr::fixtures::ServerVolume("source", "zr_null_sink.monitor");
+  EXPECT_EQ(player.mic.GetLevel(), 0);
+  EXPECT_EQ(player.mic.Step(-1), 0u);
+  player.micMute.Set(1);
+  EXPECT_EQ(zr::fixtures::ServerVolume("source", "zr_null_sink.monitor"), monitorBefore);
+  EXPECT_EQ(zr::fixtures::ServerMute("source", "zr_null_sink.monitor"), false);
+
+  const std::string mic = "zr_plugged_microphone";
+  const zr::fixtures::NullSource plugged(mic);
+  ASSERT_TRUE(plugged.Loaded());
+  ASSERT_TRUE(zr::fixtures::Pactl("set-default-source " + mic));
+  EXPECT_EQ(player.mic.GetLevel(), 50);
+  EXPECT_EQ(player.mic.Step(-3), 65535u - 3 * 1310);
+  EXPECT_EQ(zr::fixtures::ServerVolume("source", mic), zr::fixtures::ServerLevel(65535 - 3 * 1310));
+  EXPECT_EQ(player.mic.GetLevel(), 47);
+  for (int on : {1, 0}) {
+    player.micMute.Set(on);
+    EXPECT_EQ(zr::fixtures::ServerMute("source", mic), on == 1);
+  }
+  EXPECT_EQ(Texts(boxes), std::vector<std::u16string>{});
 }
 
 // The venue's sound server crashes and respawns while the player runs: the controls opened at the
