@@ -547,8 +547,23 @@ void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer da
     std::lock_guard lock(self->deviceMutex_);
     if (self->device_) gst_object_unref(self->device_);
     self->device_ = GST_ELEMENT(gst_object_ref(element));
-    self->GuardDeviceClock(GST_AUDIO_CLOCK(clock));
+    self->GuardDeviceClock(GST_AUDIO_BASE_SINK(element), GST_AUDIO_CLOCK(clock));
+    // Nothing else reads the device's clock while the sink plays (the graph runs on the system
+    // clock): each buffer reads it, so the guard knows where the stream stood when it stopped.
+    if (GstPad* pad = gst_element_get_static_pad(element, "sink")) {
+      gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                        ReadDeviceTime, nullptr, nullptr);
+      gst_object_unref(pad);
+    }
   }
+}
+
+GstPadProbeReturn AudioRenderer::ReadDeviceTime(GstPad* pad, GstPadProbeInfo*, gpointer) {
+  GstElement* sink = gst_pad_get_parent_element(pad);
+  if (!sink) return GST_PAD_PROBE_OK;
+  if (GstClock* clock = GST_AUDIO_BASE_SINK(sink)->provided_clock) gst_clock_get_internal_time(clock);
+  gst_object_unref(sink);
+  return GST_PAD_PROBE_OK;
 }
 
 namespace {
@@ -558,32 +573,51 @@ struct DeviceClockGuard {
   GstAudioClockGetTimeFunc read;
   gpointer data;
   GDestroyNotify destroy;
+  GstAudioBaseSink* sink;  // owns the clock; like the clock's own reading data, not a reference
   std::shared_ptr<AudioRenderer::DeviceTiming> timing;
 };
 
+bool DevicePlays(GstAudioBaseSink* sink) {
+  GstAudioRingBuffer* buffer = sink->ringbuffer;
+  return buffer && g_atomic_int_get(&buffer->state) == GST_AUDIO_RING_BUFFER_STATE_STARTED;
+}
+
 GstClockTime GuardedDeviceTime(GstClock* clock, gpointer data) {
-  // A device's stream time advances no faster than real time. A reading far beyond that is a
-  // fault of the device's timing (seen: PulseAudio's interpolated stream time just after a
-  // quick uncork gave a time of centuries, and went on giving wild times) and is not passed on:
-  // the clock keeps its last time, and the renderer is told that the device's stream has lost
-  // its timing.
-  constexpr GstClockTime kSlack = GST_SECOND;
+  // A device's stream time stands while its stream does not play, and from its start it runs no
+  // faster than real time. PulseAudio's interpolated stream time does neither: it ran on while the
+  // stream sat corked in the prerolled sink (by as long as the preroll took, 0.2-0.8 s), the sink
+  // calibrated against that reading when it started playing, and every sample of the song was
+  // written that much late. Just after a quick uncork it once gave a time of centuries, and went
+  // on giving wild times. So the time held while the stream stands is given until it plays again,
+  // a reading ahead of real time since that start is taken down to it, and a reading far beyond
+  // (a fault of the device's timing) is not passed on: the clock keeps its last time, and the
+  // renderer is told that the device's stream has lost its timing.
+  constexpr GstClockTime kJitter = 20 * GST_MSECOND;
+  constexpr GstClockTime kWild = GST_SECOND;
   auto& guard = *static_cast<DeviceClockGuard*>(data);
   const GstClockTime time = guard.read(clock, guard.data);
   if (!GST_CLOCK_TIME_IS_VALID(time)) return time;
   AudioRenderer::DeviceTiming& timing = *guard.timing;
   std::lock_guard lock(timing.mutex);
+  if (!DevicePlays(guard.sink)) {
+    timing.playing = false;
+    return timing.last;
+  }
   const gint64 now = g_get_monotonic_time();
-  const GstClockTime bound = timing.last + static_cast<GstClockTime>(now - timing.lastAt) * GST_USECOND + kSlack;
-  if (time > bound) {
+  if (!timing.playing) {
+    timing.playing = true;
+    timing.startedFrom = timing.last;
+    timing.startedAt = now;
+  }
+  const GstClockTime elapsed = static_cast<GstClockTime>(now - timing.startedAt) * GST_USECOND;
+  // Real time since the start, with room for the clocks' drift and the reading's own jitter.
+  const GstClockTime bound = timing.startedFrom + elapsed + elapsed / 1000 + kJitter;
+  if (time > bound + kWild) {
     timing.lost = true;
     return GST_CLOCK_TIME_NONE;
   }
-  if (time > timing.last) {
-    timing.last = time;
-    timing.lastAt = now;
-  }
-  return time;
+  timing.last = std::max(timing.last, std::min(time, bound));
+  return timing.last;
 }
 
 void FreeDeviceClockGuard(gpointer data) {
@@ -594,13 +628,14 @@ void FreeDeviceClockGuard(gpointer data) {
 
 }  // namespace
 
-void AudioRenderer::GuardDeviceClock(GstAudioClock* clock) {
+void AudioRenderer::GuardDeviceClock(GstAudioBaseSink* sink, GstAudioClock* clock) {
   // The sink's own clock gives the sample positions it writes at, calibrated against the
   // graph's clock each time it starts playing. One wild reading of the device's time would be
-  // kept for good (the clock never goes back), and every later sample written hours ahead:
-  // silence for the rest of the song. The clock reads the device through a guard, set before
-  // the sink first starts (the clock is the C library's; its reading function is ours to wrap).
-  auto* guard = new DeviceClockGuard{clock->func, clock->user_data, clock->destroy_notify, timing_};
+  // kept for good (the clock never goes back), and every later sample written that far ahead:
+  // late or silent for the rest of the song. The clock reads the device through a guard, set
+  // before the sink first starts (the clock is the C library's; its reading function is ours to
+  // wrap).
+  auto* guard = new DeviceClockGuard{clock->func, clock->user_data, clock->destroy_notify, sink, timing_};
   clock->func = GuardedDeviceTime;
   clock->user_data = guard;
   clock->destroy_notify = FreeDeviceClockGuard;
@@ -624,7 +659,7 @@ void AudioRenderer::RestartDevice() {
   {
     std::lock_guard lock(timing_->mutex);
     timing_->last = 0;
-    timing_->lastAt = g_get_monotonic_time();
+    timing_->playing = false;
     timing_->lost = false;
   }
   gst_audio_clock_reset(GST_AUDIO_CLOCK(GST_AUDIO_BASE_SINK(device)->provided_clock), 0);
