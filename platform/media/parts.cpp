@@ -548,22 +548,7 @@ void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer da
     if (self->device_) gst_object_unref(self->device_);
     self->device_ = GST_ELEMENT(gst_object_ref(element));
     self->GuardDeviceClock(GST_AUDIO_BASE_SINK(element), GST_AUDIO_CLOCK(clock));
-    // Nothing else reads the device's clock while the sink plays (the graph runs on the system
-    // clock): each buffer reads it, so the guard knows where the stream stood when it stopped.
-    if (GstPad* pad = gst_element_get_static_pad(element, "sink")) {
-      gst_pad_add_probe(pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                        ReadDeviceTime, nullptr, nullptr);
-      gst_object_unref(pad);
-    }
   }
-}
-
-GstPadProbeReturn AudioRenderer::ReadDeviceTime(GstPad* pad, GstPadProbeInfo*, gpointer) {
-  GstElement* sink = gst_pad_get_parent_element(pad);
-  if (!sink) return GST_PAD_PROBE_OK;
-  if (GstClock* clock = GST_AUDIO_BASE_SINK(sink)->provided_clock) gst_clock_get_internal_time(clock);
-  gst_object_unref(sink);
-  return GST_PAD_PROBE_OK;
 }
 
 namespace {
@@ -583,40 +568,52 @@ bool DevicePlays(GstAudioBaseSink* sink) {
 }
 
 GstClockTime GuardedDeviceTime(GstClock* clock, gpointer data) {
-  // A device's stream time stands while its stream does not play, and from its start it runs no
+  // A device's stream time stands while its stream does not play, and while it plays it runs no
   // faster than real time. PulseAudio's interpolated stream time does neither: it ran on while the
   // stream sat corked in the prerolled sink (by as long as the preroll took, 0.2-0.8 s), the sink
   // calibrated against that reading when it started playing, and every sample of the song was
-  // written that much late. Just after a quick uncork it once gave a time of centuries, and went
-  // on giving wild times. So the time held while the stream stands is given until it plays again,
-  // a reading ahead of real time since that start is taken down to it, and a reading far beyond
-  // (a fault of the device's timing) is not passed on: the clock keeps its last time, and the
-  // renderer is told that the device's stream has lost its timing.
-  constexpr GstClockTime kJitter = 20 * GST_MSECOND;
+  // written that much late. Read just after the stream started again, it gave a time of
+  // centuries, and it never goes back below a time it has given. So the stream's time is read
+  // only while it stands (the sink reads its clock just before it starts, and the graph reads
+  // it when the sink stops), a span of playing counts no more than the real time it took, and
+  // while it plays its time is the real time since it started.
   constexpr GstClockTime kWild = GST_SECOND;
   auto& guard = *static_cast<DeviceClockGuard*>(data);
-  const GstClockTime time = guard.read(clock, guard.data);
-  if (!GST_CLOCK_TIME_IS_VALID(time)) return time;
   AudioRenderer::DeviceTiming& timing = *guard.timing;
+  const bool plays = DevicePlays(guard.sink);
   std::lock_guard lock(timing.mutex);
-  if (!DevicePlays(guard.sink)) {
-    timing.playing = false;
+  const gint64 now = g_get_monotonic_time();
+  const auto since = [now](gint64 at) { return static_cast<GstClockTime>(now - at) * GST_USECOND; };
+  if (plays) {
+    if (!timing.playing) {  // started with no reading just before
+      timing.playing = true;
+      timing.startedFrom = timing.last;
+      timing.startedAt = now;
+    }
+    timing.last = std::max(timing.last, timing.startedFrom + since(timing.startedAt));
     return timing.last;
   }
-  const gint64 now = g_get_monotonic_time();
-  if (!timing.playing) {
-    timing.playing = true;
-    timing.startedFrom = timing.last;
-    timing.startedAt = now;
-  }
-  const GstClockTime elapsed = static_cast<GstClockTime>(now - timing.startedAt) * GST_USECOND;
-  // Real time since the start, with room for the clocks' drift and the reading's own jitter.
-  const GstClockTime bound = timing.startedFrom + elapsed + elapsed / 1000 + kJitter;
-  if (time > bound + kWild) {
+  const GstClockTime time = guard.read(clock, guard.data);
+  if (!GST_CLOCK_TIME_IS_VALID(time)) return time;
+  // A time the stream cannot have reached since the last reading is a fault of the device's
+  // timing, and stays: it is not passed on (the clock keeps its last time), and the renderer is
+  // told that the device's stream has lost its timing.
+  if (time > timing.last + since(timing.lastAt) + kWild) {
     timing.lost = true;
+    timing.playing = false;
     return GST_CLOCK_TIME_NONE;
   }
-  timing.last = std::max(timing.last, std::min(time, bound));
+  if (timing.playing) {
+    const GstClockTime played = since(timing.startedAt);
+    // The span began at a reading just before the stream started, so it counts no less than the
+    // stream played; a thousandth more leaves room for the device's own clock running fast.
+    timing.last = std::max(timing.last, std::min(time, timing.startedFrom + played + played / 1000));
+  }
+  timing.lastAt = now;
+  // A sink on its way to playing reads its clock just before its stream starts: a new span.
+  timing.playing = GST_STATE_TARGET(guard.sink) == GST_STATE_PLAYING;
+  timing.startedFrom = timing.last;
+  timing.startedAt = now;
   return timing.last;
 }
 
@@ -659,6 +656,7 @@ void AudioRenderer::RestartDevice() {
   {
     std::lock_guard lock(timing_->mutex);
     timing_->last = 0;
+    timing_->lastAt = g_get_monotonic_time();
     timing_->playing = false;
     timing_->lost = false;
   }
