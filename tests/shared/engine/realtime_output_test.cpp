@@ -334,6 +334,16 @@ class RealTimeInStep : public RealTimeOutput {};
 // How far apart the room's sound and picture may stand: a frame or two, no more.
 constexpr double kInStep = 0.1;
 
+// Three readings 0.2 s apart of where a running graph's sound and picture stand.
+static void ExpectSoundWithPicture(media::Graph& graph) {
+  for (int reading = 0; reading < 3; ++reading) {
+    std::this_thread::sleep_for(200ms);
+    const double sound = SinkPosition(graph, "pulsesink");
+    const double picture = SinkPosition(graph, "appsink");
+    EXPECT_LT(std::fabs(sound - picture), kInStep) << "sound at " << sound << " s, picture at " << picture << " s";
+  }
+}
+
 // The sound plays at its time stamps from the first sample: right after the start, and after a
 // pause and a jump each held for a while, the sink's position stands with the picture's. (The
 // sound came as late as the prerolled sink had waited for the graph to run, 0.2-0.8 s, and stayed
@@ -344,12 +354,7 @@ TEST_P(RealTimeInStep, TheSoundStandsWithThePictureFromTheFirstSample) {
   ASSERT_NE(player.Graph(), nullptr);
   const auto expectInStep = [&](const std::string& step) {
     SCOPED_TRACE("after " + step);
-    for (int reading = 0; reading < 3; ++reading) {
-      std::this_thread::sleep_for(200ms);
-      const double sound = SinkPosition(*player.Graph(), "pulsesink");
-      const double picture = SinkPosition(*player.Graph(), "appsink");
-      EXPECT_LT(std::fabs(sound - picture), kInStep) << "sound at " << sound << " s, picture at " << picture << " s";
-    }
+    ExpectSoundWithPicture(*player.Graph());
   };
   expectInStep("the start");
   Bounded("pausing", [&] { player.Pause(); }, kCallLimit);
@@ -379,12 +384,7 @@ TEST_F(LongPreroll, TheSoundStandsWithThePictureWhenTheGraphRunsLate) {
     ASSERT_EQ(Bounded("prerolling", [&] { return graph.GetState(10000, &state); }, kCallLimit), media::kOk);
     std::this_thread::sleep_for(800ms);
     ASSERT_EQ(Bounded("running", [&] { return graph.Run(); }, kCallLimit), media::kOk);
-    for (int reading = 0; reading < 3; ++reading) {
-      std::this_thread::sleep_for(200ms);
-      const double sound = SinkPosition(graph, "pulsesink");
-      const double picture = SinkPosition(graph, "appsink");
-      EXPECT_LT(std::fabs(sound - picture), kInStep) << "sound at " << sound << " s, picture at " << picture << " s";
-    }
+    ExpectSoundWithPicture(graph);
     Bounded("stopping", [&] { return graph.Stop(); }, kCallLimit);
   }
 }
