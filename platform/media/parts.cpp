@@ -547,7 +547,7 @@ void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer da
     std::lock_guard lock(self->deviceMutex_);
     if (self->device_) gst_object_unref(self->device_);
     self->device_ = GST_ELEMENT(gst_object_ref(element));
-    self->GuardDeviceClock(GST_AUDIO_CLOCK(clock));
+    self->GuardDeviceClock(GST_AUDIO_BASE_SINK(element), GST_AUDIO_CLOCK(clock));
   }
 }
 
@@ -558,32 +558,63 @@ struct DeviceClockGuard {
   GstAudioClockGetTimeFunc read;
   gpointer data;
   GDestroyNotify destroy;
+  GstAudioBaseSink* sink;  // owns the clock; like the clock's own reading data, not a reference
   std::shared_ptr<AudioRenderer::DeviceTiming> timing;
 };
 
+bool DevicePlays(GstAudioBaseSink* sink) {
+  GstAudioRingBuffer* buffer = sink->ringbuffer;
+  return buffer && g_atomic_int_get(&buffer->state) == GST_AUDIO_RING_BUFFER_STATE_STARTED;
+}
+
 GstClockTime GuardedDeviceTime(GstClock* clock, gpointer data) {
-  // A device's stream time advances no faster than real time. A reading far beyond that is a
-  // fault of the device's timing (seen: PulseAudio's interpolated stream time just after a
-  // quick uncork gave a time of centuries, and went on giving wild times) and is not passed on:
-  // the clock keeps its last time, and the renderer is told that the device's stream has lost
-  // its timing.
-  constexpr GstClockTime kSlack = GST_SECOND;
+  // A device's stream time stands while its stream does not play, and while it plays it runs no
+  // faster than real time. PulseAudio's interpolated stream time does neither: it ran on while the
+  // stream sat corked in the prerolled sink (by as long as the preroll took, 0.2-0.8 s), the sink
+  // calibrated against that reading when it started playing, and every sample of the song was
+  // written that much late. Read just after the stream started again, it gave a time of
+  // centuries, and it never goes back below a time it has given. So the stream's time is read
+  // only while it stands (the sink reads its clock just before it starts, and the graph reads
+  // it when the sink stops), a span of playing counts no more than the real time it took, and
+  // while it plays its time is the real time since it started.
+  constexpr GstClockTime kWild = GST_SECOND;
   auto& guard = *static_cast<DeviceClockGuard*>(data);
-  const GstClockTime time = guard.read(clock, guard.data);
-  if (!GST_CLOCK_TIME_IS_VALID(time)) return time;
   AudioRenderer::DeviceTiming& timing = *guard.timing;
+  const bool plays = DevicePlays(guard.sink);
   std::lock_guard lock(timing.mutex);
   const gint64 now = g_get_monotonic_time();
-  const GstClockTime bound = timing.last + static_cast<GstClockTime>(now - timing.lastAt) * GST_USECOND + kSlack;
-  if (time > bound) {
+  const auto since = [now](gint64 at) { return static_cast<GstClockTime>(now - at) * GST_USECOND; };
+  if (plays) {
+    if (!timing.playing) {  // started with no reading just before
+      timing.playing = true;
+      timing.startedFrom = timing.last;
+      timing.startedAt = now;
+    }
+    timing.last = std::max(timing.last, timing.startedFrom + since(timing.startedAt));
+    return timing.last;
+  }
+  const GstClockTime time = guard.read(clock, guard.data);
+  if (!GST_CLOCK_TIME_IS_VALID(time)) return time;
+  // A time the stream cannot have reached since the last reading is a fault of the device's
+  // timing, and stays: it is not passed on (the clock keeps its last time), and the renderer is
+  // told that the device's stream has lost its timing.
+  if (time > timing.last + since(timing.lastAt) + kWild) {
     timing.lost = true;
+    timing.playing = false;
     return GST_CLOCK_TIME_NONE;
   }
-  if (time > timing.last) {
-    timing.last = time;
-    timing.lastAt = now;
+  if (timing.playing) {
+    const GstClockTime played = since(timing.startedAt);
+    // The span began at a reading just before the stream started, so it counts no less than the
+    // stream played; a thousandth more leaves room for the device's own clock running fast.
+    timing.last = std::max(timing.last, std::min(time, timing.startedFrom + played + played / 1000));
   }
-  return time;
+  timing.lastAt = now;
+  // A sink on its way to playing reads its clock just before its stream starts: a new span.
+  timing.playing = GST_STATE_TARGET(guard.sink) == GST_STATE_PLAYING;
+  timing.startedFrom = timing.last;
+  timing.startedAt = now;
+  return timing.last;
 }
 
 void FreeDeviceClockGuard(gpointer data) {
@@ -594,13 +625,14 @@ void FreeDeviceClockGuard(gpointer data) {
 
 }  // namespace
 
-void AudioRenderer::GuardDeviceClock(GstAudioClock* clock) {
+void AudioRenderer::GuardDeviceClock(GstAudioBaseSink* sink, GstAudioClock* clock) {
   // The sink's own clock gives the sample positions it writes at, calibrated against the
   // graph's clock each time it starts playing. One wild reading of the device's time would be
-  // kept for good (the clock never goes back), and every later sample written hours ahead:
-  // silence for the rest of the song. The clock reads the device through a guard, set before
-  // the sink first starts (the clock is the C library's; its reading function is ours to wrap).
-  auto* guard = new DeviceClockGuard{clock->func, clock->user_data, clock->destroy_notify, timing_};
+  // kept for good (the clock never goes back), and every later sample written that far ahead:
+  // late or silent for the rest of the song. The clock reads the device through a guard, set
+  // before the sink first starts (the clock is the C library's; its reading function is ours to
+  // wrap).
+  auto* guard = new DeviceClockGuard{clock->func, clock->user_data, clock->destroy_notify, sink, timing_};
   clock->func = GuardedDeviceTime;
   clock->user_data = guard;
   clock->destroy_notify = FreeDeviceClockGuard;
@@ -625,6 +657,7 @@ void AudioRenderer::RestartDevice() {
     std::lock_guard lock(timing_->mutex);
     timing_->last = 0;
     timing_->lastAt = g_get_monotonic_time();
+    timing_->playing = false;
     timing_->lost = false;
   }
   gst_audio_clock_reset(GST_AUDIO_CLOCK(GST_AUDIO_BASE_SINK(device)->provided_clock), 0);

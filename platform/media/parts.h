@@ -144,11 +144,15 @@ class AudioRenderer : public Part {
   explicit AudioRenderer(const Renderers& renderers);
   ~AudioRenderer() override;
   void SetVolume(long hundredthsDb);
-  /// What the device's clock last read, and whether a reading was refused since.
+  /// What the device's clock last read and when, the span of playing it is in (from where and
+  /// since when), and whether a reading was refused since.
   struct DeviceTiming {
     std::mutex mutex;
     GstClockTime last = 0;
     gint64 lastAt = g_get_monotonic_time();  // microseconds
+    bool playing = false;
+    GstClockTime startedFrom = 0;
+    gint64 startedAt = 0;  // microseconds
     bool lost = false;
   };
   /// True once after the device's stream gave a time it cannot have reached (see GuardDeviceClock).
@@ -159,7 +163,7 @@ class AudioRenderer : public Part {
  private:
   static GstPadProbeReturn Tap(GstPad*, GstPadProbeInfo* info, gpointer self);
   static void SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer self);
-  void GuardDeviceClock(GstAudioClock* clock);
+  void GuardDeviceClock(GstAudioBaseSink* sink, GstAudioClock* clock);
   std::shared_ptr<DeviceTiming> timing_ = std::make_shared<DeviceTiming>();
   std::mutex deviceMutex_;
   GstElement* device_ = nullptr;  // the device's sink inside the bin, once made (a reference)

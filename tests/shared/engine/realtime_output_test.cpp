@@ -329,6 +329,66 @@ TEST_P(RealTimeStart, TheFirstSoundIsTheTrackAskedFor) {
   }
 }
 
+class RealTimeInStep : public RealTimeOutput {};
+
+// How far apart the room's sound and picture may stand: a frame or two, no more.
+constexpr double kInStep = 0.1;
+
+// Three readings 0.2 s apart of where a running graph's sound and picture stand.
+static void ExpectSoundWithPicture(media::Graph& graph) {
+  for (int reading = 0; reading < 3; ++reading) {
+    std::this_thread::sleep_for(200ms);
+    const double sound = SinkPosition(graph, "pulsesink");
+    const double picture = SinkPosition(graph, "appsink");
+    EXPECT_LT(std::fabs(sound - picture), kInStep) << "sound at " << sound << " s, picture at " << picture << " s";
+  }
+}
+
+// The sound plays at its time stamps from the first sample: right after the start, and after a
+// pause and a jump each held for a while, the sink's position stands with the picture's. (The
+// sound came as late as the prerolled sink had waited for the graph to run, 0.2-0.8 s, and stayed
+// that late for the rest of the song.)
+TEST_P(RealTimeInStep, TheSoundStandsWithThePictureFromTheFirstSample) {
+  const SongKind& kind = GetParam();
+  ASSERT_EQ(Play(), 1);
+  ASSERT_NE(player.Graph(), nullptr);
+  const auto expectInStep = [&](const std::string& step) {
+    SCOPED_TRACE("after " + step);
+    ExpectSoundWithPicture(*player.Graph());
+  };
+  expectInStep("the start");
+  Bounded("pausing", [&] { player.Pause(); }, kCallLimit);
+  std::this_thread::sleep_for(600ms);
+  Bounded("running", [&] { player.Run(); }, kCallLimit);
+  expectInStep("a pause");
+  Bounded("pausing", [&] { player.Pause(); }, kCallLimit);
+  Bounded("jumping while paused", [&] { player.SetPosition(kind.pictureSeconds / 2); }, kCallLimit);
+  std::this_thread::sleep_for(600ms);
+  Bounded("running", [&] { player.Run(); }, kCallLimit);
+  expectInStep("a jump while paused");
+}
+
+// A graph that sits prerolled for a while before it runs (a slow start, a loaded machine) plays
+// its sound from the first sample in step with the picture. (The sound came as late as the wait.)
+class LongPreroll : public RealTimeRig<::testing::Test> {};
+
+TEST_F(LongPreroll, TheSoundStandsWithThePictureWhenTheGraphRunsLate) {
+  for (const fs::path& file : {Media().mpeg2, Media().avi}) {
+    SCOPED_TRACE(file.filename().string());
+    media::Renderers renderers;
+    renderers.videoOwner = &owner;
+    media::Graph graph(renderers);
+    ASSERT_EQ(graph.RenderFile(file.string()), media::kOk);
+    ASSERT_EQ(Bounded("pausing", [&] { return graph.Pause(); }, kCallLimit), media::kOk);
+    media::GraphState state{};
+    ASSERT_EQ(Bounded("prerolling", [&] { return graph.GetState(10000, &state); }, kCallLimit), media::kOk);
+    std::this_thread::sleep_for(800ms);
+    ASSERT_EQ(Bounded("running", [&] { return graph.Run(); }, kCallLimit), media::kOk);
+    ExpectSoundWithPicture(graph);
+    Bounded("stopping", [&] { return graph.Stop(); }, kCallLimit);
+  }
+}
+
 class RealTimeSwitch : public RealTimeOutput {};
 
 // A switch pressed as soon as the song has started, or just after a jump while the graph still
@@ -349,10 +409,10 @@ TEST_P(RealTimeSwitch, IsHeardRightAfterTheStartAndRightAfterAJump) {
 
 const auto kCaseName = [](const auto& info) { return std::string(info.param.name); };
 
-// The kinds with two versions of the song (the .zrv whose video has its own audio apart).
+// The kinds with two versions of the song.
 std::vector<SongKind> TwoTrackKinds() {
   std::vector<SongKind> kinds;
-  for (const SongKind& kind : kOtherKinds)
+  for (const SongKind& kind : Kinds({kVideoEndsFirst}))
     if (kind.otherTone) kinds.push_back(kind);
   return kinds;
 }
@@ -362,10 +422,14 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeStart, ::testing::ValuesIn(Kinds({kT
                          kCaseName);
 INSTANTIATE_TEST_SUITE_P(EveryKind, RealTimeMidSong, ::testing::ValuesIn(Kinds({kVideoEndsFirst})), kCaseName);
 INSTANTIATE_TEST_SUITE_P(TwoVersions, RealTimeSwitch, ::testing::ValuesIn(TwoTrackKinds()), kCaseName);
-// Left out of the suite's runs (run it with --gtest_also_run_disabled_tests) while its fault is
-// open: in about one run of 24 the sound and the picture stand 0.3-0.4 s apart after a switch
-// (once right at the start: sound 0.78 s, picture 1.07 s).
-INSTANTIATE_TEST_SUITE_P(DISABLED_TwoVersions, RealTimeSwitch, ::testing::Values(kVideoEndsFirst), kCaseName);
+// The kinds with a picture to stand with.
+std::vector<SongKind> PictureKinds() {
+  std::vector<SongKind> kinds;
+  for (const SongKind& kind : Kinds({kVideoEndsFirst}))
+    if (kind.pictureSeconds > 0) kinds.push_back(kind);
+  return kinds;
+}
+INSTANTIATE_TEST_SUITE_P(WithAPicture, RealTimeInStep, ::testing::ValuesIn(PictureKinds()), kCaseName);
 
 // ---- the control keys at a guest's speed ----
 
@@ -432,11 +496,7 @@ class ControlKeys : public RealTimeRig<::testing::Test> {};
 // position moves on. ZR_KEYS_SEED replays a run, ZR_KEYS_STEPS sets the number of key presses,
 // ZR_KEYS_LOAD the busy threads (0: none); a stall is counted, and the next song started. Each
 // run draws a new seed unless one is given, and prints it.
-//
-// Left out of the suite's runs (run it with --gtest_also_run_disabled_tests) while its last fault
-// is open: alone it passes (eight runs of 150 presses, no stall), but beside the whole suite a
-// double switch ("YY") left sound and picture 0.3-0.7 s apart twice in 150 presses.
-TEST_F(ControlKeys, DISABLED_NoCombinationLeavesASongSilentOrFrozen) {
+TEST_F(ControlKeys, NoCombinationLeavesASongSilentOrFrozen) {
   const unsigned seed = static_cast<unsigned>(EnvironmentNumber("ZR_KEYS_SEED", std::random_device{}()));
   const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 150);
   const int load = static_cast<int>(EnvironmentNumber("ZR_KEYS_LOAD", 2));
