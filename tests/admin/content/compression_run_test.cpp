@@ -263,6 +263,7 @@ TEST_F(CompressionRunTest, TheEncoderWritesNothingOutsideItsScriptsFolder) {
     const std::string command = "'" + std::string(ZR_ENCODER_PROGRAM) + "' '/s" + scriptFile.string() + "' /x";
     std::string output;
     const int status = RunEncoder(command, output);
+    ASSERT_NE(status, -1) << "the encoder could not be started";
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(output.find("outside"), std::string::npos) << output;
     EXPECT_EQ(zr::test::FileText(escaped), "keep");
@@ -299,6 +300,7 @@ TEST_F(CompressionRunTest, TheEncodersSourceIsAlwaysAFile) {
                                 scriptFile.string() + "' /x";
     std::string output;
     const int status = RunEncoder(command, output);
+    ASSERT_NE(status, -1) << "the encoder could not be started";
     EXPECT_EQ(status == 0, c.made) << output;
     EXPECT_EQ(fs::exists(made), c.made) << output;
     EXPECT_EQ(output.find("ERROR") == std::string::npos, c.made) << output;
