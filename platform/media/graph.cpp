@@ -572,14 +572,6 @@ void Graph::Watch() {
         }
       } else {
         wedgedLooks = 0;
-        // The device's stream lost its timing (its sink would write the song where the room
-        // never hears it): a new stream on the device, and a jump to where the song stands.
-        auto* audio = shutDown_ ? nullptr : dynamic_cast<AudioRenderer*>(FindPart("Audio Renderer").get());
-        if (audio && audio->TakeLostTiming()) {
-          const gint64 at = StandingAt();
-          audio->RestartDevice();
-          Jump(at);
-        }
       }
     }
     lock.lock();
@@ -613,16 +605,6 @@ GstBusSyncReply Graph::BusSync(GstBus*, GstMessage* message, gpointer data) {
       if (error) g_error_free(error);
       break;
     }
-    case GST_MESSAGE_STATE_CHANGED:
-      // A device's sink starts or stops playing. Nothing else reads its clock then (the graph
-      // runs on the system clock); a reading lets the clock's guard note when its stream played.
-      if (GST_IS_AUDIO_BASE_SINK(GST_MESSAGE_SRC(message))) {
-        GstState old = GST_STATE_VOID_PENDING, state = GST_STATE_VOID_PENDING;
-        gst_message_parse_state_changed(message, &old, &state, nullptr);
-        GstClock* clock = GST_AUDIO_BASE_SINK(GST_MESSAGE_SRC(message))->provided_clock;
-        if ((old == GST_STATE_PLAYING || state == GST_STATE_PLAYING) && clock) gst_clock_get_internal_time(clock);
-      }
-      break;
     case GST_MESSAGE_ELEMENT:
       if (gst_is_video_overlay_prepare_window_handle_message(message)) {
         std::lock_guard lock(self->mutex_);

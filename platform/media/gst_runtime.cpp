@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/media/async_source_element.h"
+#include "platform/media/server_sink_element.h"
 
 namespace media {
 
@@ -13,6 +14,7 @@ void EnsureGstreamer() {
   std::call_once(once, [] {
     gst_init(nullptr, nullptr);
     RegisterAsyncSourceElement();
+    RegisterServerSinkElement();
   });
 }
 

@@ -509,160 +509,18 @@ GstPadProbeReturn AudioSwitcher::MapSpeakers(GstPad*, GstPadProbeInfo* info, gpo
 
 AudioRenderer::AudioRenderer(const Renderers& renderers)
     : Part(nullptr), volume_(Make("volume")), tap_(renderers.audioTap) {
-  GstElement* sink;
-  if (renderers.output == Renderers::Output::Headless) {
-    sink = Make("fakeaudiosink");
-  } else {
-    sink = Make("autoaudiosink");
-  }
+  // On a sound server the automatic sink is our own (server_sink_element.h), which keeps the
+  // samples in order whatever the server's timing says.
+  GstElement* sink = Make(renderers.output == Renderers::Output::Headless ? "fakeaudiosink" : "autoaudiosink");
   GstElement* tapFormat = Caps("audio/x-raw,format=F32LE,layout=interleaved");
   GstElement* bin = ChainBin({Make("audioconvert"), Make("audioresample"), volume_, Make("audioconvert"),
                               tapFormat, Make("audioconvert"), sink},
                              true, false);
-  // autoaudiosink makes the device's sink when it starts.
-  g_signal_connect(bin, "deep-element-added", G_CALLBACK(SinkAdded), this);
   GstPad* tapPad = gst_element_get_static_pad(tapFormat, "src");
   gst_pad_add_probe(tapPad, GST_PAD_PROBE_TYPE_BUFFER, Tap, this, nullptr);
   gst_object_unref(tapPad);
   Adopt(bin);
   SetVolume(kVolumeFull);
-}
-
-AudioRenderer::~AudioRenderer() {
-  if (device_) gst_object_unref(device_);
-}
-
-void AudioRenderer::SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
-  // The graph runs on the system clock, so a device sink is slaved to it, and by default it
-  // corrects the skew it measures between the two on every buffer, reading its own device clock.
-  // Read just after PulseAudio's stream was flushed and started again (a seek), that clock gave
-  // a time of centuries, and it never goes back below a time it has given: from then on every
-  // buffer looked hours late and was dropped, and the room stayed silent for the rest of the
-  // song. Without the correction the two clocks are calibrated each time the sink starts playing
-  // and the samples follow their time stamps from there, apart only by the clocks' own drift.
-  if (!GST_IS_AUDIO_BASE_SINK(element)) return;
-  auto* self = static_cast<AudioRenderer*>(data);
-  g_object_set(element, "slave-method", GST_AUDIO_BASE_SINK_SLAVE_NONE, nullptr);
-  if (GstClock* clock = GST_AUDIO_BASE_SINK(element)->provided_clock; clock && GST_IS_AUDIO_CLOCK(clock)) {
-    std::lock_guard lock(self->deviceMutex_);
-    if (self->device_) gst_object_unref(self->device_);
-    self->device_ = GST_ELEMENT(gst_object_ref(element));
-    self->GuardDeviceClock(GST_AUDIO_BASE_SINK(element), GST_AUDIO_CLOCK(clock));
-  }
-}
-
-namespace {
-
-// The device clock's own reading function, shared with the renderer's record of its readings.
-struct DeviceClockGuard {
-  GstAudioClockGetTimeFunc read;
-  gpointer data;
-  GDestroyNotify destroy;
-  GstAudioBaseSink* sink;  // owns the clock; like the clock's own reading data, not a reference
-  std::shared_ptr<AudioRenderer::DeviceTiming> timing;
-};
-
-bool DevicePlays(GstAudioBaseSink* sink) {
-  GstAudioRingBuffer* buffer = sink->ringbuffer;
-  return buffer && g_atomic_int_get(&buffer->state) == GST_AUDIO_RING_BUFFER_STATE_STARTED;
-}
-
-GstClockTime GuardedDeviceTime(GstClock* clock, gpointer data) {
-  // A device's stream time stands while its stream does not play, and while it plays it runs no
-  // faster than real time. PulseAudio's interpolated stream time does neither: it ran on while the
-  // stream sat corked in the prerolled sink (by as long as the preroll took, 0.2-0.8 s), the sink
-  // calibrated against that reading when it started playing, and every sample of the song was
-  // written that much late. Read just after the stream started again, it gave a time of
-  // centuries, and it never goes back below a time it has given. So the stream's time is read
-  // only while it stands (the sink reads its clock just before it starts, and the graph reads
-  // it when the sink stops), a span of playing counts no more than the real time it took, and
-  // while it plays its time is the real time since it started.
-  constexpr GstClockTime kWild = GST_SECOND;
-  auto& guard = *static_cast<DeviceClockGuard*>(data);
-  AudioRenderer::DeviceTiming& timing = *guard.timing;
-  const bool plays = DevicePlays(guard.sink);
-  std::lock_guard lock(timing.mutex);
-  const gint64 now = g_get_monotonic_time();
-  const auto since = [now](gint64 at) { return static_cast<GstClockTime>(now - at) * GST_USECOND; };
-  if (plays) {
-    if (!timing.playing) {  // started with no reading just before
-      timing.playing = true;
-      timing.startedFrom = timing.last;
-      timing.startedAt = now;
-    }
-    timing.last = std::max(timing.last, timing.startedFrom + since(timing.startedAt));
-    return timing.last;
-  }
-  const GstClockTime time = guard.read(clock, guard.data);
-  if (!GST_CLOCK_TIME_IS_VALID(time)) return time;
-  // A time the stream cannot have reached since the last reading is a fault of the device's
-  // timing, and stays: it is not passed on (the clock keeps its last time), and the renderer is
-  // told that the device's stream has lost its timing.
-  if (time > timing.last + since(timing.lastAt) + kWild) {
-    timing.lost = true;
-    timing.playing = false;
-    return GST_CLOCK_TIME_NONE;
-  }
-  if (timing.playing) {
-    const GstClockTime played = since(timing.startedAt);
-    // The span began at a reading just before the stream started, so it counts no less than the
-    // stream played; a thousandth more leaves room for the device's own clock running fast.
-    timing.last = std::max(timing.last, std::min(time, timing.startedFrom + played + played / 1000));
-  }
-  timing.lastAt = now;
-  // A sink on its way to playing reads its clock just before its stream starts: a new span.
-  timing.playing = GST_STATE_TARGET(guard.sink) == GST_STATE_PLAYING;
-  timing.startedFrom = timing.last;
-  timing.startedAt = now;
-  return timing.last;
-}
-
-void FreeDeviceClockGuard(gpointer data) {
-  auto* guard = static_cast<DeviceClockGuard*>(data);
-  if (guard->destroy) guard->destroy(guard->data);
-  delete guard;  // made by GuardDeviceClock; the clock frees it with itself
-}
-
-}  // namespace
-
-void AudioRenderer::GuardDeviceClock(GstAudioBaseSink* sink, GstAudioClock* clock) {
-  // The sink's own clock gives the sample positions it writes at, calibrated against the
-  // graph's clock each time it starts playing. One wild reading of the device's time would be
-  // kept for good (the clock never goes back), and every later sample written that far ahead:
-  // late or silent for the rest of the song. The clock reads the device through a guard, set
-  // before the sink first starts (the clock is the C library's; its reading function is ours to
-  // wrap).
-  auto* guard = new DeviceClockGuard{clock->func, clock->user_data, clock->destroy_notify, sink, timing_};
-  clock->func = GuardedDeviceTime;
-  clock->user_data = guard;
-  clock->destroy_notify = FreeDeviceClockGuard;
-}
-
-bool AudioRenderer::TakeLostTiming() {
-  std::lock_guard lock(timing_->mutex);
-  return std::exchange(timing_->lost, false);
-}
-
-void AudioRenderer::RestartDevice() {
-  GstElement* device;
-  {
-    std::lock_guard lock(deviceMutex_);
-    if (!device_) return;
-    device = GST_ELEMENT(gst_object_ref(device_));
-  }
-  // A new stream on the device has timing of its own, starting again from nothing; the clock
-  // carries on from its last time across the change.
-  gst_element_set_state(device, GST_STATE_READY);
-  {
-    std::lock_guard lock(timing_->mutex);
-    timing_->last = 0;
-    timing_->lastAt = g_get_monotonic_time();
-    timing_->playing = false;
-    timing_->lost = false;
-  }
-  gst_audio_clock_reset(GST_AUDIO_CLOCK(GST_AUDIO_BASE_SINK(device)->provided_clock), 0);
-  gst_element_sync_state_with_parent(device);
-  gst_object_unref(device);
 }
 
 void AudioRenderer::SetVolume(long hundredthsDb) {

@@ -142,31 +142,10 @@ class AudioSwitcher : public Part, public IStreamSelect, public IAudioSwitcherCo
 class AudioRenderer : public Part {
  public:
   explicit AudioRenderer(const Renderers& renderers);
-  ~AudioRenderer() override;
   void SetVolume(long hundredthsDb);
-  /// What the device's clock last read and when, the span of playing it is in (from where and
-  /// since when), and whether a reading was refused since.
-  struct DeviceTiming {
-    std::mutex mutex;
-    GstClockTime last = 0;
-    gint64 lastAt = g_get_monotonic_time();  // microseconds
-    bool playing = false;
-    GstClockTime startedFrom = 0;
-    gint64 startedAt = 0;  // microseconds
-    bool lost = false;
-  };
-  /// True once after the device's stream gave a time it cannot have reached (see GuardDeviceClock).
-  bool TakeLostTiming();
-  /// Opens a new stream on the device; the graph then jumps to where the song stands.
-  void RestartDevice();
 
  private:
   static GstPadProbeReturn Tap(GstPad*, GstPadProbeInfo* info, gpointer self);
-  static void SinkAdded(GstBin*, GstBin*, GstElement* element, gpointer self);
-  void GuardDeviceClock(GstAudioBaseSink* sink, GstAudioClock* clock);
-  std::shared_ptr<DeviceTiming> timing_ = std::make_shared<DeviceTiming>();
-  std::mutex deviceMutex_;
-  GstElement* device_ = nullptr;  // the device's sink inside the bin, once made (a reference)
   GstElement* volume_;
   std::function<void(std::span<const float>, int, int)> tap_;
 };

@@ -23,6 +23,7 @@
 #include "fixtures/bounded_call.h"
 #include "fixtures/media_fixtures.h"
 #include "fixtures/sound_server.h"
+#include "platform/media/server_sink_element.h"
 #include "platform/media/test_probes.h"
 #include "shared/engine/media_player.h"
 
@@ -201,7 +202,7 @@ class RealTimeRig : public Base {
       // stays until then.
       pictureMoves = media::WaitUntil([&] { return owner.Frames() > framesBefore + 3; }, left() + kKeyFrameWait);
       EXPECT_TRUE(pictureMoves) << "the picture stood still: " << owner.Frames() - framesBefore << " pictures";
-      const double sound = player.Graph() ? SinkPosition(*player.Graph(), "pulsesink") : -1;
+      const double sound = player.Graph() ? SinkPosition(*player.Graph(), media::kServerSinkFactory) : -1;
       const double picture = player.Graph() ? SinkPosition(*player.Graph(), "appsink") : -1;
       inStep = std::fabs(sound - picture) < 0.25;
       EXPECT_TRUE(inStep) << "sound at " << sound << " s, picture at " << picture << " s";
@@ -247,7 +248,7 @@ class RealTimeMidSong : public RealTimeOutput {};
 TEST_P(RealTimeEnd, PlaysToItsNaturalEndAndLetsGoOfTheGraph) {
   ASSERT_EQ(Play(), 1);
   ASSERT_NE(player.Graph(), nullptr);
-  EXPECT_EQ(SinkFactories(*player.Graph()).count("pulsesink"), 1u) << "not on the real-time output";
+  EXPECT_EQ(SinkFactories(*player.Graph()).count(media::kServerSinkFactory), 1u) << "not on the real-time output";
   EXPECT_EQ(Heard(), GetParam().tone);
   ASSERT_TRUE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventComplete, 40s));
   EXPECT_FALSE(owner.WaitFor(WM_GRAPHNOTIFY, media::kEventErrorAbort, 0ms));
@@ -338,7 +339,7 @@ constexpr double kInStep = 0.1;
 static void ExpectSoundWithPicture(media::Graph& graph) {
   for (int reading = 0; reading < 3; ++reading) {
     std::this_thread::sleep_for(200ms);
-    const double sound = SinkPosition(graph, "pulsesink");
+    const double sound = SinkPosition(graph, media::kServerSinkFactory);
     const double picture = SinkPosition(graph, "appsink");
     EXPECT_LT(std::fabs(sound - picture), kInStep) << "sound at " << sound << " s, picture at " << picture << " s";
   }
