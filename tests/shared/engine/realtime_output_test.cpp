@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "fixtures/bounded_call.h"
+#include "fixtures/cpu_load.h"
 #include "fixtures/media_fixtures.h"
 #include "fixtures/sound_server.h"
 #include "platform/media/server_sink_element.h"
@@ -440,26 +440,6 @@ namespace {
 // R replay, Y the other track.
 constexpr const char* kCombinations[] = {"PP", "X", "Z", "R", "Y", "RX", "XR", "PXP", "YY", "RR", "XZ", "PPPP"};
 
-// Busy threads beside the player, as a loaded venue PC has them.
-class CpuLoad {
- public:
-  explicit CpuLoad(int threads) {
-    for (int i = 0; i < threads; ++i)
-      threads_.emplace_back([this] {
-        volatile unsigned long spin = 0;
-        while (!stop_.load(std::memory_order_relaxed)) ++spin;
-      });
-  }
-  ~CpuLoad() {
-    stop_ = true;
-    for (auto& thread : threads_) thread.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-};
-
 long EnvironmentNumber(const char* name, long otherwise) {
   const char* text = std::getenv(name);
   return text && *text ? std::strtol(text, nullptr, 10) : otherwise;
@@ -497,20 +477,14 @@ class ControlKeys : public RealTimeRig<::testing::Test> {};
 // position moves on. ZR_KEYS_SEED replays a run, ZR_KEYS_STEPS sets the number of key presses,
 // ZR_KEYS_LOAD the busy threads (0: none); a stall is counted, and the next song started. Each
 // run draws a new seed unless one is given, and prints it.
-//
-// Left out of the suite's runs (run it with --gtest_also_run_disabled_tests) while its last faults
-// are open: beside the whole suite (ctest -j 8) one run of 150 presses, seed 398048421, stalled
-// twice: after "RX" in a .zrv with the video's own audio the picture stood 0.68 s behind the sound,
-// and after "PP" in a two-stream MPEG-2 file the room stayed silent; alone, and beside other
-// real-time tests, about 2,260 presses ran without a stall.
-TEST_F(ControlKeys, DISABLED_NoCombinationLeavesASongSilentOrFrozen) {
+TEST_F(ControlKeys, NoCombinationLeavesASongSilentOrFrozen) {
   const unsigned seed = static_cast<unsigned>(EnvironmentNumber("ZR_KEYS_SEED", std::random_device{}()));
-  const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 150);
+  const long steps = EnvironmentNumber("ZR_KEYS_STEPS", 300);
   const int load = static_cast<int>(EnvironmentNumber("ZR_KEYS_LOAD", 2));
   std::printf("control keys: seed %u (ZR_KEYS_SEED), %ld key presses, %d busy threads\n", seed, steps, load);
   RecordProperty("seed", std::to_string(seed));
   std::mt19937 random(seed);
-  CpuLoad busy(load);
+  zr::fixtures::CpuLoad busy(load);
 
   std::size_t songIndex = 0;
   const TwoTrackSong* song = nullptr;
