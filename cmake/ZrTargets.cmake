@@ -33,10 +33,11 @@ function(zr_platform_library folder)
   endif()
 endfunction()
 
-# zr_test_suite(<name> [LIBS ...] [ENV k=v ...]): one GoogleTest executable from every .cpp below the
-# calling folder, each test registered with CTest.
+# zr_test_suite(<name> [LIBS ...] [ENV k=v ...] [FIRST test ...]): one GoogleTest executable from
+# every .cpp below the calling folder, each test registered with CTest. The FIRST tests take minutes
+# of real time: CTest starts them before the rest, so that they run beside the others, not after.
 function(zr_test_suite name)
-  cmake_parse_arguments(ARG "" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ENV;FIRST" ${ARGN})
   zr_glob_sources(sources ${CMAKE_CURRENT_SOURCE_DIR})
   list(FILTER sources EXCLUDE REGEX "/bench/")
   # fixtures/ folders build their own libraries (zr_media_fixtures).
@@ -57,8 +58,12 @@ function(zr_test_suite name)
   set(environment "QT_QPA_PLATFORM=offscreen;GST_PLUGIN_FEATURE_RANK=dfbvideosink:NONE;ZR_POWER_OFF_COMMAND=true")
   list(APPEND environment "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp" ${ARG_ENV})
   set(environment_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  set(first "")
+  foreach(test ${ARG_FIRST})
+    string(APPEND first "  set_tests_properties(${test} PROPERTIES COST 100000)\n")
+  endforeach()
   file(WRITE ${environment_file}
-       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
+       "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\n${first}endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
 
